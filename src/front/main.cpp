@@ -1,0 +1,21 @@
+// The program's entry: reads the command line, runs, and exits with the run's status.
+#include "front/runs.h"
+#include "host/host.h"
+
+int main(int argc, char** argv)
+{
+    using namespace vordant;
+    switch (classify(argc, argv)) {
+    case start::help:
+        print_usage();
+        host::exit(0);
+    case start::usage:
+        print_usage();
+        host::exit(1);
+    case start::run:
+        break;
+    }
+    command_line cl = read_command_line(argc, argv);
+    print_banner();
+    host::exit(dispatch(cl));
+}

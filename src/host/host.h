@@ -1,0 +1,71 @@
+// The host layer: every call this program makes on the operating system goes through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// A file handle of this layer; no_file stands for none.
+using file = int;
+constexpr file no_file = -1;
+
+// Paths may use "\" or "/" as separator on every host, and name files in any case.
+
+// Opens an existing file (not a directory) for reading only.
+file open_read(const std::string& path);
+// Opens a file for reading and writing, creating it or truncating it. A read-only file is refused.
+file open_rw_create(const std::string& path);
+// Reads or writes up to n bytes at the handle's position; the count moved, or -1.
+std::int64_t read(file f, void* buf, std::size_t n);
+std::int64_t write(file f, const void* buf, std::size_t n);
+// Sets the position from the start of the file; a negative offset fails.
+bool seek(file f, std::int64_t offset);
+// The file's length, or -1 when it cannot be had.
+std::int64_t length(file f);
+// Forces the file's contents to stable storage.
+bool flush(file f);
+void close(file f);
+
+bool remove(const std::string& path);
+bool exists(const std::string& path);
+bool is_directory(const std::string& path);
+// Read-only: on POSIX the owner has no write permission; on Windows the read-only attribute.
+bool is_readonly(const std::string& path);
+void clear_readonly(const std::string& path);
+// Puts the file `from` in the place of `to` in one atomic step, with the permission bits
+// of `to`, and makes the change durable.
+bool replace(const std::string& from, const std::string& to);
+// Takes, for the rest of the run, the exclusive lock of the directory that holds `path`,
+// waiting while another run holds it. Taking it again is a no-op.
+bool lock_dir_of(const std::string& path);
+// Gives up every lock taken (for in-process callers that run many times).
+void release_locks();
+
+// True where a path that begins with "/" names the root of the file system (H5).
+bool slash_is_root();
+
+// Standard output.
+void out(std::string_view text);
+// One key without echo from the console, or one byte of redirected input; Enter reads as 0x0D.
+// End of input or a read failure gives -1.
+int read_key();
+[[noreturn]] void exit(int status);
+
+// Heap blocks.
+struct block_free {
+    void operator()(void* p) const noexcept;
+};
+template <class T>
+using block = std::unique_ptr<T[], block_free>;
+void* alloc_raw(std::size_t bytes, bool zeroed);
+template <class T>
+block<T> alloc(std::size_t count, bool zeroed)
+{
+    return block<T>(static_cast<T*>(alloc_raw(count * sizeof(T), zeroed)));
+}
+
+}  // namespace host

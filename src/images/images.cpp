@@ -1,0 +1,44 @@
+// Selection of the carried images and the version text of a version word.
+#include "images/images.h"
+
+#include <cstring>
+
+namespace vordant {
+
+const std::uint16_t quil_date = 0x12E6;  // 6 July 1989
+const std::uint16_t quil_time = 0x5B94;  // 11:28:40
+const std::uint16_t exe_date = 0x12E6;
+const std::uint16_t exe_time = 0x5B94;
+
+const std::uint8_t* fddrv = nullptr;
+
+void seek_drv(std::int16_t release) { fddrv = release == 2 ? exe.data() : quil.data(); }
+
+DRIVER_HEADER image_header(const std::uint8_t* image)
+{
+    DRIVER_HEADER dh;
+    std::memcpy(&dh, image, sizeof dh);
+    return dh;
+}
+
+namespace {
+
+void append_hex(std::string& text, unsigned byte)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    if (byte >= 16) text += digits[byte >> 4];
+    text += digits[byte & 15];
+}
+
+}  // namespace
+
+std::string version_text(std::uint16_t w)
+{
+    std::string text;
+    append_hex(text, static_cast<unsigned>(w >> 8));
+    text += '.';
+    append_hex(text, static_cast<unsigned>(w & 0xFF));
+    return text;
+}
+
+}  // namespace vordant

@@ -1,0 +1,112 @@
+// The block copy, the temporary set file and the replacement of the set file.
+#include "rewrite/tempfile.h"
+
+#include "setfile/records.h"
+#include "setfile/search.h"
+#include "text/print.h"
+
+namespace vordant {
+
+host::file fdnew = host::no_file;
+
+namespace {
+
+constexpr const char* TEMP_NAME = "__temp__._$_";
+
+bool write_all(host::file f, const void* buf, std::size_t n)
+{
+    return host::write(f, buf, n) == static_cast<std::int64_t>(n);
+}
+
+bool write_entries(std::int16_t put)
+{
+    for (std::int16_t i = 0; i < put; ++i)
+        if (!write_all(fdnew, &hlist[static_cast<std::size_t>(i)], sizeof(LIBRARY_HEADER))) return false;
+    return true;
+}
+
+void close_fdnew()
+{
+    host::close(fdnew);
+    fdnew = host::no_file;
+}
+
+}  // namespace
+
+std::int16_t copybytes(host::file fromfd, std::int32_t fromloc, host::file tofd, std::int32_t toloc,
+                       std::uint16_t howmuch)
+{
+    if (!host::seek(fromfd, fromloc) || !host::seek(tofd, toloc)) {
+        err(15);
+        return 0;
+    }
+    const host::block<std::uint8_t> buf = host::alloc<std::uint8_t>(howmuch, false);
+    if (!buf) {
+        err(4);
+        return 0;
+    }
+    if (host::read(fromfd, buf.get(), howmuch) != howmuch || !write_all(tofd, buf.get(), howmuch)) {
+        err(13);
+        return 0;
+    }
+    return 1;
+}
+
+std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t additional)
+{
+    const std::size_t n = temp.size();
+    if (n >= 2 && temp[n - 2] == '\\') temp.pop_back();
+    temp += TEMP_NAME;
+    fdnew = host::open_rw_create(temp);
+    if (fdnew == host::no_file) {
+        err(2, {temp});
+        return -1;
+    }
+    host::clear_readonly(temp);
+    if (!write_all(fdnew, &version, 2) || !write_all(fdnew, &put, 2) || !write_entries(put)) {
+        err(13);
+        return -2;
+    }
+    // The directory size in 32 bits: every directory the search accepts is rewritten correctly.
+    std::int32_t eofptr = 4 + 80 * static_cast<std::int32_t>(put);
+    for (std::int16_t i = 0; i < additional; ++i) {
+        LIBRARY_HEADER& e = hlist[static_cast<std::size_t>(i)];
+        if (!copybytes(fdold, e.drvaddr, fdnew, eofptr, body_length(e))) {
+            err(13);
+            return -2;
+        }
+        e.drvaddr = eofptr;
+        eofptr += body_length(e);
+    }
+    return eofptr;
+}
+
+std::int16_t new_headers(const std::string& lname, const std::string& temp, std::int16_t put)
+{
+    host::seek(fdnew, 4);
+    // The new contents reach stable storage before they take the set file's place.
+    if (!write_entries(put) || !host::flush(fdnew)) {
+        err(13);
+        close_fdold();
+        close_fdnew();
+        return 1;
+    }
+    close_fdold();
+    close_fdnew();
+    // The set file gives way in one atomic step, so it is the old or the new file at every
+    // instant; a read-only one is refused where its removal would fail.
+    if (host::is_readonly(lname) || !host::replace(temp, lname)) {
+        err(14);
+        return 1;
+    }
+    return 0;
+}
+
+void discard_temp(const std::string& temp)
+{
+    if (fdnew != host::no_file) close_fdnew();
+    host::remove(temp);
+    close_fdold();
+}
+
+}  // namespace vordant

@@ -1,0 +1,39 @@
+// Printing the rows of the text tables through the host layer's standard output.
+#include "text/print.h"
+
+#include "host/host.h"
+#include "text/tables.h"
+
+namespace vordant {
+
+std::string fill(std::string_view format, std::initializer_list<std::string_view> args)
+{
+    std::string text;
+    auto next = args.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next != args.end()) text += *next++;
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
+void say(std::string_view format, std::initializer_list<std::string_view> args)
+{
+    host::out(fill(format, args));
+}
+
+void msg(int row, std::initializer_list<std::string_view> args)
+{
+    if (verbose) say(message[static_cast<std::size_t>(row)], args);
+}
+
+void err(int row, std::initializer_list<std::string_view> args)
+{
+    if (verbose) say(error[static_cast<std::size_t>(row)], args);
+}
+
+}  // namespace vordant

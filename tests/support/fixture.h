@@ -1,0 +1,64 @@
+// Test helpers: a temporary directory, files in it, and runs of the built program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+using bytes = std::vector<std::uint8_t>;
+
+// A fresh directory below the system's temporary directory, removed with its contents.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const bytes& data);
+void write_file(const std::string& path, const std::string& text);
+bytes read_file(const std::string& path);
+bool exists(const std::string& path);
+void make_dir(const std::string& path);
+void set_mode(const std::string& path, unsigned mode);
+// Names in a directory, sorted, without "." and "..".
+std::vector<std::string> list_dir(const std::string& path);
+
+struct result {
+    int status = -1;  // exit status, or -1 when killed by a signal
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+struct run_options {
+    std::string cwd;                    // directory to run in; empty: the current one
+    std::string input;                  // standard input; closed after it
+    std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
+};
+
+inline run_options in(const std::string& cwd, const std::string& input = "")
+{
+    run_options o;
+    o.cwd = cwd;
+    o.input = input;
+    return o;
+}
+
+// Runs the built program with these arguments.
+result run(const std::vector<std::string>& args, const run_options& opt = {});
+// Runs any program (path and arguments).
+result run_program(const std::string& program, const std::vector<std::string>& args,
+                   const run_options& opt = {});
+
+// The path of the built program.
+std::string program();
+
+}  // namespace fixture

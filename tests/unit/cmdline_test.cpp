@@ -1,0 +1,141 @@
+// The command line: set file path completion, switches, run mode and release, check_rel.
+#include "front/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include "text/tables.h"
+
+namespace {
+
+using namespace vordant;
+
+struct path_case {
+    std::string typed;
+    std::string setpath;
+    std::string drive;
+    std::string dir;
+};
+
+class SetPath : public testing::TestWithParam<path_case> {};
+
+TEST_P(SetPath, IsCompletedToTheSetExtension)
+{
+    const command_line cl = complete_setpath(GetParam().typed);
+    EXPECT_EQ(cl.setpath, GetParam().setpath);
+    EXPECT_EQ(cl.setdrive, GetParam().drive);
+    EXPECT_EQ(cl.setdir, GetParam().dir);
+}
+
+const std::string deep =
+    "C:\\" + std::string(60, 'a') + "\\" + std::string(60, 'b') + "\\" + std::string(20, 'c') + "\\";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetPath,
+    testing::Values(path_case{"C:\\TAB\\MAIN", "C:\\TAB\\MAIN.SET", "C:", "\\TAB\\"},
+                    path_case{"MAIN.BAK", "MAIN.SET", "", ""}, path_case{"MAIN.", "MAIN.SET", "", ""},
+                    path_case{"main.set", "main.set", "", ""}, path_case{"MAIN.SETUP", "MAIN.SETUP", "", ""},
+                    path_case{"LONGERNAME.X", "LONGERNA.SET", "", ""},
+                    path_case{"LONGERNAME.SET", "LONGERNAME.SET", "", ""},
+                    path_case{"D:MAIN", "D:MAIN.SET", "D:", ""},
+                    path_case{"tab/sub/main", "tab/sub/main.SET", "", "tab/sub/"},
+                    path_case{"/home/u/tab/Main.Set", "/home/u/tab/Main.Set", "", "/home/u/tab/"},
+                    path_case{"..\\v1.2\\MAIN", "..\\v1.2\\MAIN.SET", "", "..\\v1.2\\"},
+                    path_case{deep + "MAIN.DAT", deep + "MAIN.SET", "C:", deep.substr(2)}));
+
+TEST(SetPath, DeepDirectoryIsKeptWhole)
+{
+    ASSERT_GT(deep.size(), 129u);
+    EXPECT_EQ(complete_setpath(deep + "X").setdir.size(), deep.size() - 2);
+}
+
+struct line_case {
+    std::vector<std::string> args;  // after the set file path
+    std::int16_t mode;
+    std::int16_t release;
+    std::string strrel;
+    std::string dyndir;
+    std::int16_t verbose;
+};
+
+class CommandLine : public testing::TestWithParam<line_case> {};
+
+TEST_P(CommandLine, GivesModeReleaseAndDirectory)
+{
+    reset_globals();
+    std::vector<const char*> argv{"vordant", "MAIN.SET"};
+    for (const std::string& a : GetParam().args)
+        argv.push_back(a.c_str());
+    const command_line cl = read_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cl.mode, GetParam().mode);
+    EXPECT_EQ(release, GetParam().release);
+    EXPECT_EQ(std::string(strrel), GetParam().strrel);
+    EXPECT_EQ(cl.dyndir, GetParam().dyndir);
+    EXPECT_EQ(verbose, GetParam().verbose);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    testing::Values(
+        line_case{{}, MODE_AUTO, 1, "2.01", "", 0}, line_case{{"/V"}, MODE_AUTO, 1, "2.01", "", 1},
+        line_case{{"/verbose"}, MODE_AUTO, 1, "2.01", "", 1}, line_case{{"/c"}, MODE_CHECK, 1, "2.01", "", 0},
+        line_case{{"/Del"}, MODE_DELETE, 1, "2.01", "", 0},
+        line_case{{"/C", "/2.2"}, MODE_GIVEN, 2, "2.2", "", 0},
+        line_case{{"/2.2", "/C"}, MODE_CHECK, 2, "2.2", "", 0},
+        line_case{{"/2.2", "/D"}, MODE_DELETE, 2, "2.2", "", 0},
+        line_case{{"/2.0", "/2.01"}, MODE_GIVEN, 0, "2.0", "", 0},
+        line_case{{"/2.01", "/2.0"}, MODE_GIVEN, 0, "2.0", "", 0},
+        line_case{{"/2.01"}, MODE_GIVEN, 1, "2.01", "", 0}, line_case{{"/2.25"}, MODE_GIVEN, 2, "2.2", "", 0},
+        line_case{{"/2.011"}, MODE_GIVEN, 1, "2.01", "", 0},
+        line_case{{"/2.00"}, MODE_GIVEN, 0, "2.0", "", 0}, line_case{{"/2.1"}, MODE_CHECK, 1, "2.01", "", 0},
+        line_case{{"/X"}, MODE_CHECK, 1, "2.01", "", 0},
+        line_case{{"/"}, MODE_AUTO, 1, "2.01", "/", 0},  // the root directory
+        line_case{{"D:\\TAB"}, MODE_AUTO, 1, "2.01", "D:\\TAB", 0},
+        line_case{{"D:\\TAB", "E:\\DYN", "/V"}, MODE_AUTO, 1, "2.01", "E:\\DYN", 1},
+        // An absolute POSIX directory is the TBN.DYN directory, not a switch.
+        line_case{{"/opt/tab"}, MODE_AUTO, 1, "2.01", "/opt/tab", 0},
+        line_case{{"/tmp"}, MODE_AUTO, 1, "2.01", "/tmp", 0},
+        line_case{{"/Vx", "/2.2"}, MODE_GIVEN, 2, "2.2", "", 1},
+        line_case{{"/Cnonexistent"}, MODE_CHECK, 1, "2.01", "", 0}));
+
+struct rel_case {
+    std::string text;
+    std::int16_t result;
+    std::int16_t release;
+    std::string strrel;
+};
+
+class CheckRel : public testing::TestWithParam<rel_case> {};
+
+TEST_P(CheckRel, AcceptsTheReleaseSwitches)
+{
+    reset_globals();
+    EXPECT_EQ(check_rel(GetParam().text), GetParam().result);
+    EXPECT_EQ(release, GetParam().release);
+    EXPECT_EQ(std::string(strrel), GetParam().strrel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckRel,
+                         testing::Values(rel_case{"/2.2", 1, 2, "2.2"}, rel_case{"/2.2x", 1, 2, "2.2"},
+                                         rel_case{"/2.01", 1, 1, "2.01"}, rel_case{"/2.01x", 1, 1, "2.01"},
+                                         rel_case{"/2.0", 1, 0, "2.0"}, rel_case{"/2.00x", 1, 0, "2.0"},
+                                         rel_case{"/2.02", 0, 1, "2.01"}, rel_case{"/2.0x", 0, 1, "2.01"},
+                                         rel_case{"/2.", 0, 1, "2.01"}, rel_case{"/2.1", 0, 1, "2.01"},
+                                         rel_case{"/2,2", 0, 1, "2.01"}, rel_case{"/X", 0, 1, "2.01"}));
+
+TEST(Classify, CountsArgumentsAndKnowsTheHelpWords)
+{
+    const char* none[] = {"vordant"};
+    const char* one[] = {"vordant", "A"};
+    const char* five[] = {"vordant", "A", "/V", "/V", "/V", "/V"};
+    const char* six[] = {"vordant", "A", "/V", "/V", "/V", "/V", "/V"};
+    const char* help[] = {"vordant", "--help"};
+    const char* help2[] = {"vordant", "--help", "/V"};
+    EXPECT_EQ(classify(1, none), start::usage);
+    EXPECT_EQ(classify(2, one), start::run);
+    EXPECT_EQ(classify(6, five), start::run);
+    EXPECT_EQ(classify(7, six), start::usage);
+    EXPECT_EQ(classify(2, help), start::help);
+    EXPECT_EQ(classify(3, help2), start::run);
+}
+
+}  // namespace

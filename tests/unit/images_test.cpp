@@ -1,0 +1,100 @@
+// The carried images, their selection, version texts and the check status.
+#include "images/images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fixture.h"
+#include "front/runs.h"
+
+namespace {
+
+using namespace vordant;
+
+TEST(CarriedImages, HeadersHoldTheFieldsOfBothManagers)
+{
+    const DRIVER_HEADER q = image_header(quil.data());
+    const DRIVER_HEADER p = image_header(exe.data());
+    EXPECT_EQ(q.drvsize, 22090);
+    EXPECT_EQ(p.drvsize, 585);
+    EXPECT_EQ(q.drvtype, 0x0011);
+    EXPECT_EQ(p.drvtype, 0x0011);
+    EXPECT_EQ(q.drvrev, 1);
+    EXPECT_EQ(p.drvrev, 1);
+    EXPECT_EQ(q.init, 124);
+    EXPECT_EQ(p.init, 229);
+    const char dynamic[14] = "Dynamic";
+    EXPECT_EQ(std::memcmp(q.class_.data(), dynamic, 14), 0);
+    EXPECT_EQ(std::memcmp(p.class_.data(), dynamic, 14), 0);
+    EXPECT_EQ(q.longname[0], 0x04);
+    EXPECT_EQ(q.longname[1], 0x00);
+    const std::string qtitle(reinterpret_cast<const char*>(q.longname.data()) + 2);
+    EXPECT_EQ(qtitle.size(), 24u);
+    EXPECT_EQ(qtitle.substr(20), "1.20");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.longname.data()) + 2), ".EXE loader 2.00");
+    EXPECT_EQ(q.quildor_signature, 0x5364);
+    EXPECT_EQ(p.quildor_signature, 0x4348);
+    EXPECT_EQ(q.quildor_version, 0x0120);
+    EXPECT_EQ(p.quildor_version, 0x0200);
+    EXPECT_EQ(quil_date, 0x12E6);
+    EXPECT_EQ(quil_time, 0x5B94);
+    EXPECT_EQ(exe_date, 0x12E6);
+    EXPECT_EQ(exe_time, 0x5B94);
+}
+
+TEST(CarriedImages, BodiesHaveTheirLengthsAndTheReservesAreZero)
+{
+    // QUILDOR: own content up to offset 18456, then zero bytes to the end of the reserve.
+    EXPECT_NE(quil[18456], 0);
+    for (std::size_t i = 18457; i < quil.size(); ++i)
+        ASSERT_EQ(quil[i], 0) << i;
+    for (std::size_t i = 585; i < exe.size(); ++i)
+        ASSERT_EQ(exe[i], 0) << i;
+    EXPECT_EQ(image_header(quil.data()).drvsize - 64, 22026);
+    EXPECT_EQ(image_header(exe.data()).drvsize - 64, 521);
+}
+
+TEST(CarriedImages, TheGeneratorRemakesTheCommittedFiles)
+{
+    fixture::temp_dir dir;
+    const fixture::result r = fixture::run_program(MAKE_IMAGES_EXE, {dir / "q.drv", dir / "p.drv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fixture::read_file(dir / "q.drv"), fixture::read_file(SOURCE_DIR "/src/images/quildor.drv"));
+    EXPECT_EQ(fixture::read_file(dir / "p.drv"), fixture::read_file(SOURCE_DIR "/src/images/pelldor.drv"));
+}
+
+TEST(SeekDrv, SelectsPelldorForRelease22AndQuildorOtherwise)
+{
+    for (std::int16_t rel : {0, 1, -1, -3, 7}) {
+        seek_drv(rel);
+        EXPECT_EQ(fddrv, quil.data()) << rel;
+        fddrv += 64;  // as the update leaves it
+    }
+    seek_drv(2);
+    EXPECT_EQ(fddrv, exe.data());
+    fddrv += 64;
+    seek_drv(2);
+    EXPECT_EQ(fddrv, exe.data());
+}
+
+TEST(VersionText, IsHexMajorDotHexMinor)
+{
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {0x0120, "1.20"}, {0x0200, "2.0"}, {0x0105, "1.5"},  {0x010A, "1.a"},
+        {0x1005, "10.5"}, {0x0000, "0.0"}, {0xFFFF, "ff.ff"}};
+    for (const auto& [word, text] : cases)
+        EXPECT_EQ(version_text(word), text) << std::hex << word;
+}
+
+TEST(CheckStatus, IsTheLeadingDecimalDigitsOfTheHexQuotient)
+{
+    const std::pair<std::uint16_t, int> cases[] = {{0x0120, 12}, {0x0200, 20},  {0x0125, 12},  {0x0205, 20},
+                                                   {0x0210, 21}, {0x1000, 100}, {0x01A0, 1},   {0x0A00, 0},
+                                                   {0x0000, 0},  {0x0009, 0},   {0x7990, 799}, {0x8000, 0},
+                                                   {0x9990, 0},  {0xFFF0, 0},   {0xFFFF, 0}};
+    for (const auto& [word, status] : cases)
+        EXPECT_EQ(check_status(word), status) << std::hex << word;
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Makes set files with our own builder: the bundled example and the benchmark sets.
+// Usage: mkset example DIR | mkset typical|large|largest FILE
+#include <cstdio>
+#include <string>
+
+#include "setbuild.h"
+
+namespace {
+
+using setbuild::bytes;
+using setbuild::driver;
+using setbuild::make_driver;
+
+bool save(const std::string& path, const bytes& data)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string name_of(std::size_t i)
+{
+    char name[9];
+    std::snprintf(name, sizeof name, "DRV%05zu", i);
+    return name;
+}
+
+// The example: four ordinary drivers and an older QUILDOR among them, and a TBN.DYN of
+// 10500 bytes, which selects Release 2.0.
+bool example(const std::string& dir)
+{
+    const std::vector<driver> drivers = {make_driver("SCREEN", 1200, 1), make_driver("PRINTER", 2400, 2),
+                                         make_driver("QUILDOR", 9000, 3, 0x0110),
+                                         make_driver("PLOTTER", 800, 4), make_driver("MOUSE", 300, 5)};
+    const std::string pad = "Stand-in TBN.DYN: only its length is read. ";
+    bytes dyn(10500);
+    for (std::size_t i = 0; i < dyn.size(); ++i)
+        dyn[i] = static_cast<std::uint8_t>(pad[i % pad.size()]);
+    return save(dir + "/TABULON.SET", setbuild::build_set(drivers)) && save(dir + "/TBN.DYN", dyn);
+}
+
+// Benchmark sets, all with an older QUILDOR in the middle of the directory.
+bytes bench(const std::string& kind)
+{
+    std::vector<driver> drivers;
+    std::uint32_t x = 12345;
+    const std::size_t n = kind == "typical" ? 30 : 818;
+    for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        std::size_t len = 65471;
+        if (kind == "typical") len = 6000 + (x >> 8) % 8000;
+        if (kind == "large") len = (x >> 8) % 65472;
+        if (i == n / 2)
+            drivers.push_back(make_driver("QUILDOR", len, static_cast<std::uint32_t>(i), 0x0110));
+        else
+            drivers.push_back(make_driver(name_of(i), len, static_cast<std::uint32_t>(i)));
+    }
+    return setbuild::build_set(drivers);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkset example DIR | mkset typical|large|largest FILE\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    bool ok = false;
+    if (kind == "example")
+        ok = example(argv[2]);
+    else if (kind == "typical" || kind == "large" || kind == "largest")
+        ok = save(argv[2], bench(kind));
+    else {
+        std::fprintf(stderr, "mkset: unknown kind %s\n", argv[1]);
+        return 2;
+    }
+    if (!ok) std::fprintf(stderr, "mkset: cannot write %s\n", argv[2]);
+    return ok ? 0 : 1;
+}
