@@ -1,0 +1,49 @@
+// Set files for the tests: a few drivers, the carried managers, and the expected texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "images/images.h"
+#include "setbuild.h"
+#include "text/print.h"
+#include "text/tables.h"
+
+namespace sets {
+
+using setbuild::bytes;
+using setbuild::driver;
+
+inline driver A() { return setbuild::make_driver("A", 300, 1); }
+inline driver B() { return setbuild::make_driver("B", 1000, 2); }
+inline driver C() { return setbuild::make_driver("C", 17, 3); }
+inline driver Q(std::uint16_t version = 0x0110, std::string_view name = "QUILDOR")
+{
+    return setbuild::make_driver(name, 900, 10 + version, version);
+}
+inline driver P(std::uint16_t version = 0x0150, std::string_view name = "PELLDOR")
+{
+    return setbuild::make_driver(name, 400, 20 + version, version);
+}
+// The managers as the update adds them.
+inline driver carried_Q() { return setbuild::from_image(vordant::quil.data(), "QUILDOR", 0x12E6, 0x5B94); }
+inline driver carried_P() { return setbuild::from_image(vordant::exe.data(), "PELLDOR", 0x12E6, 0x5B94); }
+
+inline bytes set_of(const std::vector<driver>& drivers, const setbuild::layout& how = {})
+{
+    return setbuild::build_set(drivers, how);
+}
+
+// Texts of the tables, filled in.
+inline std::string m(int row, std::initializer_list<std::string_view> args = {})
+{
+    return vordant::fill(vordant::message[static_cast<std::size_t>(row)], args);
+}
+inline std::string e(int row, std::initializer_list<std::string_view> args = {})
+{
+    return vordant::fill(vordant::error[static_cast<std::size_t>(row)], args);
+}
+inline std::string banner() { return m(0) + m(1) + m(2); }
+
+}  // namespace sets
