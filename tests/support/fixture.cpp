@@ -136,6 +136,32 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     return r;
 }
 
+int start(const std::vector<std::string>& args, const run_options& opt)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd)
+            ::dup2(null, fd);
+        if (!opt.cwd.empty() && ::chdir(opt.cwd.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(VORDANT_EXE)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VORDANT_EXE, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int finish(int pid)
+{
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
 std::string program() { return VORDANT_EXE; }
 
 result run(const std::vector<std::string>& args, const run_options& opt)

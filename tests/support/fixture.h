@@ -58,6 +58,11 @@ result run(const std::vector<std::string>& args, const run_options& opt = {});
 result run_program(const std::string& program, const std::vector<std::string>& args,
                    const run_options& opt = {});
 
+// Starts the built program without waiting for it (its output is discarded); finish waits
+// and gives the exit status, or -1 when it was killed by a signal.
+int start(const std::vector<std::string>& args, const run_options& opt = {});
+int finish(int pid);
+
 // The path of the built program.
 std::string program();
 
