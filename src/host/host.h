@@ -31,7 +31,6 @@ bool flush(file f);
 void close(file f);
 
 bool remove(const std::string& path);
-bool exists(const std::string& path);
 bool is_directory(const std::string& path);
 // Read-only: on POSIX the owner has no write permission; on Windows the read-only attribute.
 bool is_readonly(const std::string& path);

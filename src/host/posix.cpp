@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/seam.h"
 
 namespace host {
 namespace {
@@ -103,10 +104,18 @@ std::string resolve(std::string path)
     return done;
 }
 
+// The owner's write bit, tested by the program so that it holds for the super-user too.
+bool readonly(const std::string& resolved)
+{
+    struct stat st {};
+    return ::stat(resolved.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 file open_read(const std::string& path)
 {
+    if (seam::fail("open_read")) return no_file;
     const int fd = ::open(resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return no_file;
     struct stat st {};
@@ -119,8 +128,9 @@ file open_read(const std::string& path)
 
 file open_rw_create(const std::string& path)
 {
+    if (seam::fail("open_rw_create")) return no_file;
     const std::string p = resolve(path);
-    if (is_readonly(p)) return no_file;  // tested here so that it holds for the super-user too
+    if (readonly(p)) return no_file;
     const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return no_file;
     return take_slot(fd);
@@ -128,6 +138,7 @@ file open_rw_create(const std::string& path)
 
 std::int64_t read(file f, void* buf, std::size_t n)
 {
+    if (seam::fail("read")) return -1;
     slot* s = find(f);
     if (!s) return -1;
     std::size_t done = 0;
@@ -144,6 +155,7 @@ std::int64_t read(file f, void* buf, std::size_t n)
 
 std::int64_t write(file f, const void* buf, std::size_t n)
 {
+    if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
     slot* s = find(f);
     if (!s) return -1;
     std::size_t done = 0;
@@ -159,6 +171,7 @@ std::int64_t write(file f, const void* buf, std::size_t n)
 
 bool seek(file f, std::int64_t offset)
 {
+    if (seam::fail("seek")) return false;
     slot* s = find(f);
     if (!s || offset < 0) return false;
     s->pos = offset;
@@ -167,6 +180,7 @@ bool seek(file f, std::int64_t offset)
 
 std::int64_t length(file f)
 {
+    if (seam::fail("length")) return -1;
     slot* s = find(f);
     struct stat st {};
     if (!s || ::fstat(s->fd, &st) != 0) return -1;
@@ -175,6 +189,7 @@ std::int64_t length(file f)
 
 bool flush(file f)
 {
+    if (seam::fail("flush")) return false;
     slot* s = find(f);
     return s && ::fsync(s->fd) == 0;
 }
@@ -189,26 +204,27 @@ void close(file f)
 
 bool remove(const std::string& path)
 {
+    if (seam::fail("remove")) return false;
     const std::string p = resolve(path);
-    return !is_readonly(p) && ::unlink(p.c_str()) == 0;
+    return !readonly(p) && ::unlink(p.c_str()) == 0;
 }
-
-bool exists(const std::string& path) { return present(resolve(path)); }
 
 bool is_directory(const std::string& path)
 {
+    if (seam::fail("is_directory")) return false;
     struct stat st {};
     return ::stat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool is_readonly(const std::string& path)
 {
-    struct stat st {};
-    return ::stat(resolve(path).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    if (seam::fail("is_readonly")) return false;
+    return readonly(resolve(path));
 }
 
 void clear_readonly(const std::string& path)
 {
+    if (seam::fail("clear_readonly")) return;
     const std::string p = resolve(path);
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) ::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR);
@@ -237,6 +253,7 @@ bool sync_dir(const std::string& dir)
 
 bool replace(const std::string& from, const std::string& to)
 {
+    if (seam::fail("replace")) return false;
     const std::string src = resolve(from);
     const std::string dst = resolve(to);
     struct stat st {};
@@ -259,6 +276,7 @@ std::vector<held_lock> locks;
 
 bool lock_dir_of(const std::string& path)
 {
+    if (seam::fail("lock_dir_of")) return false;
     const int fd = ::open(parent_of(resolve(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -319,6 +337,7 @@ void on_signal(int sig)
 
 int read_key()
 {
+    if (seam::fail("read_key")) return -1;
     std::fflush(stdout);
     unsigned char c = 0;
     ssize_t got;
@@ -344,6 +363,7 @@ int read_key()
 
 void exit(int status)
 {
+    seam::finish();
     std::fflush(stdout);
     std::exit(status & 0xFF);
 }
@@ -352,6 +372,7 @@ void block_free::operator()(void* p) const noexcept { std::free(p); }
 
 void* alloc_raw(std::size_t bytes, bool zeroed)
 {
+    if (seam::fail("alloc")) return nullptr;
     if (bytes == 0) bytes = 1;
     return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
 }

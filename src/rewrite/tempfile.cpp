@@ -83,9 +83,10 @@ std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t addition
 
 std::int16_t new_headers(const std::string& lname, const std::string& temp, std::int16_t put)
 {
-    host::seek(fdnew, 4);
-    // The new contents reach stable storage before they take the set file's place.
-    if (!write_entries(put) || !host::flush(fdnew)) {
+    // A directory written anywhere but at offset 4 would corrupt the new file, so a failed
+    // seek is a failed write. The new contents reach stable storage before they take the
+    // set file's place.
+    if (!host::seek(fdnew, 4) || !write_entries(put) || !host::flush(fdnew)) {
         err(13);
         close_fdold();
         close_fdnew();

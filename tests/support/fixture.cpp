@@ -101,6 +101,10 @@ result run_program(const std::string& program, const std::vector<std::string>& a
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
         if (!opt.cwd.empty() && ::chdir(opt.cwd.c_str()) != 0) ::_exit(127);
+        for (const std::string& setting : opt.env) {
+            const std::size_t eq = setting.find('=');
+            ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+        }
         if (opt.file_size_limit >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{static_cast<rlim_t>(opt.file_size_limit),

@@ -42,6 +42,7 @@ struct run_options {
     std::string cwd;                    // directory to run in; empty: the current one
     std::string input;                  // standard input; closed after it
     std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
+    std::vector<std::string> env;       // NAME=VALUE settings added to the environment
 };
 
 inline run_options in(const std::string& cwd, const std::string& input = "")

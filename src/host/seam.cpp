@@ -1,0 +1,61 @@
+// The fault-injection seam of the test build. Its settings come from the environment:
+//   VORDANT_FAIL_AT=N  host call N fails as the system would make it fail
+//   VORDANT_KILL_AT=N  the program is killed with SIGKILL once host call N has returned
+//   VORDANT_CALL_LOG=F the calls of the run, one name a line, are written to F at exit
+#include "host/seam.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace host::seam {
+namespace {
+
+struct settings {
+    long fail_at = 0;
+    long kill_at = 0;
+    const char* log = nullptr;
+    long calls = 0;
+    std::vector<const char*> names;
+};
+
+long number(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::strtol(v, nullptr, 10) : 0;
+}
+
+settings& state()
+{
+    static settings s{
+        number("VORDANT_FAIL_AT"), number("VORDANT_KILL_AT"), std::getenv("VORDANT_CALL_LOG"), 0, {}};
+    return s;
+}
+
+}  // namespace
+
+bool fail(const char* name)
+{
+    settings& s = state();
+    if (s.kill_at > 0 && s.calls == s.kill_at) ::raise(SIGKILL);  // call kill_at has returned
+    ++s.calls;
+    if (s.log) s.names.push_back(name);
+    return s.calls == s.fail_at;
+}
+
+void finish()
+{
+    settings& s = state();
+    if (s.kill_at > 0 && s.calls == s.kill_at) ::raise(SIGKILL);
+    if (!s.log) return;
+    if (std::FILE* f = std::fopen(s.log, "w")) {
+        for (const char* n : s.names)
+            std::fprintf(f, "%s\n", n);
+        std::fclose(f);
+    }
+}
+
+}  // namespace host::seam

@@ -1,0 +1,53 @@
+// Faults found by failing host calls in turn, kept as regression cases on the test build.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "sets.h"
+
+namespace {
+
+using namespace sets;
+
+std::vector<std::string> calls_of(const fixture::temp_dir& dir, const std::vector<std::string>& args)
+{
+    fixture::temp_dir logdir;
+    fixture::run_options opt = fixture::in(dir.path());
+    opt.env = {"VORDANT_CALL_LOG=" + (logdir / "calls")};
+    fixture::run_program(VORDANT_FAULTS_EXE, args, opt);
+    std::vector<std::string> calls;
+    std::string name;
+    for (std::uint8_t c : fixture::read_file(logdir / "calls")) {
+        if (c == '\n') {
+            calls.push_back(name);
+            name.clear();
+        } else {
+            name += static_cast<char>(c);
+        }
+    }
+    return calls;
+}
+
+TEST(Seam, FailedSeekBeforeTheFinalDirectoryLeavesTheSetFile)
+{
+    // Without the test of that seek, the directory went to the end of the new file, and the
+    // corrupt file replaced the set file.
+    fixture::temp_dir dir;
+    const bytes before = set_of({A(), Q(0x0110), B()});
+    fixture::write_file(dir / "MAIN.SET", before);
+    const std::vector<std::string> args{"MAIN.SET", "/2.0", "/V"};
+    const std::vector<std::string> calls = calls_of(dir, args);
+    fixture::write_file(dir / "MAIN.SET", before);
+    std::size_t seek = 0;
+    for (std::size_t i = 0; i < calls.size() && calls[i] != "flush"; ++i)
+        if (calls[i] == "seek") seek = i + 1;
+    ASSERT_GT(seek, 0u);
+    fixture::run_options opt = fixture::in(dir.path());
+    opt.env = {"VORDANT_FAIL_AT=" + std::to_string(seek)};
+    const fixture::result r = fixture::run_program(VORDANT_FAULTS_EXE, args, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner() + m(26, {"2.0", "QUILDOR.DRV"}) + e(13) + m(25, {"MAIN.SET"}));
+    EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), before);
+    EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"MAIN.SET"});
+}
+
+}  // namespace

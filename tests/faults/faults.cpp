@@ -1,0 +1,322 @@
+// make faults: every host call of a run failing in turn, a kill after every host call, and
+// runs at the same time. Nothing may be lost: the set file is always old or new, and whole.
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "serial_model.h"
+#include "sets.h"
+
+namespace {
+
+using namespace sets;
+using fixture::result;
+using fixture::run_options;
+
+const std::string S = "MAIN.SET";
+const std::string T = "__temp__._$_";
+
+struct fault_case {
+    std::string name;
+    std::vector<driver> before;
+    std::vector<std::string> args;  // after the set file path
+    std::string input;
+    std::size_t dyn_length = 0;            // a TBN.DYN of this length when not 0
+    std::optional<int> check_status = {};  // the status of the check a failed probe turns into
+};
+
+// Every line the program may print: the lines of the table rows, "%s" standing for anything.
+class known_lines {
+public:
+    known_lines()
+    {
+        auto add = [this](const char* row) {
+            std::string text = row;
+            std::size_t at = 0;
+            while (at <= text.size()) {
+                std::size_t end = text.find('\n', at);
+                if (end == std::string::npos) end = text.size();
+                const std::string line = text.substr(at, end - at);
+                if (!line.empty()) patterns_.emplace_back(pattern(line));
+                at = end + 1;
+            }
+        };
+        for (const char* row : vordant::message)
+            add(row);
+        for (const char* row : vordant::error)
+            add(row);
+    }
+    // The first line that no row explains, or nothing.
+    std::optional<std::string> stray(const std::string& out) const
+    {
+        std::size_t at = 0;
+        while (at < out.size()) {
+            std::size_t end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            const std::string line = out.substr(at, end - at);
+            at = end + 1;
+            if (line.empty()) continue;
+            bool ok = false;
+            for (const std::regex& p : patterns_)
+                ok = ok || std::regex_match(line, p);
+            if (!ok) return line;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static std::regex pattern(const std::string& line)
+    {
+        std::string re;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line.compare(i, 2, "%s") == 0) {
+                re += ".*";
+                ++i;
+            } else if (std::string("\\^$.|?*+()[]{}").find(line[i]) != std::string::npos) {
+                re += '\\';
+                re += line[i];
+            } else {
+                re += line[i];
+            }
+        }
+        return std::regex(".*" + re + ".*");  // rows printed back to back share a line
+    }
+    std::vector<std::regex> patterns_;
+};
+
+struct tally {
+    long injected = 0;
+    long survived = 0;
+    long lost = 0;
+    long failed = 0;
+    void bad(const std::string& what)
+    {
+        ++failed;
+        std::printf("FAIL %s\n", what.c_str());
+    }
+};
+
+struct prepared {
+    fixture::temp_dir dir;
+    std::vector<std::string> args;
+};
+
+void prepare(prepared& p, const fault_case& c)
+{
+    fixture::write_file(p.dir / S, set_of(c.before));
+    if (c.dyn_length) fixture::write_file(p.dir / "TBN.DYN", std::string(c.dyn_length, 'x'));
+    p.args = {S};
+    p.args.insert(p.args.end(), c.args.begin(), c.args.end());
+}
+
+result run_faulty(const prepared& p, const fault_case& c, const std::vector<std::string>& env)
+{
+    run_options opt = fixture::in(p.dir.path(), c.input);
+    opt.env = env;
+    return fixture::run_program(VORDANT_FAULTS_EXE, p.args, opt);
+}
+
+std::vector<std::string> files_of(const fault_case& c)
+{
+    std::vector<std::string> f{S};
+    if (c.dyn_length) f.push_back("TBN.DYN");
+    return f;
+}
+
+// After a run that left the temporary file behind, a clean run must cope with it.
+bool next_run_copes(const prepared& p, const fault_case& c)
+{
+    const result r = fixture::run(p.args, fixture::in(p.dir.path(), c.input));
+    return r.status >= 0 && !fixture::exists(p.dir / T) && setbuild::parse_set(fixture::read_file(p.dir / S));
+}
+
+void run_case(const fault_case& c, const known_lines& lines, tally& faults, tally& kills)
+{
+    const bool verbose = std::find(c.args.begin(), c.args.end(), "/V") != c.args.end();
+    // The clean run: its calls, its status, and the set file after each replacement.
+    fixture::temp_dir logdir;
+    prepared clean;
+    prepare(clean, c);
+    const bytes old = fixture::read_file(clean.dir / S);
+    const result r0 = run_faulty(clean, c, {"VORDANT_CALL_LOG=" + (logdir / "calls")});
+    const bytes final_file = fixture::read_file(clean.dir / S);
+    std::vector<std::string> calls;
+    {
+        const bytes log = fixture::read_file(logdir / "calls");
+        std::string name;
+        for (std::uint8_t ch : log) {
+            if (ch == '\n') {
+                calls.push_back(name);
+                name.clear();
+            } else {
+                name += static_cast<char>(ch);
+            }
+        }
+    }
+    const long k = static_cast<long>(calls.size());
+    // states[j]: the set file once j replacements have been made.
+    std::vector<bytes> states{old};
+    std::vector<long> replace_at;
+    for (long n = 1; n <= k; ++n) {
+        if (calls[static_cast<std::size_t>(n - 1)] != "replace") continue;
+        prepared p;
+        prepare(p, c);
+        run_faulty(p, c, {"VORDANT_KILL_AT=" + std::to_string(n)});
+        states.push_back(fixture::read_file(p.dir / S));
+        replace_at.push_back(n);
+    }
+    if (states.back() != final_file)
+        faults.bad(c.name + ": the last replacement does not give the final file");
+
+    for (long n = 1; n <= k; ++n) {
+        const std::string at =
+            c.name + " call " + std::to_string(n) + " (" + calls[static_cast<std::size_t>(n - 1)] + ")";
+        prepared p;
+        prepare(p, c);
+        const result r = run_faulty(p, c, {"VORDANT_FAIL_AT=" + std::to_string(n)});
+        ++faults.injected;
+        const bytes now = fixture::read_file(p.dir / S);
+        std::size_t done = 0;  // replacements made before the failing call
+        while (done < replace_at.size() && replace_at[done] < n)
+            ++done;
+        bool known_state = false;
+        for (std::size_t j = 0; j <= done; ++j)
+            known_state = known_state || now == states[j];
+        const bool tolerated = r.status == r0.status && now == final_file;
+        const bool failed_cleanly = r.status == 1 && known_state;
+        const bool probe_fell_back = c.check_status && r.status == *c.check_status && now == old;
+        if (!known_state && now != final_file) ++faults.lost;
+        bool ok = true;
+        if (r.status < 0) {
+            faults.bad(at + ": crashed");
+            ok = false;
+        } else if (!tolerated && !failed_cleanly && !probe_fell_back) {
+            faults.bad(at + ": status " + std::to_string(r.status) + " with the set file " +
+                       (known_state         ? "as before"
+                        : now == final_file ? "new"
+                                            : "neither old nor new"));
+            ok = false;
+        }
+        if (fixture::list_dir(p.dir.path()) != files_of(c)) {
+            const bool cleanup_failed = calls[static_cast<std::size_t>(n - 1)] == "remove";
+            if (!cleanup_failed || !next_run_copes(p, c)) {
+                faults.bad(at + ": left files behind");
+                ok = false;
+            }
+        }
+        if (verbose) {
+            if (const auto line = lines.stray(r.out)) {
+                faults.bad(at + ": printed \"" + *line + "\"");
+                ok = false;
+            }
+        } else if (!r.out.empty()) {
+            faults.bad(at + ": printed without /V");
+            ok = false;
+        }
+        if (ok) ++faults.survived;
+    }
+
+    for (long n = 1; n <= k; ++n) {
+        const std::string at = c.name + " kill after call " + std::to_string(n);
+        prepared p;
+        prepare(p, c);
+        run_faulty(p, c, {"VORDANT_KILL_AT=" + std::to_string(n)});
+        ++kills.injected;
+        const bytes now = fixture::read_file(p.dir / S);
+        bool whole = now == final_file;
+        for (const bytes& s : states)
+            whole = whole || now == s;
+        bool ok = true;
+        if (!whole) {
+            ++kills.lost;
+            kills.bad(at + ": the set file is neither old nor new");
+            ok = false;
+        }
+        if (fixture::list_dir(p.dir.path()) != files_of(c) && !next_run_copes(p, c)) {
+            kills.bad(at + ": the next run does not cope with what was left");
+            ok = false;
+        }
+        if (ok) ++kills.survived;
+    }
+}
+
+// 16 runs started together on one set file, mixing updates and removals, many times over.
+void run_concurrent(tally& t, int rounds)
+{
+    const std::vector<std::string> runs{"/2.0", "/2.2", "/D",   "/2.01", "/2.2", "/D",   "/2.0", "/C",
+                                        "/2.2", "/D",   "/2.0", "/2.01", "/D",   "/2.2", "/2.0", "/D"};
+    const bytes initial = set_of({A(), Q(0x0110), B(), C()});
+    fixture::serial_model model(S);
+    std::set<bytes> finals;
+    std::map<std::string, std::set<int>> statuses;
+    model.explore(initial, std::multiset<std::string>(runs.begin(), runs.end()), finals, statuses);
+    for (int round = 0; round < rounds; ++round) {
+        fixture::temp_dir dir;
+        fixture::write_file(dir / S, initial);
+        std::vector<int> pids;
+        for (const std::string& sw : runs)
+            pids.push_back(fixture::start({S, sw}, fixture::in(dir.path())));
+        bool ok = true;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const int status = fixture::finish(pids[i]);
+            if (!statuses[runs[i]].count(status)) {
+                t.bad("round " + std::to_string(round) + ": " + runs[i] + " gave " + std::to_string(status));
+                ok = false;
+            }
+        }
+        if (!finals.count(fixture::read_file(dir / S))) {
+            ++t.lost;
+            t.bad("round " + std::to_string(round) + ": a set file no serial order gives");
+            ok = false;
+        }
+        if (fixture::list_dir(dir.path()) != std::vector<std::string>{S}) {
+            t.bad("round " + std::to_string(round) + ": files left behind");
+            ok = false;
+        }
+        ++t.injected;
+        if (ok) ++t.survived;
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    const std::vector<fault_case> table = {
+        {"update into an empty set", {}, {"/2.0"}, ""},
+        {"update into an empty set /V", {}, {"/2.0", "/V"}, ""},
+        {"update over an older manager", {A(), Q(0x0110), B()}, {"/2.01"}, ""},
+        {"update over an older manager /V", {A(), Q(0x0110), B()}, {"/2.01", "/V"}, ""},
+        {"update for 2.2 over an older PELLDOR", {P(0x0150), A()}, {"/2.2"}, ""},
+        {"equal version left alone /V", {A(), Q(0x0120)}, {"/2.0", "/V"}, ""},
+        {"other family replaced", {A(), P(0x0200), B()}, {"/2.0"}, ""},
+        {"other family replaced /V", {A(), P(0x0200), B()}, {"/2.0", "/V"}, "\r"},
+        {"QUILDOR replaced by PELLDOR /V", {Q(0x0120), A()}, {"/2.2", "/V"}, "\r"},
+        {"removal of one manager", {A(), Q(0x0120), B()}, {"/D"}, ""},
+        {"removal of one manager /V", {A(), Q(0x0120), B()}, {"/D", "/V"}, "\r"},
+        {"removal of both managers", {Q(0x0120), A(), P(0x0200)}, {"/D"}, ""},
+        {"removal of both managers /V", {Q(0x0120), A(), P(0x0200)}, {"/D", "/V"}, "\r\r"},
+        {"removal of the only driver", {Q(0x0120)}, {"/D"}, ""},
+        {"update by the probe /V", {A(), Q(0x0110)}, {"/V"}, "", 10500, 11},
+        {"check /V", {A(), Q(0x0120)}, {"/C", "/V"}, ""},
+    };
+    const known_lines lines;
+    tally faults, kills, together;
+    for (const fault_case& c : table)
+        run_case(c, lines, faults, kills);
+    run_concurrent(together, 50);
+    std::printf("kills: %ld after every host call, %ld survived, %ld lost\n", kills.injected, kills.survived,
+                kills.lost);
+    std::printf("together: %ld rounds of 16 runs, %ld matched a serial order\n", together.injected,
+                together.survived);
+    const long injected = faults.injected + kills.injected;
+    const long survived = faults.survived + kills.survived;
+    const long lost = faults.lost + kills.lost + together.lost;
+    std::printf("faults: %ld injected, %ld survived, %ld lost\n", injected, survived, lost);
+    return faults.failed + kills.failed + together.failed == 0 ? 0 : 1;
+}
