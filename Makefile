@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR  ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build demo check images examples format clean
+.PHONY: all configure build demo check faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -26,15 +26,39 @@ demo: build
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every host call failing in turn, a kill after every host call, and runs at the same time.
+faults: build
+	$(BUILD)/tests/faults
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+check-sanitize:
+	cmake -S . -B build-sanitize -DVORDANT_WERROR=$(WERROR) "-DCMAKE_CXX_FLAGS=$(SANITIZE)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE)"
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# libFuzzer on set files for FUZZ_SECONDS, from the seed corpus; crashes go to build-fuzz/crashes.
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -g
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVORDANT_FUZZ=ON -DBUILD_TESTING=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_setfile
+	mkdir -p build-fuzz/corpus build-fuzz/crashes
+	build-fuzz/fuzz_setfile -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/crashes/ build-fuzz/corpus tests/fuzz/corpus
+
 # Regenerates the committed stand-in images and the example from their generators.
 images: build
 	$(BUILD)/make_images src/images/quildor.drv src/images/pelldor.drv
 
 examples: build
 	$(BUILD)/mkset example examples
+	$(BUILD)/mkset corpus tests/fuzz/corpus
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -1,5 +1,5 @@
 // Makes set files with our own builder: the bundled example and the benchmark sets.
-// Usage: mkset example DIR | mkset typical|large|largest FILE
+// Usage: mkset example DIR | mkset corpus DIR | mkset typical|large|largest FILE
 #include <cstdio>
 #include <string>
 
@@ -59,18 +59,52 @@ bytes bench(const std::string& kind)
     return setbuild::build_set(drivers);
 }
 
+// Seeds for the fuzzer: small set files of every shape the search and the rewrites meet.
+bool corpus(const std::string& dir)
+{
+    const driver a = make_driver("A", 40, 1), b = make_driver("B", 70, 2), e = make_driver("EMPTY", 0, 3);
+    const driver q = make_driver("QUILDOR", 30, 4, 0x0110), q2 = make_driver("quildor", 20, 5, 0x0130);
+    const driver p = make_driver("PELLDOR", 25, 6, 0x0150), p2 = make_driver("PELLDOR", 10, 7, 0x0200);
+    const std::vector<std::pair<std::string, bytes>> seeds = {
+        {"empty", setbuild::build_set({})},
+        {"no-manager", setbuild::build_set({a, b})},
+        {"quildor-between", setbuild::build_set({a, q, b})},
+        {"quildor-later", setbuild::build_set({q2, a})},
+        {"pelldor", setbuild::build_set({a, p})},
+        {"pelldor-current", setbuild::build_set({p2})},
+        {"both", setbuild::build_set({q, a, p, b})},
+        {"two-quildor", setbuild::build_set({q, a, q2})},
+        {"empty-body", setbuild::build_set({a, e, q})},
+        {"out-of-order-gaps", setbuild::build_set({a, b, q}, {{2, 0, 1}, 5})},
+        {"truncated",
+         [&] {
+             bytes s = setbuild::build_set({a, q, b});
+             s.resize(s.size() - 20);
+             return s;
+         }()},
+        {"negative-count", bytes{0x00, 0x01, 0xFF, 0xFF}},
+        {"header-only", bytes{0x00, 0x01, 0x00, 0x00}},
+    };
+    for (const auto& [name, data] : seeds)
+        if (!save(dir + "/" + name, data)) return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mkset example DIR | mkset typical|large|largest FILE\n");
+        std::fprintf(stderr,
+                     "usage: mkset example DIR | mkset corpus DIR | mkset typical|large|largest FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
     bool ok = false;
     if (kind == "example")
         ok = example(argv[2]);
+    else if (kind == "corpus")
+        ok = corpus(argv[2]);
     else if (kind == "typical" || kind == "large" || kind == "largest")
         ok = save(argv[2], bench(kind));
     else {

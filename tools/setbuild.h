@@ -93,7 +93,7 @@ inline bytes build_set(const std::vector<driver>& drivers, const layout& how = {
         entries[i].drvaddr = static_cast<std::int32_t>(out.size());
         out.insert(out.end(), drivers[i].body.begin(), drivers[i].body.end());
     }
-    std::memcpy(out.data() + 4, entries.data(), 80 * n);
+    if (n > 0) std::memcpy(out.data() + 4, entries.data(), 80 * n);
     return out;
 }
 

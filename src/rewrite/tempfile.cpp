@@ -110,4 +110,9 @@ void discard_temp(const std::string& temp)
     close_fdold();
 }
 
+void reset_rewrite()
+{
+    if (fdnew != host::no_file) close_fdnew();
+}
+
 }  // namespace vordant

@@ -27,4 +27,7 @@ std::int16_t new_headers(const std::string& lname, const std::string& temp, std:
 // Closes the temporary file if it is open and removes it; closes the set file.
 void discard_temp(const std::string& temp);
 
+// Closes the temporary file if it is open (for in-process callers that run many times).
+void reset_rewrite();
+
 }  // namespace vordant

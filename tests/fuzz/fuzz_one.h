@@ -1,0 +1,13 @@
+// One fuzz input: taken as a set file and put through the search, the removal and the updates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzzing {
+
+// Empty when every operation did what a model of the format expects; otherwise what differed.
+std::string fuzz_one(const std::uint8_t* data, std::size_t size);
+
+}  // namespace fuzzing
