@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR  ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build demo check faults fuzz check-sanitize images examples format clean
+.PHONY: all configure build demo check bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -25,6 +25,12 @@ demo: build
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Rewrites and checks of three generated set files against copying their bytes durably.
+bench: build
+	@command -v strace >/dev/null || (apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q strace)
+	mkdir -p $(BUILD)/bench
+	$(BUILD)/vordant_bench $(BUILD)/vordant $(BUILD)/mkset $(BUILD)/bench
 
 # Every host call failing in turn, a kill after every host call, and runs at the same time.
 faults: build

@@ -18,11 +18,10 @@ bool write_all(host::file f, const void* buf, std::size_t n)
     return host::write(f, buf, n) == static_cast<std::int64_t>(n);
 }
 
+// Entries 0 to put - 1 of the directory copy, 80 bytes each, in one write.
 bool write_entries(std::int16_t put)
 {
-    for (std::int16_t i = 0; i < put; ++i)
-        if (!write_all(fdnew, &hlist[static_cast<std::size_t>(i)], sizeof(LIBRARY_HEADER))) return false;
-    return true;
+    return write_all(fdnew, hlist.get(), sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(put));
 }
 
 void close_fdnew()

@@ -1,0 +1,319 @@
+// make bench: the program's rewrites and check against the cost of copying the set file's
+// bytes durably, with peak memory and system call counts. Usage: bench VORDANT MKSET WORKDIR
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct sample {
+    double ms;
+    long rss_kb;
+};
+
+// Runs a program with its output thrown away; its wall time and peak resident memory.
+sample run(const std::vector<std::string>& argv, const std::string& cwd)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd)
+            ::dup2(null, fd);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int st = 0;
+    rusage ru{};
+    ::wait4(pid, &st, 0, &ru);
+    const auto t1 = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ru.ru_maxrss};
+}
+
+void sync_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A fresh, durable copy of the set file to work on.
+void fresh_copy(const std::string& master, const std::string& path)
+{
+    fs::copy_file(master, path, fs::copy_options::overwrite_existing);
+    sync_file(path);
+    sync_file(fs::path(path).parent_path().string());
+}
+
+struct stats {
+    double median = 0, lo = 0, hi = 0;
+    long rss_kb = 0;
+};
+
+stats summarise(std::vector<sample> s)
+{
+    std::sort(s.begin(), s.end(), [](const sample& a, const sample& b) { return a.ms < b.ms; });
+    stats r;
+    r.median = s[s.size() / 2].ms;
+    r.lo = s.front().ms;
+    r.hi = s.back().ms;
+    for (const sample& x : s)
+        r.rss_kb = std::max(r.rss_kb, x.rss_kb);
+    return r;
+}
+
+constexpr int warmups = 1;
+constexpr int rounds = 7;
+
+// Times `body` after `prepare`, which is not timed.
+template <class Prepare, class Body>
+stats measure(Prepare prepare, Body body)
+{
+    std::vector<sample> s;
+    for (int i = 0; i < warmups + rounds; ++i) {
+        prepare();
+        const sample x = body();
+        if (i >= warmups) s.push_back(x);
+    }
+    return summarise(s);
+}
+
+// The least durable replacement of a file of the same size: copy, flush, rename, flush the directory.
+sample baseline_rewrite(const std::string& dir)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    run({"dd", "if=MAIN.SET", "of=NEW", "bs=64k", "conv=fsync", "status=none"}, dir);
+    fs::rename(dir + "/NEW", dir + "/MAIN.SET");
+    sync_file(dir);
+    const auto t1 = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), 0};
+}
+
+// The same durable replacement with the set file's own write pattern: one read and one write
+// of each body at the set file's body boundaries, in 64 KiB pieces only for the directory.
+sample pattern_rewrite(const std::string& dir)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const int in = ::open((dir + "/MAIN.SET").c_str(), O_RDONLY);
+    const int out = ::open((dir + "/NEW").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::uint16_t head[2] = {0, 0};
+    if (::pread(in, head, 4, 0) == 4 && ::pwrite(out, head, 4, 0) == 4) {
+        const std::size_t n = head[1];
+        std::vector<char> entries(80 * n);
+        ::pread(in, entries.data(), entries.size(), 4);
+        ::pwrite(out, entries.data(), entries.size(), 4);
+        std::vector<char> body(65536);
+        off_t to = static_cast<off_t>(4 + 80 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int32_t from = 0;
+            std::uint16_t size = 0;
+            std::memcpy(&from, entries.data() + 80 * i + 8, 4);
+            std::memcpy(&size, entries.data() + 80 * i + 16, 2);
+            const std::size_t len = static_cast<std::uint16_t>(size - 64);
+            if (::pread(in, body.data(), len, from) != static_cast<ssize_t>(len)) break;
+            ::pwrite(out, body.data(), len, to);
+            to += static_cast<off_t>(len);
+        }
+    }
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+    fs::rename(dir + "/NEW", dir + "/MAIN.SET");
+    sync_file(dir);
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), 0};
+}
+
+struct syscalls {
+    long total = 0;
+    long reads = 0;
+    long writes = 0;
+};
+
+// System calls of one run, from strace -c -f.
+syscalls count_calls(const std::string& program, const std::vector<std::string>& args, const std::string& dir)
+{
+    std::vector<std::string> argv{"strace", "-c", "-f", "-o", dir + "/strace.txt", program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run(argv, dir);
+    syscalls c;
+    std::ifstream f(dir + "/strace.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string x; in >> x;)
+            w.push_back(x);
+        if (w.size() < 5) continue;
+        const std::string name = w.back();
+        // Columns: % time, seconds, usecs/call, calls, [errors], syscall
+        const long calls = std::atol(w[3].c_str());
+        if (name == "total") c.total = calls;
+        if (name == "read" || name == "pread64") c.reads += calls;
+        if (name == "write" || name == "pwrite64") c.writes += calls;
+    }
+    return c;
+}
+
+struct row {
+    std::string set, what;
+    stats prog, base;
+    syscalls calls;
+    stats pattern;  // rewrites only
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: bench VORDANT MKSET WORKDIR\n");
+        return 2;
+    }
+    const std::string vordant = fs::absolute(argv[1]).string();
+    const std::string mkset = fs::absolute(argv[2]).string();
+    const std::string work = fs::absolute(argv[3]).string();
+    fs::create_directories(work + "/run");
+    const std::string dir = work + "/run";
+    const std::string set = dir + "/MAIN.SET";
+
+    // The program's own start-up: the usage screen of an empty command line. Its reads are the
+    // dynamic loader's, which every run has too.
+    const stats startup = measure([] {}, [&] { return run({vordant}, dir); });
+    const syscalls startup_calls = count_calls(vordant, {}, dir);
+
+    struct set_kind {
+        std::string name;
+        long drivers;
+    };
+    const std::vector<set_kind> kinds{{"typical", 30}, {"large", 818}, {"largest", 818}};
+    std::vector<row> rows;
+    std::map<std::string, syscalls> update_calls;
+    std::map<std::string, long> sizes;
+    for (const set_kind& k : kinds) {
+        const std::string master = work + "/" + k.name + ".SET";
+        if (run({mkset, k.name, master}, work).ms < 0) return 1;
+        sizes[k.name] = static_cast<long>(fs::file_size(master));
+        const stats base = measure([&] { fresh_copy(master, set); }, [&] { return baseline_rewrite(dir); });
+        const stats pattern = measure([&] { fresh_copy(master, set); }, [&] { return pattern_rewrite(dir); });
+        for (const auto& [what, sw] :
+             std::vector<std::pair<std::string, std::string>>{{"update", "/2.0"}, {"removal", "/D"}}) {
+            const stats prog = measure([&] { fresh_copy(master, set); },
+                                       [&] {
+                                           return run({vordant, "MAIN.SET", sw}, dir);
+                                       });
+            fresh_copy(master, set);
+            const syscalls c = count_calls(vordant, {"MAIN.SET", sw}, dir);
+            if (what == "update") update_calls[k.name] = c;
+            rows.push_back({k.name, what, prog, base, c, pattern});
+        }
+        fresh_copy(master, set);
+        const stats cat = measure(
+            [] {},
+            [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                run({"cat", "MAIN.SET"}, dir);
+                return sample{
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                    0};
+            });
+        const stats check = measure([] {}, [&] { return run({vordant, "MAIN.SET", "/C"}, dir); });
+        rows.push_back({k.name, "check", check, cat, count_calls(vordant, {"MAIN.SET", "/C"}, dir), {}});
+    }
+
+    std::ostringstream md;
+    char buf[512];
+    md << "| set | size | run | program ms, median (min-max) | baseline ms, median (min-max) | ratio | "
+          "same-writes copy ms | ratio to it | peak RSS KB (over start-up) | system calls | reads | writes "
+          "|\n";
+    md << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const row& r : rows) {
+        char same[64] = "-", same_ratio[32] = "-";
+        if (r.pattern.median > 0) {
+            std::snprintf(same, sizeof same, "%.2f (%.2f-%.2f)", r.pattern.median, r.pattern.lo,
+                          r.pattern.hi);
+            std::snprintf(same_ratio, sizeof same_ratio, "%.3f", r.prog.median / r.pattern.median);
+        }
+        std::snprintf(buf, sizeof buf,
+                      "| %s | %.1f MB | %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) | %.3f | %s | %s | %ld "
+                      "(%+ld) | %ld | %ld | %ld |\n",
+                      r.set.c_str(), static_cast<double>(sizes[r.set]) / 1e6, r.what.c_str(), r.prog.median,
+                      r.prog.lo, r.prog.hi, r.base.median, r.base.lo, r.base.hi,
+                      r.prog.median / r.base.median, same, same_ratio, r.prog.rss_kb,
+                      r.prog.rss_kb - startup.rss_kb, r.calls.total, r.calls.reads, r.calls.writes);
+        md << buf;
+    }
+    std::snprintf(buf, sizeof buf,
+                  "\nStart-up (empty command line): %.2f ms median, peak RSS %ld KB, %ld system calls.\n",
+                  startup.median, startup.rss_kb, startup_calls.total);
+    md << buf;
+
+    // The goals.
+    bool met = true;
+    auto goal = [&](bool ok, const std::string& text) {
+        md << "- " << (ok ? "met: " : "MISSED: ") << text << "\n";
+        met = met && ok;
+    };
+    md << "\nGoals:\n";
+    for (const row& r : rows) {
+        if (r.set == "large" && r.what != "check") {
+            std::snprintf(buf, sizeof buf, "%s of the large set within 1.15 of the baseline (%.3f)",
+                          r.what.c_str(), r.prog.median / r.base.median);
+            goal(r.prog.median / r.base.median <= 1.15, buf);
+        }
+        if (r.what == "check") {
+            std::snprintf(buf, sizeof buf, "check of the %s set within 2 ms of start-up (%+.2f ms)",
+                          r.set.c_str(), r.prog.median - startup.median);
+            goal(r.prog.median - startup.median <= 2.0, buf);
+        }
+        std::snprintf(buf, sizeof buf, "%s of the %s set within 1 MB of start-up memory (%+ld KB)",
+                      r.what.c_str(), r.set.c_str(), r.prog.rss_kb - startup.rss_kb);
+        goal(r.prog.rss_kb - startup.rss_kb <= 1024, buf);
+    }
+    const double per_driver =
+        static_cast<double>(update_calls["large"].total - update_calls["typical"].total) / (818.0 - 30.0);
+    std::snprintf(buf, sizeof buf, "system calls grow by at most 6 per driver (%.2f per driver, update)",
+                  per_driver);
+    goal(per_driver <= 6.0, buf);
+    for (const row& r : rows) {
+        if (r.set != "large" || r.what == "check") continue;
+        // The search reads the version, the count and one entry at a time; the rewrite writes the
+        // two header words, the provisional and the final directory, and after an update the
+        // carried body. Every further read and write is one per copied body.
+        const long bodies = 817;
+        const long body_reads = r.calls.reads - startup_calls.reads - (2 + 818);
+        const long body_writes = r.calls.writes - 2 - 2 - (r.what == "update" ? 1 : 0);
+        std::snprintf(buf, sizeof buf,
+                      "%s of the large set: %ld body reads and %ld body writes for %ld bodies",
+                      r.what.c_str(), body_reads, body_writes, bodies);
+        goal(body_reads == bodies && body_writes == bodies, buf);
+    }
+    const std::string text = md.str();
+    std::ofstream(work + "/results.md") << text;
+    std::fputs(text.c_str(), stdout);
+    // A measurement, not a test: a missed goal is reported, and fails nothing.
+    std::printf(met ? "\nAll goals met.\n" : "\nSome goals were missed (see above).\n");
+    return 0;
+}
