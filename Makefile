@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR  ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build demo check bench faults fuzz check-sanitize images examples format clean
+.PHONY: all configure build demo check check-windows bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -25,6 +25,27 @@ demo: build
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The Windows program and its tests, cross-built with mingw-w64 and run under Wine in a prefix of
+# their own; then the batch file of the examples is run by Wine's cmd.exe (part of the suite).
+WINE_DIR ?= /usr/lib/wine
+WINE_ENV = WINEPREFIX=$(CURDIR)/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+check-windows:
+	@if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x $(WINE_DIR)/wine64 ]; then \
+	  echo "installing mingw-w64 and wine64"; apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y -q mingw-w64 wine64; fi
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORDANT_WERROR=$(WERROR)
+	cmake --build build-windows -j $(JOBS)
+	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
+	$(WINE_ENV) $(WINE_DIR)/wineserver -w
+	$(WINE_ENV) ctest --test-dir build-windows --output-on-failure
+	rm -rf build-windows/demo && mkdir -p build-windows/demo
+	cp examples/TABULON.SET examples/install.bat build-windows/demo/
+	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows/vordant.exe' \
+	  $(WINE_DIR)/wine64 cmd /c install.bat TABULON.SET /2.0; echo "cmd.exe ended with ERRORLEVEL $$?"
+	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows/vordant.exe' \
+	  $(WINE_DIR)/wine64 cmd /c install.bat TABULON.SET /C; echo "cmd.exe ended with ERRORLEVEL $$?"
+	$(WINE_ENV) $(WINE_DIR)/wineserver -k || true
 
 # Rewrites and checks of three generated set files against copying their bytes durably.
 bench: build
@@ -67,4 +88,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-windows

@@ -4,7 +4,11 @@
 //   VORDANT_CALL_LOG=F the calls of the run, one name a line, are written to F at exit
 #include "host/seam.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,17 @@ struct settings {
     long calls = 0;
     std::vector<const char*> names;
 };
+
+// Ends the program at once, as SIGKILL does.
+[[noreturn]] void die()
+{
+#ifdef _WIN32
+    TerminateProcess(GetCurrentProcess(), 137);
+#else
+    ::raise(SIGKILL);
+#endif
+    std::abort();
+}
 
 long number(const char* name)
 {
@@ -40,7 +55,7 @@ settings& state()
 bool fail(const char* name)
 {
     settings& s = state();
-    if (s.kill_at > 0 && s.calls == s.kill_at) ::raise(SIGKILL);  // call kill_at has returned
+    if (s.kill_at > 0 && s.calls == s.kill_at) die();  // call kill_at has returned
     ++s.calls;
     if (s.log) s.names.push_back(name);
     return s.calls == s.fail_at;
@@ -49,9 +64,9 @@ bool fail(const char* name)
 void finish()
 {
     settings& s = state();
-    if (s.kill_at > 0 && s.calls == s.kill_at) ::raise(SIGKILL);
+    if (s.kill_at > 0 && s.calls == s.kill_at) die();
     if (!s.log) return;
-    if (std::FILE* f = std::fopen(s.log, "w")) {
+    if (std::FILE* f = std::fopen(s.log, "wb")) {
         for (const char* n : s.names)
             std::fprintf(f, "%s\n", n);
         std::fclose(f);

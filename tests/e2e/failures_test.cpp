@@ -30,6 +30,8 @@ class Failure : public testing::TestWithParam<failure_case> {};
 TEST_P(Failure, LeavesTheSetFileAsItWas)
 {
     const failure_case& c = GetParam();
+    if (c.file_size_limit >= 0 && !fixture::can_limit_file_size)
+        GTEST_SKIP() << "no file size limit on this host";
     fixture::temp_dir dir;
     fixture::write_file(dir / S, set_of(c.before));
     if (c.arrange) c.arrange(dir);

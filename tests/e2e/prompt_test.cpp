@@ -9,6 +9,13 @@ namespace {
 using namespace sets;
 using fixture::in;
 
+// Enter is 0x0D, and on POSIX 0x0A too.
+#ifdef _WIN32
+constexpr bool lf_is_enter = false;
+#else
+constexpr bool lf_is_enter = true;
+#endif
+
 struct prompt_case {
     std::string name;
     std::string input;
@@ -39,7 +46,7 @@ TEST_P(Prompt, WaitsForEnterOrEsc)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Prompt,
-    testing::Values(prompt_case{"Enter", "\r", true}, prompt_case{"LineFeed", "\n", true},
+    testing::Values(prompt_case{"Enter", "\r", true}, prompt_case{"LineFeed", "\n", lf_is_enter},
                     prompt_case{"OtherKeysFirst", "xy q\r", true}, prompt_case{"Esc", "\x1b", false},
                     prompt_case{"OtherKeysThenEsc", "abc\x1b\r", false}, prompt_case{"EndOfInput", "", false},
                     prompt_case{"OtherKeysThenEndOfInput", "abc", false}),

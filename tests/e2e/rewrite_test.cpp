@@ -110,6 +110,7 @@ TEST(Rewrite, ReplacesTheFileFoundUnderAnotherCase)
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"tab"});
 }
 
+#ifndef _WIN32
 TEST(Rewrite, KeepsThePermissionBitsOfTheSetFile)
 {
     fixture::temp_dir dir;
@@ -120,6 +121,7 @@ TEST(Rewrite, KeepsThePermissionBitsOfTheSetFile)
     ASSERT_EQ(::stat((dir / "MAIN.SET").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
 
 TEST(Rewrite, WorksInTheCurrentDirectoryAndWithAbsolutePaths)
 {

@@ -2,14 +2,12 @@
 // file it leaves against a model of the set file format written apart from the program.
 #include "fuzz_one.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "host/host.h"
@@ -31,11 +29,14 @@ using vordant::LIBRARY_HEADER;
 const std::string& work_dir()
 {
     static const std::string dir = [] {
-        const std::string base = std::filesystem::exists("/dev/shm")
-                                     ? "/dev/shm"
-                                     : std::filesystem::temp_directory_path().string();
-        std::string pattern = base + "/vordant-fuzz-XXXXXX";
-        return std::string(::mkdtemp(pattern.data()) ? pattern : base);
+        const std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::random_device seed;
+        for (;;) {
+            const std::filesystem::path p = base / ("vordant-fuzz-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(p)) return p.string();
+        }
     }();
     return dir;
 }

@@ -34,9 +34,17 @@ std::vector<std::string> list_dir(const std::string& path);
 
 struct result {
     int status = -1;  // exit status, or -1 when killed by a signal
-    std::string out;  // standard output
+    std::string out;  // standard output, its line ends as "\n" on every host
     std::string err;  // standard error
+    std::string raw;  // standard output byte for byte (CR LF line ends on Windows)
 };
+
+// Whether a run can be given a file size limit (a full disk) on this host.
+#ifdef _WIN32
+constexpr bool can_limit_file_size = false;
+#else
+constexpr bool can_limit_file_size = true;
+#endif
 
 struct run_options {
     std::string cwd;                    // directory to run in; empty: the current one

@@ -88,14 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{{"/2.011"}, MODE_GIVEN, 1, "2.01", "", 0},
         line_case{{"/2.00"}, MODE_GIVEN, 0, "2.0", "", 0}, line_case{{"/2.1"}, MODE_CHECK, 1, "2.01", "", 0},
         line_case{{"/X"}, MODE_CHECK, 1, "2.01", "", 0},
-        line_case{{"/"}, MODE_AUTO, 1, "2.01", "/", 0},  // the root directory
         line_case{{"D:\\TAB"}, MODE_AUTO, 1, "2.01", "D:\\TAB", 0},
         line_case{{"D:\\TAB", "E:\\DYN", "/V"}, MODE_AUTO, 1, "2.01", "E:\\DYN", 1},
-        // An absolute POSIX directory is the TBN.DYN directory, not a switch.
-        line_case{{"/opt/tab"}, MODE_AUTO, 1, "2.01", "/opt/tab", 0},
-        line_case{{"/tmp"}, MODE_AUTO, 1, "2.01", "/tmp", 0},
         line_case{{"/Vx", "/2.2"}, MODE_GIVEN, 2, "2.2", "", 1},
         line_case{{"/Cnonexistent"}, MODE_CHECK, 1, "2.01", "", 0}));
+
+#ifndef _WIN32
+// Where "/" is the root, an absolute directory is the TBN.DYN directory, not a switch.
+INSTANTIATE_TEST_SUITE_P(AbsoluteDirectories, CommandLine,
+                         testing::Values(line_case{{"/opt/tab"}, MODE_AUTO, 1, "2.01", "/opt/tab", 0},
+                                         line_case{{"/tmp"}, MODE_AUTO, 1, "2.01", "/tmp", 0},
+                                         line_case{{"/"}, MODE_AUTO, 1, "2.01", "/", 0}));
+#else
+// On Windows an argument that begins with "/" is always a switch.
+INSTANTIATE_TEST_SUITE_P(AbsoluteDirectories, CommandLine,
+                         testing::Values(line_case{{"/opt/tab"}, MODE_CHECK, 1, "2.01", "", 0},
+                                         line_case{{"/"}, MODE_CHECK, 1, "2.01", "", 0}));
+#endif
 
 struct rel_case {
     std::string text;

@@ -1,6 +1,4 @@
 // Test helpers on POSIX: temporary directories, files, and child processes.
-#include "fixture.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "fixture.h"
 
 namespace fixture {
 
@@ -131,6 +131,7 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     ::close(in[1]);
     result r;
     r.out = drain(out[0]);
+    r.raw = r.out;
     r.err = drain(err[0]);
     ::close(out[0]);
     ::close(err[0]);

@@ -1,0 +1,29 @@
+@ECHO OFF
+REM Installation step: puts the add-in manager into a Tabulon driver set file and
+REM says what happened. Usage: INSTALL SETFILE [switch ...]
+REM VORDANT names the program when it is not on the PATH.
+IF "%VORDANT%"=="" SET VORDANT=vordant
+%VORDANT% %1 %2 %3 %4
+REM ERRORLEVEL n is true for every status of n or more: the highest first.
+IF ERRORLEVEL 255 GOTO removed
+IF ERRORLEVEL 20 GOTO pelldor
+IF ERRORLEVEL 12 GOTO quildor
+IF ERRORLEVEL 2 GOTO older
+IF ERRORLEVEL 1 GOTO failed
+ECHO branch: installed - the add-in manager for this Tabulon release is in %1
+GOTO end
+:removed
+ECHO branch: removed - %1 holds no add-in manager now
+GOTO end
+:pelldor
+ECHO branch: pelldor - %1 holds PELLDOR, for Release 2.2
+GOTO end
+:quildor
+ECHO branch: quildor - %1 holds QUILDOR 1.2 or later, for Releases 2.0 and 2.01
+GOTO end
+:older
+ECHO branch: older - %1 holds a manager older than QUILDOR 1.2
+GOTO end
+:failed
+ECHO branch: failed - nothing was changed in %1
+:end

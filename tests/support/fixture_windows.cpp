@@ -1,0 +1,218 @@
+// Test helpers on Windows: temporary directories, files, and child processes.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+
+#include "fixture.h"
+
+namespace fixture {
+
+namespace {
+
+std::atomic<unsigned> counter{0};
+
+// One argument quoted the way the C runtime splits a command line.
+std::string quote(const std::string& a)
+{
+    if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
+    std::string q = "\"";
+    std::size_t slashes = 0;
+    for (char c : a) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        q.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+        slashes = 0;
+        q += c;
+    }
+    q.append(slashes * 2, '\\');
+    return q + "\"";
+}
+
+std::string command_line(const std::string& program, const std::vector<std::string>& args)
+{
+    std::string line = quote(program);
+    for (const std::string& a : args)
+        line += " " + quote(a);
+    return line;
+}
+
+// The environment block of this process with the given settings added.
+std::string environment(const std::vector<std::string>& settings)
+{
+    std::map<std::string, std::string> vars;
+    char* block = GetEnvironmentStringsA();
+    for (const char* p = block; *p; p += std::strlen(p) + 1) {
+        const std::string s = p;
+        const std::size_t eq = s.find('=', 1);
+        if (eq != std::string::npos) vars[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    FreeEnvironmentStringsA(block);
+    for (const std::string& s : settings) {
+        const std::size_t eq = s.find('=');
+        vars[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    std::string env;
+    for (const auto& [k, v] : vars)
+        env += k + "=" + v + '\0';
+    return env + '\0';
+}
+
+std::string drain(HANDLE h)
+{
+    std::string text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+        text.append(buf, got);
+    return text;
+}
+
+std::vector<HANDLE> started;
+
+}  // namespace
+
+temp_dir::temp_dir()
+{
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (;;) {
+        const std::filesystem::path p = base / ("vordant-test-" + std::to_string(GetCurrentProcessId()) +
+                                                "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(p)) {
+            path_ = p.string();
+            return;
+        }
+    }
+}
+
+temp_dir::~temp_dir()
+{
+    std::error_code ec;
+    for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
+        SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(path_, ec);
+}
+
+void write_file(const std::string& path, const bytes& data)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    write_file(path, bytes(text.begin(), text.end()));
+}
+
+bytes read_file(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw std::runtime_error("cannot read " + path);
+    return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
+
+// Without the owner's write bit the file is made read-only, as the program reads it.
+void set_mode(const std::string& path, unsigned mode)
+{
+    SetFileAttributesA(path.c_str(), (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
+}
+
+std::vector<std::string> list_dir(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(path))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE in_r, in_w, out_r, out_w, err_r, err_w;
+    if (!CreatePipe(&in_r, &in_w, &sa, 0) || !CreatePipe(&out_r, &out_w, &sa, 0) ||
+        !CreatePipe(&err_r, &err_w, &sa, 0))
+        throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(in_w, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_r, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_r, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_r;
+    si.hStdOutput = out_w;
+    si.hStdError = err_w;
+    PROCESS_INFORMATION pi{};
+    std::string line = command_line(program, args);
+    std::string env = environment(opt.env);
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                        opt.cwd.empty() ? nullptr : opt.cwd.c_str(), &si, &pi))
+        throw std::runtime_error("CreateProcess failed: " + line);
+    CloseHandle(in_r);
+    CloseHandle(out_w);
+    CloseHandle(err_w);
+    DWORD put = 0;
+    if (!opt.input.empty())
+        WriteFile(in_w, opt.input.data(), static_cast<DWORD>(opt.input.size()), &put, nullptr);
+    CloseHandle(in_w);
+    result r;
+    r.raw = drain(out_r);
+    r.err = drain(err_r);
+    CloseHandle(out_r);
+    CloseHandle(err_r);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    r.status = static_cast<int>(code);
+    for (std::size_t i = 0; i < r.raw.size(); ++i)
+        if (!(r.raw[i] == '\r' && i + 1 < r.raw.size() && r.raw[i + 1] == '\n')) r.out += r.raw[i];
+    return r;
+}
+
+int start(const std::vector<std::string>& args, const run_options& opt)
+{
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = command_line(program(), args);
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        opt.cwd.empty() ? nullptr : opt.cwd.c_str(), &si, &pi))
+        throw std::runtime_error("CreateProcess failed: " + line);
+    CloseHandle(pi.hThread);
+    started.push_back(pi.hProcess);
+    return static_cast<int>(started.size() - 1);
+}
+
+int finish(int pid)
+{
+    const HANDLE h = started[static_cast<std::size_t>(pid)];
+    WaitForSingleObject(h, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(h, &code);
+    CloseHandle(h);
+    return static_cast<int>(code);
+}
+
+std::string program() { return VORDANT_EXE; }
+
+result run(const std::vector<std::string>& args, const run_options& opt)
+{
+    return run_program(program(), args, opt);
+}
+
+}  // namespace fixture

@@ -1,0 +1,111 @@
+// Windows only: drive paths, the read-only attribute, CR LF output, and cmd.exe as the client.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "fixture.h"
+#include "sets.h"
+
+namespace {
+
+using namespace sets;
+using fixture::in;
+
+std::string backslashed(std::string p)
+{
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+TEST(Windows, DrivePathsWithBackslashes)
+{
+    fixture::temp_dir dir;
+    const std::string full = backslashed(std::filesystem::absolute(dir.path()).string());
+    ASSERT_EQ(full[1], ':');
+    fixture::write_file(dir / "MAIN.SET", set_of({A(), Q(0x0110)}));
+    fixture::temp_dir elsewhere;
+    const fixture::result r = fixture::run({full + "\\main", "/2.0", "/V"}, in(elsewhere.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, banner().size() + m(26, {"2.0", "QUILDOR.DRV"}).size()),
+              banner() + m(26, {"2.0", "QUILDOR.DRV"}));
+    EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), set_of({A(), carried_Q()}));
+    EXPECT_TRUE(fixture::list_dir(elsewhere.path()).empty());
+    // The drive alone: the set file in that drive's current directory, here the run's own.
+    const std::string drive = full.substr(0, 2);
+    EXPECT_EQ(fixture::run({drive + "MAIN.SET", "/C"}, in(dir.path())).status, 12);
+}
+
+TEST(Windows, ReadOnlyAttributeRefusesTheReplacement)
+{
+    fixture::temp_dir dir;
+    const bytes before = set_of({A(), Q(0x0120)});
+    fixture::write_file(dir / "MAIN.SET", before);
+    ASSERT_TRUE(SetFileAttributesA((dir / "MAIN.SET").c_str(), FILE_ATTRIBUTE_READONLY));
+    const fixture::result r = fixture::run({"MAIN.SET", "/D", "/V"}, in(dir.path(), "\r"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner() + m(32, {"QUILDOR ", "1.20"}) + m(33) + m(35, {"MAIN.SET"}) + m(36) + e(14) +
+                         m(25, {"MAIN.SET"}));
+    EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), before);
+    EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"MAIN.SET"});
+}
+
+TEST(Windows, OutputLinesEndInCrLf)
+{
+    fixture::temp_dir dir;
+    const fixture::result r = fixture::run({}, in(dir.path()));
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.raw.empty());
+    for (std::size_t i = 0; i < r.raw.size(); ++i) {
+        if (r.raw[i] == '\n') {
+            ASSERT_TRUE(i > 0 && r.raw[i - 1] == '\r') << "a bare LF at " << i;
+        }
+    }
+    EXPECT_EQ(r.out.size() + std::count(r.out.begin(), r.out.end(), '\n'), r.raw.size());
+}
+
+// The batch file of the examples, run by cmd.exe.
+struct batch_case {
+    std::string name;
+    std::vector<driver> before;
+    std::string sw;
+    std::string branch;
+    std::optional<std::vector<driver>> after;
+};
+
+class Batch : public testing::TestWithParam<batch_case> {};
+
+TEST_P(Batch, BranchesOnTheErrorlevel)
+{
+    const batch_case& c = GetParam();
+    fixture::temp_dir dir;
+    std::filesystem::copy_file(EXAMPLES_DIR "/install.bat", dir / "install.bat");
+    const bytes before = set_of(c.before);
+    if (!c.before.empty() || c.after) fixture::write_file(dir / "MAIN.SET", before);
+    fixture::run_options opt = in(dir.path());
+    opt.env = {"VORDANT=" + backslashed(fixture::program())};
+    const fixture::result r = fixture::run_program("cmd.exe", {"/c", "install.bat", "MAIN.SET", c.sw}, opt);
+    EXPECT_NE(r.out.find("branch: " + c.branch + " "), std::string::npos) << r.out << r.err;
+    if (c.after) {
+        EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), set_of(*c.after));
+    } else if (fixture::exists(dir / "MAIN.SET")) {
+        EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Batch,
+    testing::Values(
+        batch_case{"Update", {A(), Q(0x0110)}, "/2.0", "installed", std::vector<driver>{A(), carried_Q()}},
+        batch_case{"Removal", {A(), Q(0x0120)}, "/D", "removed", std::vector<driver>{A()}},
+        batch_case{"CheckQuildor", {A(), Q(0x0120)}, "/C", "quildor", std::nullopt},
+        batch_case{"CheckPelldor", {P(0x0200)}, "/C", "pelldor", std::nullopt},
+        batch_case{"CheckOlder", {Q(0x0110)}, "/C", "older", std::nullopt},
+        batch_case{"CheckNone", {A()}, "/C", "failed", std::nullopt},
+        batch_case{"FailedUpdate", {}, "/2.2", "failed", std::nullopt}),
+    [](const testing::TestParamInfo<batch_case>& info) { return info.param.name; });
+
+}  // namespace
