@@ -368,13 +368,4 @@ void exit(int status)
     std::exit(status & 0xFF);
 }
 
-void block_free::operator()(void* p) const noexcept { std::free(p); }
-
-void* alloc_raw(std::size_t bytes, bool zeroed)
-{
-    if (seam::fail("alloc")) return nullptr;
-    if (bytes == 0) bytes = 1;
-    return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-}
-
 }  // namespace host

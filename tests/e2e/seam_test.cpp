@@ -14,17 +14,7 @@ std::vector<std::string> calls_of(const fixture::temp_dir& dir, const std::vecto
     fixture::run_options opt = fixture::in(dir.path());
     opt.env = {"VORDANT_CALL_LOG=" + (logdir / "calls")};
     fixture::run_program(VORDANT_FAULTS_EXE, args, opt);
-    std::vector<std::string> calls;
-    std::string name;
-    for (std::uint8_t c : fixture::read_file(logdir / "calls")) {
-        if (c == '\n') {
-            calls.push_back(name);
-            name.clear();
-        } else {
-            name += static_cast<char>(c);
-        }
-    }
-    return calls;
+    return fixture::read_lines(logdir / "calls");
 }
 
 TEST(Seam, FailedSeekBeforeTheFinalDirectoryLeavesTheSetFile)

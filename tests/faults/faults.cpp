@@ -145,19 +145,7 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
     const bytes old = fixture::read_file(clean.dir / S);
     const result r0 = run_faulty(clean, c, {"VORDANT_CALL_LOG=" + (logdir / "calls")});
     const bytes final_file = fixture::read_file(clean.dir / S);
-    std::vector<std::string> calls;
-    {
-        const bytes log = fixture::read_file(logdir / "calls");
-        std::string name;
-        for (std::uint8_t ch : log) {
-            if (ch == '\n') {
-                calls.push_back(name);
-                name.clear();
-            } else {
-                name += static_cast<char>(ch);
-            }
-        }
-    }
+    const std::vector<std::string> calls = fixture::read_lines(logdir / "calls");
     const long k = static_cast<long>(calls.size());
     // states[j]: the set file once j replacements have been made.
     std::vector<bytes> states{old};

@@ -26,6 +26,8 @@ private:
 void write_file(const std::string& path, const bytes& data);
 void write_file(const std::string& path, const std::string& text);
 bytes read_file(const std::string& path);
+// The lines of a text file, without their "\n".
+std::vector<std::string> read_lines(const std::string& path);
 bool exists(const std::string& path);
 void make_dir(const std::string& path);
 void set_mode(const std::string& path, unsigned mode);

@@ -1,5 +1,4 @@
 // Test helpers on POSIX: temporary directories, files, and child processes.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,12 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "fixture.h"
@@ -36,43 +32,13 @@ temp_dir::~temp_dir()
     std::filesystem::remove_all(path_, ec);
 }
 
-void write_file(const std::string& path, const bytes& data)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!f) throw std::runtime_error("cannot write " + path);
-}
-
-void write_file(const std::string& path, const std::string& text)
-{
-    write_file(path, bytes(text.begin(), text.end()));
-}
-
-bytes read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + path);
-    return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 bool exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
-
 void set_mode(const std::string& path, unsigned mode) { ::chmod(path.c_str(), mode); }
-
-std::vector<std::string> list_dir(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(path))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 namespace {
 

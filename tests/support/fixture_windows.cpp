@@ -1,12 +1,9 @@
 // Test helpers on Windows: temporary directories, files, and child processes.
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -101,42 +98,11 @@ temp_dir::~temp_dir()
     std::filesystem::remove_all(path_, ec);
 }
 
-void write_file(const std::string& path, const bytes& data)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!f) throw std::runtime_error("cannot write " + path);
-}
-
-void write_file(const std::string& path, const std::string& text)
-{
-    write_file(path, bytes(text.begin(), text.end()));
-}
-
-bytes read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + path);
-    return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
-
-// Without the owner's write bit the file is made read-only, as the program reads it.
 void set_mode(const std::string& path, unsigned mode)
 {
     SetFileAttributesA(path.c_str(), (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
-}
-
-std::vector<std::string> list_dir(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(path))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
