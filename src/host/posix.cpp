@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,33 +15,18 @@
 
 #include "host/host.h"
 #include "host/seam.h"
+#include "host/slots.h"
 
 namespace host {
 namespace {
 
-// Open files: the system descriptor and this layer's position, used with pread and pwrite.
-struct slot {
-    int fd = -1;
-    std::int64_t pos = 0;
-};
-std::array<slot, 8> slots;
+slot_table<int> table;
 
 file take_slot(int fd)
 {
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].fd < 0) {
-            slots[i] = {fd, 0};
-            return static_cast<file>(i);
-        }
-    }
-    ::close(fd);
-    return no_file;
-}
-
-slot* find(file f)
-{
-    if (f < 0 || static_cast<std::size_t>(f) >= slots.size() || slots[f].fd < 0) return nullptr;
-    return &slots[f];
+    const file f = table.take(fd);
+    if (f == no_file) ::close(fd);
+    return f;
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -139,11 +123,11 @@ file open_rw_create(const std::string& path)
 std::int64_t read(file f, void* buf, std::size_t n)
 {
     if (seam::fail("read")) return -1;
-    slot* s = find(f);
+    auto* s = table.find(f);
     if (!s) return -1;
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(s->fd, static_cast<char*>(buf) + done, n - done, s->pos + done);
+        const ssize_t got = ::pread(s->h, static_cast<char*>(buf) + done, n - done, s->pos + done);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         if (got == 0) break;
@@ -156,11 +140,11 @@ std::int64_t read(file f, void* buf, std::size_t n)
 std::int64_t write(file f, const void* buf, std::size_t n)
 {
     if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
-    slot* s = find(f);
+    auto* s = table.find(f);
     if (!s) return -1;
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t put = ::pwrite(s->fd, static_cast<const char*>(buf) + done, n - done, s->pos + done);
+        const ssize_t put = ::pwrite(s->h, static_cast<const char*>(buf) + done, n - done, s->pos + done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) break;
         done += static_cast<std::size_t>(put);
@@ -172,34 +156,29 @@ std::int64_t write(file f, const void* buf, std::size_t n)
 bool seek(file f, std::int64_t offset)
 {
     if (seam::fail("seek")) return false;
-    slot* s = find(f);
-    if (!s || offset < 0) return false;
-    s->pos = offset;
-    return true;
+    return table.seek(f, offset);
 }
 
 std::int64_t length(file f)
 {
     if (seam::fail("length")) return -1;
-    slot* s = find(f);
+    auto* s = table.find(f);
     struct stat st {};
-    if (!s || ::fstat(s->fd, &st) != 0) return -1;
+    if (!s || ::fstat(s->h, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
 bool flush(file f)
 {
     if (seam::fail("flush")) return false;
-    slot* s = find(f);
-    return s && ::fsync(s->fd) == 0;
+    auto* s = table.find(f);
+    return s && ::fsync(s->h) == 0;
 }
 
 void close(file f)
 {
-    if (slot* s = find(f)) {
-        ::close(s->fd);
-        *s = slot{};
-    }
+    if (auto* s = table.find(f)) ::close(s->h);
+    table.release(f);
 }
 
 bool remove(const std::string& path)

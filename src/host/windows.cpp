@@ -4,7 +4,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,34 +12,18 @@
 
 #include "host/host.h"
 #include "host/seam.h"
+#include "host/slots.h"
 
 namespace host {
 namespace {
 
-// Open files: the system handle and this layer's position, used with positioned reads and writes.
-struct slot {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    std::int64_t pos = 0;
-};
-std::array<slot, 8> slots;
+slot_table<HANDLE> table;
 
 file take_slot(HANDLE h)
 {
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].h == INVALID_HANDLE_VALUE) {
-            slots[i] = {h, 0};
-            return static_cast<file>(i);
-        }
-    }
-    CloseHandle(h);
-    return no_file;
-}
-
-slot* find(file f)
-{
-    if (f < 0 || static_cast<std::size_t>(f) >= slots.size() || slots[f].h == INVALID_HANDLE_VALUE)
-        return nullptr;
-    return &slots[f];
+    const file f = table.take(h);
+    if (f == no_file) CloseHandle(h);
+    return f;
 }
 
 DWORD attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
@@ -90,7 +73,7 @@ file open_rw_create(const std::string& path)
 std::int64_t read(file f, void* buf, std::size_t n)
 {
     if (seam::fail("read")) return -1;
-    slot* s = find(f);
+    auto* s = table.find(f);
     if (!s) return -1;
     std::size_t done = 0;
     while (done < n) {
@@ -111,7 +94,7 @@ std::int64_t read(file f, void* buf, std::size_t n)
 std::int64_t write(file f, const void* buf, std::size_t n)
 {
     if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
-    slot* s = find(f);
+    auto* s = table.find(f);
     if (!s) return -1;
     std::size_t done = 0;
     while (done < n) {
@@ -128,16 +111,13 @@ std::int64_t write(file f, const void* buf, std::size_t n)
 bool seek(file f, std::int64_t offset)
 {
     if (seam::fail("seek")) return false;
-    slot* s = find(f);
-    if (!s || offset < 0) return false;
-    s->pos = offset;
-    return true;
+    return table.seek(f, offset);
 }
 
 std::int64_t length(file f)
 {
     if (seam::fail("length")) return -1;
-    slot* s = find(f);
+    auto* s = table.find(f);
     LARGE_INTEGER size;
     if (!s || !GetFileSizeEx(s->h, &size)) return -1;
     return size.QuadPart;
@@ -146,16 +126,14 @@ std::int64_t length(file f)
 bool flush(file f)
 {
     if (seam::fail("flush")) return false;
-    slot* s = find(f);
+    auto* s = table.find(f);
     return s && FlushFileBuffers(s->h);
 }
 
 void close(file f)
 {
-    if (slot* s = find(f)) {
-        CloseHandle(s->h);
-        *s = slot{};
-    }
+    if (auto* s = table.find(f)) CloseHandle(s->h);
+    table.release(f);
 }
 
 bool remove(const std::string& path)
