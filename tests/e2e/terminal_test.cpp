@@ -38,12 +38,7 @@ tty_run run_on_tty(const std::string& cwd, const std::vector<std::string>& args,
         ::close(master);
         ::close(slave);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(VORDANT_EXE)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VORDANT_EXE, argv.data());
-        ::_exit(127);
+        fixture::exec_program(fixture::program(), args);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool typed = false;

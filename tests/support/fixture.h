@@ -74,6 +74,11 @@ result run_program(const std::string& program, const std::vector<std::string>& a
 int start(const std::vector<std::string>& args, const run_options& opt = {});
 int finish(int pid);
 
+#ifndef _WIN32
+// In a child process: becomes the program with these arguments (status 127 when it cannot).
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args);
+#endif
+
 // The path of the built program.
 std::string program();
 

@@ -54,6 +54,16 @@ std::string drain(int fd)
 
 }  // namespace
 
+void exec_program(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
 result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
 {
     int in[2], out[2], err[2];
@@ -77,13 +87,7 @@ result run_program(const std::string& program, const std::vector<std::string>& a
                              static_cast<rlim_t>(opt.file_size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        exec_program(program, args);
     }
     ::close(in[0]);
     ::close(out[1]);
@@ -116,12 +120,7 @@ int start(const std::vector<std::string>& args, const run_options& opt)
         for (int fd = 0; fd < 3; ++fd)
             ::dup2(null, fd);
         if (!opt.cwd.empty() && ::chdir(opt.cwd.c_str()) != 0) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(VORDANT_EXE)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VORDANT_EXE, argv.data());
-        ::_exit(127);
+        exec_program(program(), args);
     }
     return pid;
 }
