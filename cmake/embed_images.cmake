@@ -1,17 +1,16 @@
 # Turns the two image files into a C++ source file (run with cmake -P).
 # Inputs: QUIL, EXE (image paths), OUT (the source file to write).
 
-function(vordant_bytes path reserve out)
+function(vordant_bytes path out)
   file(READ "${path}" hex HEX)
-  file(SIZE "${path}" size)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   # 32 bytes per line keeps the generated file readable for a compiler and a person alike.
   string(REGEX REPLACE "((0x..,){32})" "\\1\n    " bytes "${bytes}")
   set(${out} "    ${bytes}" PARENT_SCOPE)
 endfunction()
 
-vordant_bytes("${QUIL}" 25088 quil_bytes)
-vordant_bytes("${EXE}" 1024 exe_bytes)
+vordant_bytes("${QUIL}" quil_bytes)
+vordant_bytes("${EXE}" exe_bytes)
 file(WRITE "${OUT}.tmp" "// Generated from the manager image files at build time; do not edit.
 #include \"images/images.h\"
 

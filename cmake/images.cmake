@@ -1,5 +1,16 @@
 # Checks, at configure time, that a carried manager image meets the rules every image must meet.
 
+# Sets QUIL_RESERVE, EXE_RESERVE, QUIL_MIN_VERSION and EXE_MIN_VERSION from the header that the
+# program reads them from, so that the build and the code never disagree.
+function(vordant_read_image_limits header)
+  file(STRINGS "${header}" lines REGEX "^constexpr .* [A-Z_]+ = 0x[0-9A-Fa-f]+;")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "([A-Z_]+) = (0x[0-9A-Fa-f]+);" _ "${line}")
+    math(EXPR value "${CMAKE_MATCH_2}")
+    set(${CMAKE_MATCH_1} ${value} PARENT_SCOPE)
+  endforeach()
+endfunction()
+
 # Reads the little-endian 16-bit word at byte `offset` of the hex text `hex` into `out`.
 function(vordant_word hex offset out)
   math(EXPR at "${offset} * 2")

@@ -12,7 +12,7 @@ namespace {
 
 using vordant::DRIVER_HEADER;
 
-struct image_spec {
+struct image_fields {
     std::uint16_t drvsize;
     std::uint16_t init;
     const char* title;
@@ -22,7 +22,7 @@ struct image_spec {
     std::uint32_t seed;
 };
 
-std::vector<std::uint8_t> build(const image_spec& s)
+std::vector<std::uint8_t> build(const image_fields& s)
 {
     DRIVER_HEADER dh{};
     dh.drvsize = s.drvsize;
@@ -65,9 +65,9 @@ int main(int argc, char** argv)
         return 2;
     }
     // QUILDOR: 22090 bytes, own content up to offset 18456, the last 3633 bytes zero.
-    const image_spec quildor{22090, 0x007C, "Add-in Manager Stub 1.20", 0x5364, 0x0120, 18456, 0x51u};
+    const image_fields quildor{22090, 0x007C, "Add-in Manager Stub 1.20", 0x5364, 0x0120, 18456, 0x51u};
     // PELLDOR: 585 bytes, content to the end.
-    const image_spec pelldor{585, 0x00E5, ".EXE loader 2.00", 0x4348, 0x0200, 584, 0x77u};
+    const image_fields pelldor{585, 0x00E5, ".EXE loader 2.00", 0x4348, 0x0200, 584, 0x77u};
     if (!save(argv[1], build(quildor)) || !save(argv[2], build(pelldor))) {
         std::fprintf(stderr, "make_images: cannot write the images\n");
         return 1;

@@ -4,20 +4,14 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "text/tables.h"
+#include "text/ascii.h"
+#include "text/run_state.h"
 
 namespace vordant {
 
 namespace {
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // An argument that begins with "/" is a directory on a host where "/" is the root, when it
 // holds a second "/" or names an existing directory.
@@ -69,7 +63,7 @@ command_line complete_setpath(const std::string& arg)
 {
     command_line cl;
     path_parts p = split_path(arg);
-    cl.setpath = upper(p.ext) == ".SET" ? arg : make_path(p.drive, p.dir, p.name, ".SET");
+    cl.setpath = ascii::same_ignoring_case(p.ext, ".SET") ? arg : make_path(p.drive, p.dir, p.name, ".SET");
     cl.setdrive = p.drive;
     cl.setdir = p.dir;
     return cl;

@@ -2,6 +2,7 @@
 #include "front/runs.h"
 #include "host/host.h"
 #include "text/print.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
@@ -19,7 +20,7 @@ bool probe(const command_line& cl, std::int16_t& rr)
     const dyn_place place = dyn_path(cl);
     const host::file f = host::open_read(place.path);
     if (f == host::no_file) {
-        err(0, {place.where1, place.where2});
+        err(E_NO_DYN, {place.where1, place.where2});
         return false;
     }
     const std::int64_t fl = host::length(f);
@@ -33,7 +34,7 @@ bool probe(const command_line& cl, std::int16_t& rr)
     host::close(f);
     rr = release;
     if (fl == -1) {
-        err(1, {place.where1, place.where2});
+        err(E_DEFECTIVE_DYN, {place.where1, place.where2});
         return false;
     }
     return true;

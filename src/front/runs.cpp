@@ -1,4 +1,4 @@
-// The dispatch, the check, the update and removal runs, and their endings.
+// The dispatch, the check, the update and removal runs, and their one ending.
 #include "front/runs.h"
 
 #include <string_view>
@@ -7,6 +7,7 @@
 #include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/print.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
@@ -20,11 +21,19 @@ std::string_view cut_at_blank(std::string_view name)
     return blank == std::string_view::npos ? name : name.substr(0, blank);
 }
 
-int nodriver(const command_line& cl)
+// Every run ends here: the directory copy is released and the set file closed.
+int end_run(int status)
 {
-    msg(25, {cl.setpath});
     release_hlist();
-    return 1;
+    close_fdold();
+    return status;
+}
+
+// The ending of a removal or an update that did not succeed; ESC at the question ends quietly.
+int nodriver(const command_line& cl, std::int16_t result)
+{
+    if (result != OP_ESCAPED) msg(M_NO_MANAGER, {cl.setpath});
+    return end_run(1);
 }
 
 std::string subdir_of(const command_line& cl) { return cl.setdrive + cl.setdir; }
@@ -33,50 +42,45 @@ std::string subdir_of(const command_line& cl) { return cl.setdrive + cl.setdir; 
 
 int run_check(const command_line& cl)
 {
-    msg(24, {cl.setpath});
-    release = -1;
-    int status = 1;
-    if (check_mgr(cl.setpath) == -1)
-        msg(25, {cl.setpath});
-    else
-        status = check_status(oldversion);
-    release_hlist();
-    close_fdold();
-    return status;
+    msg(M_CHECKING, {cl.setpath});
+    release = REL_CHECK;
+    if (check_mgr(cl.setpath) != SEARCH_FOUND) {
+        msg(M_NO_MANAGER, {cl.setpath});
+        return end_run(1);
+    }
+    return end_run(check_status(oldversion));
 }
 
 int run_removal(command_line& cl)
 {
-    if (delete_(cl.setpath, subdir_of(cl)) != 1) return nodriver(cl);
-    msg(22, {cut_at_blank(std::string_view(foundname.data(), foundname.size())), strver});
-    msg(23, {cl.setpath});
-    release_hlist();
-    return -1;
+    const std::int16_t result = delete_(cl.setpath, subdir_of(cl));
+    if (result != OP_DONE) return nodriver(cl, result);
+    msg(M_REMOVED, {cut_at_blank(std::string_view(foundname.data(), foundname.size())), strver});
+    msg(M_REMOVED_FROM, {cl.setpath});
+    return end_run(-1);
 }
 
 int run_update(command_line& cl, std::int16_t rr)
 {
     for (;;) {
-        msg(26, {strrel, dname[static_cast<std::size_t>(release)]});
+        msg(M_UPDATING, {strrel, dname[static_cast<std::size_t>(release)]});
         const std::int16_t result = update(cl.setpath, subdir_of(cl));
-        if (result == 0) return nodriver(cl);
-        if (result == -3) {
+        if (result == OP_FAILED) return nodriver(cl, result);
+        if (result == OP_OTHER_FAMILY) {
             // The other family's manager goes first, and the update runs once more; a second
             // meeting with it (which the held lock rules out) ends the run as a failure.
-            if (cl.mode == MODE_REMOVE_OTHER) return nodriver(cl);
+            if (cl.mode == MODE_REMOVE_OTHER) return nodriver(cl, result);
             cl.mode = MODE_REMOVE_OTHER;
-            release_hlist();
-            if (delete_(cl.setpath, subdir_of(cl)) != 1) return nodriver(cl);
-            release_hlist();
+            const std::int16_t removed = delete_(cl.setpath, subdir_of(cl));
+            if (removed != OP_DONE) return nodriver(cl, removed);
             release = rr;
             continue;
         }
-        msg(27, {cl.setpath});
-        msg(result == -2 ? 28 : 29);
-        msg(30, {cut_at_blank(sname[static_cast<std::size_t>(release)]), strver});
-        msg(31, {strrel});
-        release_hlist();
-        return 0;
+        msg(M_SET_FILE, {cl.setpath});
+        msg(result == OP_KEPT ? M_NOT_MODIFIED : M_MODIFIED);
+        msg(M_CONTAINS, {cut_at_blank(sname[static_cast<std::size_t>(release)]), strver});
+        msg(M_CORRECT_FOR, {strrel});
+        return end_run(0);
     }
 }
 

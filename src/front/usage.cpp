@@ -8,19 +8,19 @@ namespace vordant {
 
 void print_banner()
 {
-    for (int i = 0; i <= 2; ++i)
+    for (int i = M_BANNER_FIRST; i <= M_BANNER_LAST; ++i)
         msg(i);
 }
 
 void print_usage()
 {
-    for (int i = 0; i <= 2; ++i)
+    for (int i = M_BANNER_FIRST; i <= M_BANNER_LAST; ++i)
         say(message[static_cast<std::size_t>(i)]);
     const std::string q = version_text(image_header(quil.data()).quildor_version);
     const std::string p = version_text(image_header(exe.data()).quildor_version);
-    say(message[3], {q, p});
-    say(error[16]);
-    for (int i = 4; i < 19; ++i)
+    say(message[M_CARRIED], {q, p});
+    say(error[E_NEED_SET_NAME]);
+    for (int i = M_USAGE_FIRST; i <= M_USAGE_LAST; ++i)
         say(message[static_cast<std::size_t>(i)]);
 }
 

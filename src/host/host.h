@@ -1,4 +1,11 @@
 // The host layer: every call this program makes on the operating system goes through here.
+//
+// What holds on every host (POSIX, Windows, MS-DOS):
+// - Paths may use "\" or "/" as separator and name files in any case; an exact name wins.
+// - Reads and writes move raw bytes; a short count is the caller's to judge.
+// - remove and open_rw_create refuse a read-only file, as MS-DOS does.
+// - out writes standard output in text mode where the host has one (Windows: "\n" becomes CR LF).
+// - exit keeps the low 8 bits of the status, as MS-DOS does with the ERRORLEVEL.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +20,6 @@ namespace host {
 using file = int;
 constexpr file no_file = -1;
 
-// Paths may use "\" or "/" as separator on every host, and name files in any case.
-
 // Opens an existing file (not a directory) for reading only.
 file open_read(const std::string& path);
 // Opens a file for reading and writing, creating it or truncating it. A read-only file is refused.
@@ -28,15 +33,17 @@ bool seek(file f, std::int64_t offset);
 std::int64_t length(file f);
 // Forces the file's contents to stable storage.
 bool flush(file f);
+// Closes the handle; no_file is ignored.
 void close(file f);
 
+// Removes a file; a read-only one is refused.
 bool remove(const std::string& path);
 bool is_directory(const std::string& path);
-// Read-only: on POSIX the owner has no write permission; on Windows the read-only attribute.
+// Read-only: on POSIX the owner has no write permission; elsewhere the read-only attribute.
 bool is_readonly(const std::string& path);
 void clear_readonly(const std::string& path);
-// Puts the file `from` in the place of `to` in one atomic step, with the permission bits
-// of `to`, and makes the change durable.
+// Puts the file `from` in the place of `to`, with the permission bits of `to`, so that `to` is
+// the old or the complete new file at every instant, and makes the change durable.
 bool replace(const std::string& from, const std::string& to);
 // Takes, for the rest of the run, the exclusive lock of the directory that holds `path`,
 // waiting while another run holds it. Taking it again is a no-op.
@@ -44,14 +51,15 @@ bool lock_dir_of(const std::string& path);
 // Gives up every lock taken (for in-process callers that run many times).
 void release_locks();
 
-// True where a path that begins with "/" names the root of the file system (H5).
+// True where a path that begins with "/" names the root of the file system.
 bool slash_is_root();
 
-// Standard output.
+// Standard output, in text mode.
 void out(std::string_view text);
 // One key without echo from the console, or one byte of redirected input; Enter reads as 0x0D.
 // End of input or a read failure gives -1.
 int read_key();
+// Ends the program with the low 8 bits of status.
 [[noreturn]] void exit(int status);
 
 // Heap blocks.

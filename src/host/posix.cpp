@@ -1,4 +1,4 @@
-// The POSIX half of the host layer (Linux, macOS).
+// The system calls of the host layer on POSIX (Linux, macOS).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,34 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "host/host.h"
-#include "host/seam.h"
-#include "host/slots.h"
+#include "host/system.h"
+#include "text/ascii.h"
 
-namespace host {
+namespace host::sys {
 namespace {
 
-slot_table<int> table;
-
-file take_slot(int fd)
-{
-    const file f = table.take(fd);
-    if (f == no_file) ::close(fd);
-    return f;
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
+int fd_of(handle h) { return static_cast<int>(h); }
 
 bool present(const std::string& p)
 {
@@ -53,7 +34,7 @@ std::string match_in(const std::string& dir, const std::string& name)
     std::string found;
     int count = 0;
     while (const dirent* e = ::readdir(d)) {
-        if (same_ignoring_case(e->d_name, name)) {
+        if (ascii::same_ignoring_case(e->d_name, name)) {
             found = e->d_name;
             ++count;
         }
@@ -95,122 +76,6 @@ bool readonly(const std::string& resolved)
     return ::stat(resolved.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
-}  // namespace
-
-file open_read(const std::string& path)
-{
-    if (seam::fail("open_read")) return no_file;
-    const int fd = ::open(resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return no_file;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return no_file;
-    }
-    return take_slot(fd);
-}
-
-file open_rw_create(const std::string& path)
-{
-    if (seam::fail("open_rw_create")) return no_file;
-    const std::string p = resolve(path);
-    if (readonly(p)) return no_file;
-    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return no_file;
-    return take_slot(fd);
-}
-
-std::int64_t read(file f, void* buf, std::size_t n)
-{
-    if (seam::fail("read")) return -1;
-    auto* s = table.find(f);
-    if (!s) return -1;
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(s->h, static_cast<char*>(buf) + done, n - done, s->pos + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    s->pos += static_cast<std::int64_t>(done);
-    return static_cast<std::int64_t>(done);
-}
-
-std::int64_t write(file f, const void* buf, std::size_t n)
-{
-    if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
-    auto* s = table.find(f);
-    if (!s) return -1;
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::pwrite(s->h, static_cast<const char*>(buf) + done, n - done, s->pos + done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += static_cast<std::size_t>(put);
-    }
-    s->pos += static_cast<std::int64_t>(done);
-    return static_cast<std::int64_t>(done);
-}
-
-bool seek(file f, std::int64_t offset)
-{
-    if (seam::fail("seek")) return false;
-    return table.seek(f, offset);
-}
-
-std::int64_t length(file f)
-{
-    if (seam::fail("length")) return -1;
-    auto* s = table.find(f);
-    struct stat st {};
-    if (!s || ::fstat(s->h, &st) != 0) return -1;
-    return static_cast<std::int64_t>(st.st_size);
-}
-
-bool flush(file f)
-{
-    if (seam::fail("flush")) return false;
-    auto* s = table.find(f);
-    return s && ::fsync(s->h) == 0;
-}
-
-void close(file f)
-{
-    if (auto* s = table.find(f)) ::close(s->h);
-    table.release(f);
-}
-
-bool remove(const std::string& path)
-{
-    if (seam::fail("remove")) return false;
-    const std::string p = resolve(path);
-    return !readonly(p) && ::unlink(p.c_str()) == 0;
-}
-
-bool is_directory(const std::string& path)
-{
-    if (seam::fail("is_directory")) return false;
-    struct stat st {};
-    return ::stat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool is_readonly(const std::string& path)
-{
-    if (seam::fail("is_readonly")) return false;
-    return readonly(resolve(path));
-}
-
-void clear_readonly(const std::string& path)
-{
-    if (seam::fail("clear_readonly")) return;
-    const std::string p = resolve(path);
-    struct stat st {};
-    if (::stat(p.c_str(), &st) == 0) ::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR);
-}
-
-namespace {
-
 std::string parent_of(const std::string& p)
 {
     const std::size_t cut = p.find_last_of('/');
@@ -230,9 +95,72 @@ bool sync_dir(const std::string& dir)
 
 }  // namespace
 
+bool open_read(const std::string& path, handle& h)
+{
+    const int fd = ::open(resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    h = fd;
+    return true;
+}
+
+bool open_rw_create(const std::string& path, handle& h)
+{
+    const int fd = ::open(resolve(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    h = fd;
+    return true;
+}
+
+std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos)
+{
+    ssize_t got;
+    while ((got = ::pread(fd_of(h), buf, n, pos)) < 0 && errno == EINTR) {
+    }
+    return got;
+}
+
+std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos)
+{
+    ssize_t put;
+    while ((put = ::pwrite(fd_of(h), buf, n, pos)) < 0 && errno == EINTR) {
+    }
+    return put;
+}
+
+std::int64_t size(handle h)
+{
+    struct stat st {};
+    return ::fstat(fd_of(h), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+bool sync(handle h) { return ::fsync(fd_of(h)) == 0; }
+
+void close(handle h) { ::close(fd_of(h)); }
+
+bool remove(const std::string& path) { return ::unlink(resolve(path).c_str()) == 0; }
+
+bool is_directory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_readonly(const std::string& path) { return readonly(resolve(path)); }
+
+void clear_readonly(const std::string& path)
+{
+    const std::string p = resolve(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) ::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
 bool replace(const std::string& from, const std::string& to)
 {
-    if (seam::fail("replace")) return false;
     const std::string src = resolve(from);
     const std::string dst = resolve(to);
     struct stat st {};
@@ -255,7 +183,6 @@ std::vector<held_lock> locks;
 
 bool lock_dir_of(const std::string& path)
 {
-    if (seam::fail("lock_dir_of")) return false;
     const int fd = ::open(parent_of(resolve(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -316,7 +243,6 @@ void on_signal(int sig)
 
 int read_key()
 {
-    if (seam::fail("read_key")) return -1;
     std::fflush(stdout);
     unsigned char c = 0;
     ssize_t got;
@@ -340,11 +266,10 @@ int read_key()
     return c == 0x0A ? 0x0D : c;
 }
 
-void exit(int status)
+void terminate(int status)
 {
-    seam::finish();
     std::fflush(stdout);
-    std::exit(status & 0xFF);
+    std::exit(status);
 }
 
-}  // namespace host
+}  // namespace host::sys

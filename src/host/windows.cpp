@@ -1,4 +1,4 @@
-// The Windows half of the host layer.
+// The system calls of the host layer on Windows.
 #include <conio.h>
 #include <fcntl.h>
 #include <io.h>
@@ -10,29 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "host/seam.h"
-#include "host/slots.h"
+#include "host/system.h"
+#include "text/ascii.h"
 
-namespace host {
+namespace host::sys {
 namespace {
 
-slot_table<HANDLE> table;
-
-file take_slot(HANDLE h)
-{
-    const file f = table.take(h);
-    if (f == no_file) CloseHandle(h);
-    return f;
-}
+HANDLE win(handle h) { return reinterpret_cast<HANDLE>(h); }
+handle ours(HANDLE h) { return reinterpret_cast<handle>(h); }
 
 DWORD attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
-
-bool readonly(const std::string& path)
-{
-    const DWORD a = attributes(path);
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
-}
 
 OVERLAPPED at(std::int64_t pos)
 {
@@ -42,122 +29,79 @@ OVERLAPPED at(std::int64_t pos)
     return o;
 }
 
+// One transfer is kept below 1 GiB, the most that every Windows takes at once.
+DWORD chunk(std::size_t n) { return static_cast<DWORD>(n > 0x40000000 ? 0x40000000 : n); }
+
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
 
-file open_read(const std::string& path)
+bool open_read(const std::string& path, handle& h)
 {
-    if (seam::fail("open_read")) return no_file;
     // Without backup semantics a directory cannot be opened, as on MS-DOS.
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+    const HANDLE w = CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? no_file : take_slot(h);
+    if (w == INVALID_HANDLE_VALUE) return false;
+    h = ours(w);
+    return true;
 }
 
-file open_rw_create(const std::string& path)
+bool open_rw_create(const std::string& path, handle& h)
 {
-    if (seam::fail("open_rw_create")) return no_file;
-    if (readonly(path)) return no_file;
-    const HANDLE h =
+    const HANDLE w =
         CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return no_file;
-    if (!SetEndOfFile(h)) {  // a leftover is truncated
-        CloseHandle(h);
-        return no_file;
+    if (w == INVALID_HANDLE_VALUE) return false;
+    if (!SetEndOfFile(w)) {  // a leftover is truncated
+        CloseHandle(w);
+        return false;
     }
-    return take_slot(h);
+    h = ours(w);
+    return true;
 }
 
-std::int64_t read(file f, void* buf, std::size_t n)
+std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos)
 {
-    if (seam::fail("read")) return -1;
-    auto* s = table.find(f);
-    if (!s) return -1;
-    std::size_t done = 0;
-    while (done < n) {
-        OVERLAPPED o = at(s->pos + static_cast<std::int64_t>(done));
-        DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(n - done > 0x40000000 ? 0x40000000 : n - done);
-        if (!ReadFile(s->h, static_cast<char*>(buf) + done, want, &got, &o)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            return -1;
-        }
-        if (got == 0) break;
-        done += got;
-    }
-    s->pos += static_cast<std::int64_t>(done);
-    return static_cast<std::int64_t>(done);
+    OVERLAPPED o = at(pos);
+    DWORD got = 0;
+    if (!ReadFile(win(h), buf, chunk(n), &got, &o)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return got;
 }
 
-std::int64_t write(file f, const void* buf, std::size_t n)
+std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos)
 {
-    if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
-    auto* s = table.find(f);
-    if (!s) return -1;
-    std::size_t done = 0;
-    while (done < n) {
-        OVERLAPPED o = at(s->pos + static_cast<std::int64_t>(done));
-        DWORD put = 0;
-        const DWORD want = static_cast<DWORD>(n - done > 0x40000000 ? 0x40000000 : n - done);
-        if (!WriteFile(s->h, static_cast<const char*>(buf) + done, want, &put, &o) || put == 0) break;
-        done += put;
-    }
-    s->pos += static_cast<std::int64_t>(done);
-    return static_cast<std::int64_t>(done);
+    OVERLAPPED o = at(pos);
+    DWORD put = 0;
+    if (!WriteFile(win(h), buf, chunk(n), &put, &o)) return -1;
+    return put;
 }
 
-bool seek(file f, std::int64_t offset)
+std::int64_t size(handle h)
 {
-    if (seam::fail("seek")) return false;
-    return table.seek(f, offset);
-}
-
-std::int64_t length(file f)
-{
-    if (seam::fail("length")) return -1;
-    auto* s = table.find(f);
     LARGE_INTEGER size;
-    if (!s || !GetFileSizeEx(s->h, &size)) return -1;
-    return size.QuadPart;
+    return GetFileSizeEx(win(h), &size) ? size.QuadPart : -1;
 }
 
-bool flush(file f)
-{
-    if (seam::fail("flush")) return false;
-    auto* s = table.find(f);
-    return s && FlushFileBuffers(s->h);
-}
+bool sync(handle h) { return FlushFileBuffers(win(h)); }
 
-void close(file f)
-{
-    if (auto* s = table.find(f)) CloseHandle(s->h);
-    table.release(f);
-}
+void close(handle h) { CloseHandle(win(h)); }
 
-bool remove(const std::string& path)
-{
-    if (seam::fail("remove")) return false;
-    return !readonly(path) && DeleteFileA(path.c_str());
-}
+bool remove(const std::string& path) { return DeleteFileA(path.c_str()); }
 
 bool is_directory(const std::string& path)
 {
-    if (seam::fail("is_directory")) return false;
     const DWORD a = attributes(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool is_readonly(const std::string& path)
 {
-    if (seam::fail("is_readonly")) return false;
-    return readonly(path);
+    const DWORD a = attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
 }
 
 void clear_readonly(const std::string& path)
 {
-    if (seam::fail("clear_readonly")) return;
     const DWORD a = attributes(path);
     if (a != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesA(path.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
@@ -165,7 +109,6 @@ void clear_readonly(const std::string& path)
 
 bool replace(const std::string& from, const std::string& to)
 {
-    if (seam::fail("replace")) return false;
     // The new file takes the old one's attributes (hidden, system, archive).
     const DWORD a = attributes(to);
     if (a != INVALID_FILE_ATTRIBUTES)
@@ -188,8 +131,7 @@ std::string lock_name(const std::string& path)
           : path;
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the upper-case directory
     for (char c : dir) {
-        if (c == '/') c = '\\';
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = c == '/' ? '\\' : ascii::upper(c);
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
     char text[40];
@@ -201,7 +143,6 @@ std::string lock_name(const std::string& path)
 
 bool lock_dir_of(const std::string& path)
 {
-    if (seam::fail("lock_dir_of")) return false;
     const std::string name = lock_name(path);
     for (const auto& l : locks)
         if (l.first == name) return true;
@@ -241,7 +182,6 @@ void out(std::string_view text)
 
 int read_key()
 {
-    if (seam::fail("read_key")) return -1;
     std::fflush(stdout);
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
@@ -252,11 +192,10 @@ int read_key()
     return c;
 }
 
-void exit(int status)
+void terminate(int status)
 {
-    seam::finish();
     std::fflush(stdout);
-    std::exit(status & 0xFF);
+    std::exit(status);
 }
 
-}  // namespace host
+}  // namespace host::sys

@@ -10,9 +10,9 @@ const std::uint16_t quil_time = 0x5B94;  // 11:28:40
 const std::uint16_t exe_date = 0x12E6;
 const std::uint16_t exe_time = 0x5B94;
 
-const std::uint8_t* fddrv = nullptr;
+const std::uint8_t* drvimage = nullptr;
 
-void seek_drv(std::int16_t release) { fddrv = release == 2 ? exe.data() : quil.data(); }
+void seek_drv(std::int16_t release) { drvimage = release == 2 ? exe.data() : quil.data(); }
 
 DRIVER_HEADER image_header(const std::uint8_t* image)
 {

@@ -5,13 +5,9 @@
 #include <cstdint>
 
 #include "images/driver_header.h"
+#include "images/image_limits.h"
 
 namespace vordant {
-
-constexpr std::size_t QUIL_RESERVE = 0x6200;
-constexpr std::size_t EXE_RESERVE = 0x400;
-constexpr std::uint16_t QUIL_MIN_VERSION = 0x0120;
-constexpr std::uint16_t EXE_MIN_VERSION = 0x0200;
 
 extern const std::array<std::uint8_t, QUIL_RESERVE> quil;  // QUILDOR, Releases 2.0 and 2.01
 extern const std::array<std::uint8_t, EXE_RESERVE> exe;    // PELLDOR, Release 2.2
@@ -20,13 +16,14 @@ extern const std::uint16_t quil_time;
 extern const std::uint16_t exe_date;
 extern const std::uint16_t exe_time;
 
-// The image selected for the update; null until seek_drv.
-extern const std::uint8_t* fddrv;
+// The first byte of the image selected for the update; null until seek_drv.
+extern const std::uint8_t* drvimage;
 
-// Points fddrv at the first byte of the PELLDOR image for release 2, of QUILDOR otherwise.
+// Points drvimage at the PELLDOR image for release 2, at QUILDOR otherwise.
 void seek_drv(std::int16_t release);
 
-// The header at the start of an image.
+// The header at the start of an image, and the body behind it.
 DRIVER_HEADER image_header(const std::uint8_t* image);
+inline const std::uint8_t* image_body(const std::uint8_t* image) { return image + sizeof(DRIVER_HEADER); }
 
 }  // namespace vordant

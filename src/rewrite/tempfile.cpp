@@ -4,12 +4,13 @@
 #include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/print.h"
+#include "text/tables.h"
 
 namespace vordant {
 
-host::file fdnew = host::no_file;
-
 namespace {
+
+host::file fdnew = host::no_file;  // the temporary set file
 
 constexpr const char* TEMP_NAME = "__temp__._$_";
 
@@ -36,16 +37,16 @@ std::int16_t copybytes(host::file fromfd, std::int32_t fromloc, host::file tofd,
                        std::uint16_t howmuch)
 {
     if (!host::seek(fromfd, fromloc) || !host::seek(tofd, toloc)) {
-        err(15);
+        err(E_SEEK);
         return 0;
     }
     const host::block<std::uint8_t> buf = host::alloc<std::uint8_t>(howmuch, false);
     if (!buf) {
-        err(4);
+        err(E_NO_MEMORY);
         return 0;
     }
     if (host::read(fromfd, buf.get(), howmuch) != howmuch || !write_all(tofd, buf.get(), howmuch)) {
-        err(13);
+        err(E_CANNOT_WRITE);
         return 0;
     }
     return 1;
@@ -58,26 +59,31 @@ std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t addition
     temp += TEMP_NAME;
     fdnew = host::open_rw_create(temp);
     if (fdnew == host::no_file) {
-        err(2, {temp});
-        return -1;
+        err(E_CANNOT_OPEN, {temp});
+        return TEMP_NOT_OPENED;
     }
     host::clear_readonly(temp);
     if (!write_all(fdnew, &version, 2) || !write_all(fdnew, &put, 2) || !write_entries(put)) {
-        err(13);
-        return -2;
+        err(E_CANNOT_WRITE);
+        return TEMP_NOT_WRITTEN;
     }
     // The directory size in 32 bits: every directory the search accepts is rewritten correctly.
     std::int32_t eofptr = 4 + 80 * static_cast<std::int32_t>(put);
     for (std::int16_t i = 0; i < additional; ++i) {
         LIBRARY_HEADER& e = hlist[static_cast<std::size_t>(i)];
         if (!copybytes(fdold, e.drvaddr, fdnew, eofptr, body_length(e))) {
-            err(13);
-            return -2;
+            err(E_CANNOT_WRITE);
+            return TEMP_NOT_WRITTEN;
         }
         e.drvaddr = eofptr;
         eofptr += body_length(e);
     }
     return eofptr;
+}
+
+bool append_body(std::int32_t at, const std::uint8_t* body, std::uint16_t n)
+{
+    return host::seek(fdnew, at) && write_all(fdnew, body, n);
 }
 
 std::int16_t new_headers(const std::string& lname, const std::string& temp, std::int16_t put)
@@ -86,20 +92,20 @@ std::int16_t new_headers(const std::string& lname, const std::string& temp, std:
     // seek is a failed write. The new contents reach stable storage before they take the
     // set file's place.
     if (!host::seek(fdnew, 4) || !write_entries(put) || !host::flush(fdnew)) {
-        err(13);
+        err(E_CANNOT_WRITE);
         close_fdold();
         close_fdnew();
-        return 1;
+        return NOT_REPLACED;
     }
     close_fdold();
     close_fdnew();
     // The set file gives way in one atomic step, so it is the old or the new file at every
     // instant; a read-only one is refused where its removal would fail.
     if (host::is_readonly(lname) || !host::replace(temp, lname)) {
-        err(14);
-        return 1;
+        err(E_CANNOT_RENAME);
+        return NOT_REPLACED;
     }
-    return 0;
+    return REPLACED;
 }
 
 void discard_temp(const std::string& temp)

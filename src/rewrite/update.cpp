@@ -7,65 +7,68 @@
 #include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/print.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
 
 std::int16_t update(const std::string& lname, const std::string& sdir)
 {
+    // Runs that change set files in one directory take turns.
+    if (!host::lock_dir_of(lname)) {
+        err(E_CANNOT_OPEN, {lname});
+        return OP_FAILED;
+    }
     std::int16_t put = check_mgr(lname);
     const std::int16_t additional = put;
-    if (put == -1) {
+    if (put == SEARCH_FAILED) {
         close_fdold();
-        return 0;
+        return OP_FAILED;
     }
-    if (put == -3) {
+    if (put == SEARCH_OTHER_FAMILY) {
         close_fdold();
-        return -3;
+        return OP_OTHER_FAMILY;
     }
     const auto rel = static_cast<std::size_t>(release);
     LIBRARY_HEADER& entry = hlist[static_cast<std::size_t>(put)];
     std::memcpy(entry.shortname.data(), sname[rel], 8);
     entry.drvaddr = 0;
-    entry.date = release == 2 ? exe_date : quil_date;
-    entry.time = release == 2 ? exe_time : quil_time;
+    entry.date = release == REL_22 ? exe_date : quil_date;
+    entry.time = release == REL_22 ? exe_time : quil_time;
 
     std::string temp = sdir;
     ++put;
     const std::int32_t eofptr = copy_old(temp, put, additional);
     if (eofptr < 0) {
         discard_temp(temp);
-        return 0;
+        return OP_FAILED;
     }
-    this_ = additional;
     seek_drv(release);
-    std::memcpy(&entry.dh, fddrv, sizeof entry.dh);
-    fddrv += sizeof entry.dh;
+    entry.dh = image_header(drvimage);
 
-    const std::uint16_t minimum = release == 2 ? EXE_MIN_VERSION : QUIL_MIN_VERSION;
+    const std::uint16_t minimum = release == REL_22 ? EXE_MIN_VERSION : QUIL_MIN_VERSION;
     if (entry.dh.quildor_version < minimum) {
-        err(release == 2 ? 12 : 11);
+        err(release == REL_22 ? E_PELLDOR_TOO_OLD : E_QUILDOR_TOO_OLD);
         discard_temp(temp);
-        return 0;
+        return OP_FAILED;
     }
     if (entry.dh.quildor_version <= oldversion) {
-        msg(37, {std::string_view(sname[rel], 8)});
+        msg(M_NOT_NEWER, {std::string_view(sname[rel], 8)});
         discard_temp(temp);
-        return -2;
+        return OP_KEPT;
     }
-    str_version(this_);
-    const std::uint16_t body = body_length(entry);
-    if (!host::seek(fdnew, eofptr) || host::write(fdnew, fddrv, body) != body) {
-        err(13);
+    str_version(additional);
+    if (!append_body(eofptr, image_body(drvimage), body_length(entry))) {
+        err(E_CANNOT_WRITE);
         discard_temp(temp);
-        return 0;
+        return OP_FAILED;
     }
     entry.drvaddr = eofptr;
-    if (new_headers(lname, temp, put) != 0) {
+    if (new_headers(lname, temp, put) != REPLACED) {
         discard_temp(temp);
-        return 0;
+        return OP_FAILED;
     }
-    return 1;
+    return OP_DONE;
 }
 
 }  // namespace vordant

@@ -1,16 +1,17 @@
 // The manager search: opens a set file, reads its directory into the copy, finds the managers.
 #include "setfile/search.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "setfile/records.h"
+#include "text/ascii.h"
 #include "text/print.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
 
 std::uint16_t oldversion = 0;
-std::int16_t this_ = 0;
 std::array<char, 8> foundname{};
 host::file fdold = host::no_file;
 
@@ -19,48 +20,39 @@ namespace {
 constexpr int ENTER = 0x0D;
 constexpr int ESC = 0x1B;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string_view name8(const std::array<char, 8>& n) { return {n.data(), n.size()}; }
 
-// Waits for Enter or ESC; ESC, end of input or a read failure end the program with status 1.
-void confirm_or_exit()
+bool is_manager(const LIBRARY_HEADER& e, std::int16_t rel)
+{
+    return ascii::same_ignoring_case(name8(e.shortname),
+                                     std::string_view(sname[static_cast<std::size_t>(rel)], 8));
+}
+
+// Waits for Enter or ESC: false for ESC, end of input or a read failure.
+bool confirmed()
 {
     for (;;) {
         const int key = host::read_key();
-        if (key == ENTER) return;
-        if (key == ESC || key < 0) host::exit(1);
+        if (key == ENTER) return true;
+        if (key == ESC || key < 0) return false;
     }
 }
 
-// A manager entry found by a check or a removal, in slot k. Returns true when the check stops here.
-bool found_manager(const std::string& lname, std::int16_t k)
+// Reports a manager entry that a check or a removal found. False when the removal is refused.
+bool found_manager(const std::string& lname, const LIBRARY_HEADER& e)
 {
-    const LIBRARY_HEADER& e = hlist[static_cast<std::size_t>(k)];
     oldversion = e.dh.quildor_version;
-    str_version(k);
+    strver = version_text(oldversion);
     foundname = e.shortname;
-    msg(32, {name8(e.shortname), strver});
-    msg(same_name(e.shortname.data(), sname[0]) ? 33 : 34);
-    if (release != -1 && verbose) {
-        msg(35, {lname});
-        msg(36);
-        confirm_or_exit();
-    }
-    this_ = k;
-    if (release == -1) return true;
-    release = -3;
-    return false;
+    msg(M_FOUND, {name8(e.shortname), strver});
+    msg(is_manager(e, REL_20) ? M_FOR_QUILDOR : M_FOR_PELLDOR);
+    if (release == REL_CHECK || !verbose) return true;
+    msg(M_PRESS_ENTER, {lname});
+    msg(M_PRESS_ESC);
+    return confirmed();
 }
 
 }  // namespace
-
-bool same_name(const char* a, const char* b)
-{
-    for (int i = 0; i < 8; ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
 
 void close_fdold()
 {
@@ -73,7 +65,6 @@ void reset_search()
     close_fdold();
     release_hlist();
     oldversion = 0;
-    this_ = 0;
     foundname = {};
     version = 0;
     oldcount = 0;
@@ -83,64 +74,62 @@ void reset_search()
 std::int16_t check_mgr(const std::string& lname)
 {
     oldversion = 0;
-    // A run that may change the set file holds its directory's lock until it ends, so that
-    // two such runs never interleave.
-    if (release != -1 && !host::lock_dir_of(lname)) {
-        err(2, {lname});
-        return -1;
-    }
+    release_hlist();  // the copy of an earlier search goes before the new one is made
     fdold = host::open_read(lname);
     if (fdold == host::no_file) {
-        err(2, {lname});
-        return -1;
+        err(E_CANNOT_OPEN, {lname});
+        return SEARCH_FAILED;
     }
     if (!host::seek(fdold, 0) || host::read(fdold, &version, 2) != 2 || version != SET_VERSION) {
-        err(3, {lname});
-        return -1;
+        err(E_IMPROPER_VERSION, {lname});
+        return SEARCH_FAILED;
     }
     if (!host::seek(fdold, 2) || host::read(fdold, &oldcount, 2) != 2) {
-        err(5, {lname});
-        return -1;
+        err(E_CANNOT_READ, {lname});
+        return SEARCH_FAILED;
     }
     // The copy of N + 1 entries must stay below 64 KB; a negative count is refused the same way.
     if (oldcount < 0 || oldcount > MAX_ENTRIES ||
         !(hlist = host::alloc<LIBRARY_HEADER>(static_cast<std::size_t>(oldcount) + 1, true))) {
-        err(4);
-        return -1;
+        err(E_NO_MEMORY);
+        return SEARCH_FAILED;
     }
     host::seek(fdold, 4);
     std::int16_t k = 0;
     for (std::int16_t i = 0; i < oldcount; ++i) {
         LIBRARY_HEADER& e = hlist[static_cast<std::size_t>(k)];
         if (host::read(fdold, &e, sizeof e) != static_cast<std::int64_t>(sizeof e)) {
-            err(5, {lname});
-            return -1;
+            err(E_CANNOT_READ, {lname});
+            return SEARCH_FAILED;
         }
-        const bool quildor = same_name(e.shortname.data(), sname[0]);
-        const bool pelldor = same_name(e.shortname.data(), sname[2]);
+        const bool quildor = is_manager(e, REL_20);
+        const bool pelldor = is_manager(e, REL_22);
         if (release < 0) {
             if (quildor || pelldor) {
-                if (found_manager(lname, k)) return -2;
-            } else if (release != -1) {
+                if (!found_manager(lname, e)) return SEARCH_ESCAPED;
+                if (release == REL_CHECK) return SEARCH_FOUND;
+                release = REL_REMOVING;
+            } else if (release != REL_CHECK) {
                 ++k;  // an ordinary driver stays in a removal and is dropped in a check
             }
             continue;
         }
-        const int refuse = (release == 2 && quildor) ? 6 : (release != 2 && pelldor) ? 8 : 0;
+        const int refuse = (release == REL_22 && quildor)   ? E_QUILDOR_IN_SET
+                           : (release != REL_22 && pelldor) ? E_PELLDOR_IN_SET
+                                                            : 0;
         if (refuse) {
             err(refuse);
             err(refuse + 1, {lname});
-            this_ = k;
-            return -3;
+            return SEARCH_OTHER_FAMILY;
         }
-        if (same_name(e.shortname.data(), sname[static_cast<std::size_t>(release)])) {
+        if (is_manager(e, release)) {
             oldversion = e.dh.quildor_version;
-            str_version(k);
+            strver = version_text(oldversion);
         } else {
             ++k;
         }
     }
-    return release == -1 ? -1 : k;
+    return release == REL_CHECK ? SEARCH_FAILED : k;
 }
 
 }  // namespace vordant

@@ -1,4 +1,10 @@
 // The manager search: the one reader of set files.
+//
+// Calling sequence: set `release` to the operation (REL_CHECK, REL_REMOVE, or a release index
+// for the update), then call check_mgr. The search opens the set file into `fdold` and fills the
+// directory copy `hlist` (setfile/records.h); it closes neither. The caller closes the set file
+// with close_fdold once it is done with it; the copy lives until the next search or
+// release_hlist. With `verbose` set, a removal asks before each manager entry (Enter or ESC).
 #pragma once
 
 #include <array>
@@ -9,17 +15,20 @@
 
 namespace vordant {
 
+// Results of check_mgr; a count k >= 0 is the number of entries that stay in the copy.
+constexpr std::int16_t SEARCH_FAILED = -1;        // reported failure, or a check that found no manager
+constexpr std::int16_t SEARCH_FOUND = -2;         // a check found a manager (oldversion, strver, foundname)
+constexpr std::int16_t SEARCH_OTHER_FAMILY = -3;  // an update met the other family's manager (reported)
+constexpr std::int16_t SEARCH_ESCAPED = -4;       // ESC, or no answer, at the removal's question
+
 extern std::uint16_t oldversion;       // version word of the manager the latest search found, 0 if none
-extern std::int16_t this_;             // slot of the found or refused manager entry
 extern std::array<char, 8> foundname;  // short name of the manager a check or removal found
 extern host::file fdold;               // the set file, left open by the search
 
-// True when two 8-byte short names are equal but for the case of ASCII letters.
-bool same_name(const char* a, const char* b);
-
-// Opens and reads the set file lname for the operation that `release` names: -1 check,
-// -2/-3 removal, 0 to 2 update. Results: -1 failure (or, in a check, no manager), -2 check
-// found a manager, -3 update met the other family, k >= 0 entries that stay.
+// Reads the set file lname for the operation that `release` names. An update keeps in the copy
+// every entry but its own family's managers and records the version of the last of them; a
+// removal keeps every entry but the managers, and sets `release` to REL_REMOVING once it has met
+// one; a check stops at the first manager.
 std::int16_t check_mgr(const std::string& lname);
 
 // Closes the set file if it is open.

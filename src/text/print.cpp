@@ -2,6 +2,7 @@
 #include "text/print.h"
 
 #include "host/host.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {

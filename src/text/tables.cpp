@@ -4,8 +4,8 @@
 namespace vordant {
 const std::array<const char*, 38> message = {
     /*  0 */ "\nVORDANT  Add-in manager loading utility.  Version 1.1.\n",
-    /*  1 */ "Copyright (C) 1989, 1990 The VORDANT developers.\n",
-    /*  2 */ "All rights reserved.\n",
+    /*  1 */ "\t\t\t Copyright (C) 1989, 1990 The VORDANT developers.\n",
+    /*  2 */ "\t\t\t All rights reserved.\n\n",
     /*  3 */ "VORDANT.EXE contains QUILDOR.DRV Version %s and PELLDOR.DRV Version %s.\n\n",
     /*  4 */ "Usage:\n",
     /*  5 */ "\t\t vordant parameter_1 [parameter_2] [/x]\n",

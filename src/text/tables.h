@@ -1,8 +1,7 @@
-// The message, error and name tables, and the globals that steer every run.
+// The message, error and name tables, and the names of the rows that the program prints.
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 namespace vordant {
 
@@ -13,16 +12,43 @@ extern const std::array<const char*, 17> error;
 extern const std::array<const char*, 3> sname;
 extern const std::array<const char*, 3> dname;
 
-// Release indices.
-constexpr std::int16_t REL_20 = 0;
-constexpr std::int16_t REL_201 = 1;
-constexpr std::int16_t REL_22 = 2;
+// Message rows.
+constexpr int M_BANNER_FIRST = 0;  // the banner is rows 0 to 2
+constexpr int M_BANNER_LAST = 2;
+constexpr int M_CARRIED = 3;      // the carried versions (usage screen)
+constexpr int M_USAGE_FIRST = 4;  // the usage text is rows 4 to 18
+constexpr int M_USAGE_LAST = 18;
+constexpr int M_REMOVED = 22;       // the removed driver and its version
+constexpr int M_REMOVED_FROM = 23;  // ... and the set file it left
+constexpr int M_CHECKING = 24;
+constexpr int M_NO_MANAGER = 25;
+constexpr int M_UPDATING = 26;
+constexpr int M_SET_FILE = 27;  // then M_NOT_MODIFIED or M_MODIFIED, M_CONTAINS, M_CORRECT_FOR
+constexpr int M_NOT_MODIFIED = 28;
+constexpr int M_MODIFIED = 29;
+constexpr int M_CONTAINS = 30;
+constexpr int M_CORRECT_FOR = 31;
+constexpr int M_FOUND = 32;  // a manager entry found; then M_FOR_QUILDOR or M_FOR_PELLDOR
+constexpr int M_FOR_QUILDOR = 33;
+constexpr int M_FOR_PELLDOR = 34;
+constexpr int M_PRESS_ENTER = 35;
+constexpr int M_PRESS_ESC = 36;
+constexpr int M_NOT_NEWER = 37;
 
-extern std::int16_t verbose;  // /V given: print messages, ask before a removal
-extern std::int16_t release;  // release index for the update; -1, -2, -3 steer the search
-extern const char* strrel;    // the release as printed: "2.0", "2.01" or "2.2"
-
-// Puts verbose, release and strrel back to their values at program start.
-void reset_globals();
+// Error rows.
+constexpr int E_NO_DYN = 0;
+constexpr int E_DEFECTIVE_DYN = 1;
+constexpr int E_CANNOT_OPEN = 2;
+constexpr int E_IMPROPER_VERSION = 3;
+constexpr int E_NO_MEMORY = 4;
+constexpr int E_CANNOT_READ = 5;
+constexpr int E_QUILDOR_IN_SET = 6;  // followed by the row after it, which names the set file
+constexpr int E_PELLDOR_IN_SET = 8;  // likewise
+constexpr int E_QUILDOR_TOO_OLD = 11;
+constexpr int E_PELLDOR_TOO_OLD = 12;
+constexpr int E_CANNOT_WRITE = 13;
+constexpr int E_CANNOT_RENAME = 14;
+constexpr int E_SEEK = 15;
+constexpr int E_NEED_SET_NAME = 16;
 
 }  // namespace vordant

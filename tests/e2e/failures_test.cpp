@@ -11,9 +11,6 @@ namespace {
 
 using namespace sets;
 
-const std::string S = "MAIN.SET";
-const std::string T = "__temp__._$_";
-
 struct failure_case {
     std::string name;
     std::vector<driver> before;
@@ -55,9 +52,6 @@ void read_only_leftover(const fixture::temp_dir& dir)
     fixture::set_mode(dir / T, 0444);
 }
 
-const std::string upd20 = m(26, {"2.0", "QUILDOR.DRV"});
-const std::string upd22 = m(26, {"2.2", "PELLDOR.DRV"});
-const std::string nodriver = m(25, {S});
 const std::vector<std::string> just_set{S};
 // A, Q and B: the directory takes 244 bytes, A's body 300, B's 1000.
 constexpr std::int64_t in_first_body = 400;

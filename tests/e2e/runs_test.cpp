@@ -11,8 +11,6 @@ namespace {
 using namespace sets;
 using fixture::in;
 
-const std::string S = "MAIN.SET";
-
 std::string asked(const char* name, const char* ver, int family_row)
 {
     return m(32, {name, ver}) + m(family_row) + m(35, {S}) + m(36);
@@ -58,10 +56,6 @@ TEST_P(Runs, PrintEachOutcomeAndEndWithItsStatus)
     if (c.dyn_length) files.push_back("TBN.DYN");
     EXPECT_EQ(fixture::list_dir(dir.path()), files);
 }
-
-const std::string upd20 = m(26, {"2.0", "QUILDOR.DRV"});
-const std::string upd201 = m(26, {"2.01", "QUILDOR.DRV"});
-const std::string upd22 = m(26, {"2.2", "PELLDOR.DRV"});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Runs,

@@ -7,8 +7,8 @@ namespace {
 
 const std::string usage_screen =
     "\nVORDANT  Add-in manager loading utility.  Version 1.1.\n"
-    "Copyright (C) 1989, 1990 The VORDANT developers.\n"
-    "All rights reserved.\n"
+    "\t\t\t Copyright (C) 1989, 1990 The VORDANT developers.\n"
+    "\t\t\t All rights reserved.\n\n"
     "VORDANT.EXE contains QUILDOR.DRV Version 1.20 and PELLDOR.DRV Version 2.0.\n\n"
     "ERROR: A driver set name is needed in the command line.\n"
     "Usage:\n"

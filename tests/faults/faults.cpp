@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "fixture.h"
-#include "serial_model.h"
 #include "sets.h"
+#include "together.h"
 
 namespace {
 
 using namespace sets;
 using fixture::result;
 using fixture::run_options;
-
-const std::string S = "MAIN.SET";
-const std::string T = "__temp__._$_";
 
 struct fault_case {
     std::string name;
@@ -236,38 +233,21 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
 // 16 runs started together on one set file, mixing updates and removals, many times over.
 void run_concurrent(tally& t, int rounds)
 {
-    const std::vector<std::string> runs{"/2.0", "/2.2", "/D",   "/2.01", "/2.2", "/D",   "/2.0", "/C",
-                                        "/2.2", "/D",   "/2.0", "/2.01", "/D",   "/2.2", "/2.0", "/D"};
-    const bytes initial = set_of({A(), Q(0x0110), B(), C()});
-    fixture::serial_model model(S);
-    std::set<bytes> finals;
-    std::map<std::string, std::set<int>> statuses;
-    model.explore(initial, std::multiset<std::string>(runs.begin(), runs.end()), finals, statuses);
+    const fixture::together runs(S, set_of({A(), Q(0x0110), B(), C()}),
+                                 {"/2.0", "/2.2", "/D", "/2.01", "/2.2", "/D", "/2.0", "/C", "/2.2", "/D",
+                                  "/2.0", "/2.01", "/D", "/2.2", "/2.0", "/D"});
     for (int round = 0; round < rounds; ++round) {
-        fixture::temp_dir dir;
-        fixture::write_file(dir / S, initial);
-        std::vector<int> pids;
-        for (const std::string& sw : runs)
-            pids.push_back(fixture::start({S, sw}, fixture::in(dir.path())));
-        bool ok = true;
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const int status = fixture::finish(pids[i]);
-            if (!statuses[runs[i]].count(status)) {
-                t.bad("round " + std::to_string(round) + ": " + runs[i] + " gave " + std::to_string(status));
-                ok = false;
-            }
-        }
-        if (!finals.count(fixture::read_file(dir / S))) {
+        const fixture::together::outcome o = runs.round();
+        const std::string at = "round " + std::to_string(round) + ": ";
+        for (const std::string& w : o.wrong)
+            t.bad(at + w);
+        if (!o.known_final) {
             ++t.lost;
-            t.bad("round " + std::to_string(round) + ": a set file no serial order gives");
-            ok = false;
+            t.bad(at + "a set file no serial order gives");
         }
-        if (fixture::list_dir(dir.path()) != std::vector<std::string>{S}) {
-            t.bad("round " + std::to_string(round) + ": files left behind");
-            ok = false;
-        }
+        if (!o.clean) t.bad(at + "files left behind");
         ++t.injected;
-        if (ok) ++t.survived;
+        if (o.ok()) ++t.survived;
     }
 }
 

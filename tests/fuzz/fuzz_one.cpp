@@ -17,6 +17,8 @@
 #include "setbuild.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
+#include "text/ascii.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace fuzzing {
@@ -55,12 +57,7 @@ bytes load(const std::string& path)
 
 bool is_name(const LIBRARY_HEADER& e, const char* name)
 {
-    for (int i = 0; i < 8; ++i) {
-        char c = e.shortname[static_cast<std::size_t>(i)];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != name[i]) return false;
-    }
-    return true;
+    return ascii::same_ignoring_case(std::string_view(e.shortname.data(), 8), std::string_view(name, 8));
 }
 
 // What an operation should give: its result, and the set file when it rewrites it.
@@ -118,7 +115,7 @@ outcome model(const bytes& in, int op)
 
 void reset()
 {
-    vordant::reset_globals();
+    vordant::reset_run_state();
     vordant::reset_search();
     vordant::reset_rewrite();
     vordant::release_hlist();

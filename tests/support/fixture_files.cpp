@@ -1,4 +1,4 @@
-// Test helpers for files, the same on every host.
+// Test helpers for files and for runs of the built program, the same on every host.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +52,13 @@ std::vector<std::string> list_dir(const std::string& path)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string program() { return VORDANT_EXE; }
+
+result run(const std::vector<std::string>& args, const run_options& opt)
+{
+    return run_program(program(), args, opt);
 }
 
 }  // namespace fixture

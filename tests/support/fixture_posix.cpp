@@ -132,11 +132,4 @@ int finish(int pid)
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-std::string program() { return VORDANT_EXE; }
-
-result run(const std::vector<std::string>& args, const run_options& opt)
-{
-    return run_program(program(), args, opt);
-}
-
 }  // namespace fixture

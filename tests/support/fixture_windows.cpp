@@ -174,11 +174,4 @@ int finish(int pid)
     return static_cast<int>(code);
 }
 
-std::string program() { return VORDANT_EXE; }
-
-result run(const std::vector<std::string>& args, const run_options& opt)
-{
-    return run_program(program(), args, opt);
-}
-
 }  // namespace fixture

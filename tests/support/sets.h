@@ -8,6 +8,7 @@
 #include "images/images.h"
 #include "setbuild.h"
 #include "text/print.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace sets {
@@ -45,5 +46,13 @@ inline std::string e(int row, std::initializer_list<std::string_view> args = {})
     return vordant::fill(vordant::error[static_cast<std::size_t>(row)], args);
 }
 inline std::string banner() { return m(0) + m(1) + m(2); }
+
+// The set file and the temporary file of most tests, and the texts that many of them expect.
+inline const std::string S = "MAIN.SET";
+inline const std::string T = "__temp__._$_";
+inline const std::string upd20 = m(26, {"2.0", "QUILDOR.DRV"});
+inline const std::string upd201 = m(26, {"2.01", "QUILDOR.DRV"});
+inline const std::string upd22 = m(26, {"2.2", "PELLDOR.DRV"});
+inline const std::string nodriver = m(25, {S});
 
 }  // namespace sets

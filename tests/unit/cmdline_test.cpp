@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace {
@@ -61,7 +62,7 @@ class CommandLine : public testing::TestWithParam<line_case> {};
 
 TEST_P(CommandLine, GivesModeReleaseAndDirectory)
 {
-    reset_globals();
+    reset_run_state();
     std::vector<const char*> argv{"vordant", "MAIN.SET"};
     for (const std::string& a : GetParam().args)
         argv.push_back(a.c_str());
@@ -117,7 +118,7 @@ class CheckRel : public testing::TestWithParam<rel_case> {};
 
 TEST_P(CheckRel, AcceptsTheReleaseSwitches)
 {
-    reset_globals();
+    reset_run_state();
     EXPECT_EQ(check_rel(GetParam().text), GetParam().result);
     EXPECT_EQ(release, GetParam().release);
     EXPECT_EQ(std::string(strrel), GetParam().strrel);

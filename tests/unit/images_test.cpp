@@ -68,14 +68,11 @@ TEST(SeekDrv, SelectsPelldorForRelease22AndQuildorOtherwise)
 {
     for (std::int16_t rel : {0, 1, -1, -3, 7}) {
         seek_drv(rel);
-        EXPECT_EQ(fddrv, quil.data()) << rel;
-        fddrv += 64;  // as the update leaves it
+        EXPECT_EQ(drvimage, quil.data()) << rel;
     }
     seek_drv(2);
-    EXPECT_EQ(fddrv, exe.data());
-    fddrv += 64;
-    seek_drv(2);
-    EXPECT_EQ(fddrv, exe.data());
+    EXPECT_EQ(drvimage, exe.data());
+    EXPECT_EQ(image_body(drvimage), exe.data() + 64);
 }
 
 TEST(VersionText, IsHexMajorDotHexMinor)

@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "front/runs.h"
+#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace {
@@ -43,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Probe : public testing::Test {
 protected:
-    void SetUp() override { reset_globals(); }
-    void TearDown() override { reset_globals(); }
+    void SetUp() override { reset_run_state(); }
+    void TearDown() override { reset_run_state(); }
     fixture::temp_dir dir;
 };
 
@@ -57,7 +58,7 @@ TEST_F(Probe, LengthBandsChooseTheRelease)
     };
     for (const band b : {band{0, 0, "2.0"}, band{10999, 0, "2.0"}, band{11000, 1, "2.01"},
                          band{11499, 1, "2.01"}, band{11500, 2, "2.2"}, band{200000, 2, "2.2"}}) {
-        reset_globals();
+        reset_run_state();
         fixture::write_file(dir / "TBN.DYN", std::string(b.length, 'x'));
         command_line cl = complete_setpath(dir / "MAIN.SET");
         std::int16_t rr = -9;

@@ -1,5 +1,5 @@
-// The globals shared by the front end and the set file operations.
-#include "text/tables.h"
+// The run state, set by the front end and read by the operations.
+#include "text/run_state.h"
 
 namespace vordant {
 
@@ -7,7 +7,7 @@ std::int16_t verbose = 0;
 std::int16_t release = REL_201;
 const char* strrel = "2.01";
 
-void reset_globals()
+void reset_run_state()
 {
     verbose = 0;
     release = REL_201;

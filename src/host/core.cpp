@@ -1,0 +1,157 @@
+// The host layer's core, the same on every host: the table of open files with their positions,
+// the loops that move whole counts, the fault seam's checks, and the program's ending.
+#include <array>
+
+#include "host/host.h"
+#include "host/seam.h"
+#include "host/system.h"
+
+namespace host {
+namespace {
+
+// Reads and writes are positioned, so a seek only sets the position kept here.
+struct slot {
+    sys::handle h = 0;
+    std::int64_t pos = 0;
+    bool open = false;
+};
+std::array<slot, 8> slots;
+
+slot* find(file f)
+{
+    if (f < 0 || static_cast<std::size_t>(f) >= slots.size() || !slots[static_cast<std::size_t>(f)].open)
+        return nullptr;
+    return &slots[static_cast<std::size_t>(f)];
+}
+
+// A handle of this layer for h; when all are taken, h is closed and no_file returned.
+file take(sys::handle h)
+{
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i].open) {
+            slots[i] = {h, 0, true};
+            return static_cast<file>(i);
+        }
+    }
+    sys::close(h);
+    return no_file;
+}
+
+}  // namespace
+
+file open_read(const std::string& path)
+{
+    sys::handle h;
+    if (seam::fail("open_read") || !sys::open_read(path, h)) return no_file;
+    return take(h);
+}
+
+file open_rw_create(const std::string& path)
+{
+    sys::handle h;
+    if (seam::fail("open_rw_create") || sys::is_readonly(path) || !sys::open_rw_create(path, h))
+        return no_file;
+    return take(h);
+}
+
+std::int64_t read(file f, void* buf, std::size_t n)
+{
+    if (seam::fail("read")) return -1;
+    slot* s = find(f);
+    if (!s) return -1;
+    std::size_t done = 0;
+    while (done < n) {
+        const std::int64_t got = sys::read_at(s->h, static_cast<char*>(buf) + done, n - done,
+                                              s->pos + static_cast<std::int64_t>(done));
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    s->pos += static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t write(file f, const void* buf, std::size_t n)
+{
+    if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
+    slot* s = find(f);
+    if (!s) return -1;
+    std::size_t done = 0;
+    while (done < n) {
+        const std::int64_t put = sys::write_at(s->h, static_cast<const char*>(buf) + done, n - done,
+                                               s->pos + static_cast<std::int64_t>(done));
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    s->pos += static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
+}
+
+bool seek(file f, std::int64_t offset)
+{
+    if (seam::fail("seek")) return false;
+    slot* s = find(f);
+    if (!s || offset < 0) return false;
+    s->pos = offset;
+    return true;
+}
+
+std::int64_t length(file f)
+{
+    if (seam::fail("length")) return -1;
+    const slot* s = find(f);
+    return s ? sys::size(s->h) : -1;
+}
+
+bool flush(file f)
+{
+    if (seam::fail("flush")) return false;
+    const slot* s = find(f);
+    return s && sys::sync(s->h);
+}
+
+void close(file f)
+{
+    if (slot* s = find(f)) {
+        sys::close(s->h);
+        *s = slot{};
+    }
+}
+
+bool remove(const std::string& path)
+{
+    if (seam::fail("remove")) return false;
+    return !sys::is_readonly(path) && sys::remove(path);
+}
+
+bool is_directory(const std::string& path) { return !seam::fail("is_directory") && sys::is_directory(path); }
+
+bool is_readonly(const std::string& path) { return !seam::fail("is_readonly") && sys::is_readonly(path); }
+
+void clear_readonly(const std::string& path)
+{
+    if (!seam::fail("clear_readonly")) sys::clear_readonly(path);
+}
+
+bool replace(const std::string& from, const std::string& to)
+{
+    return !seam::fail("replace") && sys::replace(from, to);
+}
+
+bool lock_dir_of(const std::string& path) { return !seam::fail("lock_dir_of") && sys::lock_dir_of(path); }
+
+void release_locks() { sys::release_locks(); }
+
+bool slash_is_root() { return sys::slash_is_root(); }
+
+void out(std::string_view text) { sys::out(text); }
+
+int read_key() { return seam::fail("read_key") ? -1 : sys::read_key(); }
+
+void exit(int status)
+{
+    seam::finish();
+    sys::terminate(status & 0xFF);
+}
+
+}  // namespace host

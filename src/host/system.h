@@ -1,0 +1,39 @@
+// The system calls of one host, beneath the host layer's core (host/core.cpp): one
+// implementation per host family, each holding only what that system does differently.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host::sys {
+
+// A system file handle, wide enough for every host's kind of handle.
+using handle = std::intptr_t;
+
+// Each open gives false when the file cannot be opened as the host layer's open promises.
+bool open_read(const std::string& path, handle& h);
+bool open_rw_create(const std::string& path, handle& h);
+// One positioned transfer of at most n bytes: the count moved (0 at the end of the file), or -1.
+std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos);
+std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos);
+std::int64_t size(handle h);
+bool sync(handle h);
+void close(handle h);
+
+bool remove(const std::string& path);
+bool is_directory(const std::string& path);
+bool is_readonly(const std::string& path);
+void clear_readonly(const std::string& path);
+bool replace(const std::string& from, const std::string& to);
+bool lock_dir_of(const std::string& path);
+void release_locks();
+bool slash_is_root();
+
+void out(std::string_view text);
+int read_key();
+// Flushes standard output and ends the process with this status (0 to 255).
+[[noreturn]] void terminate(int status);
+
+}  // namespace host::sys
