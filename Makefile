@@ -1,40 +1,44 @@
 # The front door: make demo, make check, and the further targets below.
-BUILD   ?= build
-JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-WERROR  ?= OFF
-CMAKE_FLAGS ?=
+# Each build directory is configured once, from its preset in CMakePresets.json; after that
+# cmake --build reconfigures by itself when a CMake file changes.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+NEED = tools/need
+BUILD_TOOLS = cmake=cmake g++=g++ make=make
+GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 
-.PHONY: all configure build demo check check-windows bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check check-windows bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
-configure:
-	cmake -S . -B $(BUILD) -DVORDANT_WERROR=$(WERROR) $(CMAKE_FLAGS)
+build/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS) $(GTEST)
+	cmake --preset default
 
-build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+build: build/CMakeCache.txt
+	cmake --build build -j $(JOBS)
 
 # Runs the program on a copy of the bundled example: an update with /V, then a check.
 demo: build
-	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
-	cp examples/TABULON.SET examples/TBN.DYN $(BUILD)/demo/
+	rm -rf build/demo && mkdir -p build/demo
+	cp examples/TABULON.SET examples/TBN.DYN build/demo/
 	@echo '$$ vordant TABULON.SET /V'
-	@cd $(BUILD)/demo && ../vordant TABULON.SET /V; echo "exit status $$?"
+	@cd build/demo && ../vordant TABULON.SET /V; echo "exit status $$?"
 	@echo '$$ vordant TABULON.SET /C /V'
-	@cd $(BUILD)/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
+	@cd build/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
 
 check: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 # The Windows program and its tests, cross-built with mingw-w64 and run under Wine in a prefix of
 # their own; then the batch file of the examples is run by Wine's cmd.exe (part of the suite).
 WINE_DIR ?= /usr/lib/wine
 WINE_ENV = WINEPREFIX=$(CURDIR)/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-check-windows:
-	@if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x $(WINE_DIR)/wine64 ]; then \
-	  echo "installing mingw-w64 and wine64"; apt-get update -q && \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y -q mingw-w64 wine64; fi
-	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORDANT_WERROR=$(WERROR)
+build-windows/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS) x86_64-w64-mingw32-g++-posix=mingw-w64 $(WINE_DIR)/wine64=wine64 \
+	  /usr/src/googletest/CMakeLists.txt=googletest
+	cmake --preset windows
+
+check-windows: build-windows/CMakeCache.txt
 	cmake --build build-windows -j $(JOBS)
 	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
 	$(WINE_ENV) $(WINE_DIR)/wineserver -w
@@ -47,30 +51,34 @@ check-windows:
 	  $(WINE_DIR)/wine64 cmd /c install.bat TABULON.SET /C; echo "cmd.exe ended with ERRORLEVEL $$?"
 	$(WINE_ENV) $(WINE_DIR)/wineserver -k || true
 
-# Rewrites and checks of three generated set files against copying their bytes durably.
+# Rewrites and checks of generated set files against copying their bytes durably.
 bench: build
-	@command -v strace >/dev/null || (apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q strace)
-	mkdir -p $(BUILD)/bench
-	$(BUILD)/vordant_bench $(BUILD)/vordant $(BUILD)/mkset $(BUILD)/bench
+	@$(NEED) strace=strace
+	cmake --build build -j $(JOBS) --target vordant_bench
+	mkdir -p build/bench
+	build/vordant_bench build/vordant build/mkset build/bench
 
 # Every host call failing in turn, a kill after every host call, and runs at the same time.
 faults: build
-	$(BUILD)/tests/faults
+	build/tests/faults
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-check-sanitize:
-	cmake -S . -B build-sanitize -DVORDANT_WERROR=$(WERROR) "-DCMAKE_CXX_FLAGS=$(SANITIZE)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE)"
+build-sanitize/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS) $(GTEST)
+	cmake --preset sanitize
+
+check-sanitize: build-sanitize/CMakeCache.txt
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # libFuzzer on set files for FUZZ_SECONDS, from the seed corpus; crashes go to build-fuzz/crashes.
 FUZZ_SECONDS ?= 60
-FUZZ_FLAGS = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -g
-fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVORDANT_FUZZ=ON -DBUILD_TESTING=OFF \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+build-fuzz/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS) clang++=clang \
+	  '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-dev'
+	cmake --preset fuzz
+
+fuzz: build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_setfile
 	mkdir -p build-fuzz/corpus build-fuzz/crashes
 	build-fuzz/fuzz_setfile -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 \
@@ -78,14 +86,14 @@ fuzz:
 
 # Regenerates the committed stand-in images and the example from their generators.
 images: build
-	$(BUILD)/make_images src/images/quildor.drv src/images/pelldor.drv
+	build/make_images src/images/quildor.drv src/images/pelldor.drv
 
 examples: build
-	$(BUILD)/mkset example examples
-	$(BUILD)/mkset corpus tests/fuzz/corpus
+	build/mkset example examples
+	build/mkset corpus tests/fuzz/corpus
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-windows
+	rm -rf build build-sanitize build-fuzz build-windows
