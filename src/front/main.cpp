@@ -5,6 +5,7 @@
 int main(int argc, char** argv)
 {
     using namespace vordant;
+    host::start();
     switch (classify(argc, argv)) {
     case start::help:
         print_usage();

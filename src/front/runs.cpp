@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "host/host.h"
 #include "rewrite/operations.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
@@ -36,7 +37,12 @@ int nodriver(const command_line& cl, std::int16_t result)
     return end_run(1);
 }
 
-std::string subdir_of(const command_line& cl) { return cl.setdrive + cl.setdir; }
+// Where the new set file is built: beside the set file, or beside the file that it links to.
+std::string subdir_of(const command_line& cl)
+{
+    std::string linked = host::link_dir(cl.setpath);
+    return linked.empty() ? cl.setdrive + cl.setdir : linked;
+}
 
 }  // namespace
 

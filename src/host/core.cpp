@@ -133,6 +133,14 @@ void clear_readonly(const std::string& path)
     if (!seam::fail("clear_readonly")) sys::clear_readonly(path);
 }
 
+void adopt_attributes(file f, const std::string& like)
+{
+    const slot* s = find(f);
+    if (s && !seam::fail("adopt_attributes")) sys::adopt_attributes(s->h, like);
+}
+
+std::string link_dir(const std::string& path) { return sys::link_dir(path); }
+
 bool replace(const std::string& from, const std::string& to)
 {
     return !seam::fail("replace") && sys::replace(from, to);
@@ -143,6 +151,8 @@ bool lock_dir_of(const std::string& path) { return !seam::fail("lock_dir_of") &&
 void release_locks() { sys::release_locks(); }
 
 bool slash_is_root() { return sys::slash_is_root(); }
+
+void start() { sys::start(); }
 
 void out(std::string_view text) { sys::out(text); }
 

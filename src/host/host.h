@@ -20,9 +20,13 @@ namespace host {
 using file = int;
 constexpr file no_file = -1;
 
-// Opens an existing file (not a directory) for reading only.
+// Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
+// device) is refused at once.
 file open_read(const std::string& path);
-// Opens a file for reading and writing, creating it or truncating it. A read-only file is refused.
+// Opens a file for reading and writing, creating it or truncating it. A read-only file is refused,
+// and so is anything but a regular file of the run's own under that very name: a link, a second
+// name of another file. A file it opens is readable by its owner alone, and is removed when a
+// signal ends the run before it is replaced or removed.
 file open_rw_create(const std::string& path);
 // Reads or writes up to n bytes at the handle's position; the count moved, or -1.
 std::int64_t read(file f, void* buf, std::size_t n);
@@ -42,8 +46,14 @@ bool is_directory(const std::string& path);
 // Read-only: on POSIX the owner has no write permission; elsewhere the read-only attribute.
 bool is_readonly(const std::string& path);
 void clear_readonly(const std::string& path);
-// Puts the file `from` in the place of `to`, with the permission bits of `to`, so that `to` is
-// the old or the complete new file at every instant, and makes the change durable.
+// Gives the open file f the owner, group and permission bits of the file `like` names, as far
+// as the run may set them (POSIX; elsewhere replace keeps the attributes).
+void adopt_attributes(file f, const std::string& like);
+// When `path` is a symbolic link, the directory of the file it names, with a trailing
+// separator; otherwise empty. A set file reached through a link is rebuilt there.
+std::string link_dir(const std::string& path);
+// Puts the file `from` in the place of `to` (of the file that `to` names, when it is a link), so
+// that it is the old or the complete new file at every instant, and makes the change durable.
 bool replace(const std::string& from, const std::string& to);
 // Takes, for the rest of the run, the exclusive lock of the directory that holds `path`,
 // waiting while another run holds it. Taking it again is a no-op.
@@ -54,7 +64,10 @@ void release_locks();
 // True where a path that begins with "/" names the root of the file system.
 bool slash_is_root();
 
-// Standard output, in text mode.
+// Prepares the process for a run: a closed standard output never stops it, and SIGINT, SIGTERM
+// and SIGHUP end it with status 1, the terminal restored and the temporary file removed.
+void start();
+// Standard output, in text mode; a failed write is ignored.
 void out(std::string_view text);
 // One key without echo from the console, or one byte of redirected input; Enter reads as 0x0D.
 // End of input or a read failure gives -1.

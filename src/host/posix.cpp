@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -84,6 +83,50 @@ std::string parent_of(const std::string& p)
     return p.substr(0, cut);
 }
 
+// The file that a symbolic link names, in full; any other path as it is.
+std::string final_target(const std::string& p)
+{
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char* real = ::realpath(p.c_str(), nullptr);
+    if (!real) return p;
+    std::string target = real;
+    std::free(real);
+    return target;
+}
+
+// The temporary file that this run created or truncated: a signal that ends the run removes
+// it. Set and cleared with the signals below blocked, so that the handler never sees a name
+// that has already become the set file's.
+std::string owned_name;
+const char* volatile owned = nullptr;
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Blocks the signals that end a run for as long as it lives.
+class signal_guard {
+public:
+    signal_guard()
+    {
+        sigset_t block;
+        sigemptyset(&block);
+        for (int sig : ending_signals)
+            sigaddset(&block, sig);
+        ::sigprocmask(SIG_BLOCK, &block, &saved_);
+    }
+    ~signal_guard() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    signal_guard(const signal_guard&) = delete;
+    signal_guard& operator=(const signal_guard&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+void disown(const std::string& resolved)
+{
+    if (owned && resolved == owned_name) owned = nullptr;
+}
+
 bool sync_dir(const std::string& dir)
 {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -97,10 +140,11 @@ bool sync_dir(const std::string& dir)
 
 bool open_read(const std::string& path, handle& h)
 {
-    const int fd = ::open(resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO or a device is refused below, not read.
+    const int fd = ::open(resolve(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return false;
     }
@@ -110,8 +154,20 @@ bool open_read(const std::string& path, handle& h)
 
 bool open_rw_create(const std::string& path, handle& h)
 {
-    const int fd = ::open(resolve(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Only a regular file of its own: never through a link, never another name of a file
+    // elsewhere, and readable by its owner alone until it takes the set file's place.
+    const signal_guard guard;
+    const std::string p = resolve(path);
+    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fcntl(fd, F_SETFL, 0) != 0 ||
+        ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return false;
+    }
+    owned_name = p;
+    owned = owned_name.c_str();
     h = fd;
     return true;
 }
@@ -142,7 +198,14 @@ bool sync(handle h) { return ::fsync(fd_of(h)) == 0; }
 
 void close(handle h) { ::close(fd_of(h)); }
 
-bool remove(const std::string& path) { return ::unlink(resolve(path).c_str()) == 0; }
+bool remove(const std::string& path)
+{
+    const signal_guard guard;
+    const std::string p = resolve(path);
+    if (::unlink(p.c_str()) != 0) return false;
+    disown(p);
+    return true;
+}
 
 bool is_directory(const std::string& path)
 {
@@ -156,16 +219,38 @@ void clear_readonly(const std::string& path)
 {
     const std::string p = resolve(path);
     struct stat st {};
-    if (::stat(p.c_str(), &st) == 0) ::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+void adopt_attributes(handle h, const std::string& like)
+{
+    struct stat st {};
+    if (::stat(resolve(like).c_str(), &st) != 0) return;
+    mode_t mode = st.st_mode & 07777;
+    // Where the owner cannot be kept, the new file must not carry setuid or setgid for its new one.
+    if (::fchown(fd_of(h), st.st_uid, st.st_gid) != 0) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+    ::fchmod(fd_of(h), mode);
+}
+
+std::string link_dir(const std::string& path)
+{
+    const std::string p = resolve(path);
+    const std::string target = final_target(p);
+    if (target == p) return {};
+    return parent_of(target) + "/";
 }
 
 bool replace(const std::string& from, const std::string& to)
 {
+    // A set file reached through a symbolic link: the file it names is replaced, the link stays.
     const std::string src = resolve(from);
-    const std::string dst = resolve(to);
-    struct stat st {};
-    if (::stat(dst.c_str(), &st) == 0) ::chmod(src.c_str(), st.st_mode & 07777);
-    if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+    const std::string dst = final_target(resolve(to));
+    {
+        const signal_guard guard;
+        if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+        disown(src);
+    }
     sync_dir(parent_of(dst));
     return true;
 }
@@ -183,7 +268,8 @@ std::vector<held_lock> locks;
 
 bool lock_dir_of(const std::string& path)
 {
-    const int fd = ::open(parent_of(resolve(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The directory where the file is rewritten: that of the file a link names.
+    const int fd = ::open(parent_of(final_target(resolve(path))).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -216,8 +302,6 @@ void release_locks()
 
 bool slash_is_root() { return true; }
 
-void out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 namespace {
 
 struct termios saved_tty;
@@ -231,8 +315,17 @@ void restore_tty()
     }
 }
 
-// A signal that ends the program during the key wait must not leave the terminal raw.
-void on_signal(int sig)
+// SIGINT, SIGTERM and SIGHUP end the run as a failure: the terminal restored, the temporary
+// file that the run made removed.
+void on_ending_signal(int)
+{
+    restore_tty();
+    if (const char* name = owned) ::unlink(name);
+    ::_exit(1);
+}
+
+// Any other signal that ends the program during the key wait must not leave the terminal raw.
+void on_other_signal(int sig)
 {
     restore_tty();
     ::signal(sig, SIG_DFL);
@@ -241,9 +334,34 @@ void on_signal(int sig)
 
 }  // namespace
 
+void start()
+{
+    // Output that cannot be written (a closed pipe) never stops a run.
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = on_ending_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : ending_signals)
+        sigaddset(&sa.sa_mask, sig);
+    for (int sig : ending_signals)
+        ::sigaction(sig, &sa, nullptr);
+}
+
+void out(std::string_view text)
+{
+    // Unbuffered, so that a run ended by a signal has shown all it printed. A failed write (a
+    // closed pipe) is no concern of the run's.
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        done += static_cast<std::size_t>(put);
+    }
+}
+
 int read_key()
 {
-    std::fflush(stdout);
     unsigned char c = 0;
     ssize_t got;
     if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_tty) == 0) {
@@ -251,8 +369,7 @@ int read_key()
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            ::signal(sig, on_signal);
+        ::signal(SIGQUIT, on_other_signal);
         tty_raw = 1;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         while ((got = ::read(STDIN_FILENO, &c, 1)) < 0 && errno == EINTR) {
@@ -266,10 +383,6 @@ int read_key()
     return c == 0x0A ? 0x0D : c;
 }
 
-void terminate(int status)
-{
-    std::fflush(stdout);
-    std::exit(status);
-}
+void terminate(int status) { std::exit(status); }
 
 }  // namespace host::sys

@@ -2,6 +2,7 @@
 //   VORDANT_FAIL_AT=N  host call N fails as the system would make it fail
 //   VORDANT_KILL_AT=N  the program is killed with SIGKILL once host call N has returned
 //   VORDANT_CALL_LOG=F the calls of the run, one name a line, are written to F at exit
+//   VORDANT_SIGNAL_AT=N and VORDANT_SIGNAL=S  signal S is raised once host call N has returned (POSIX)
 #include "host/seam.h"
 
 #ifdef _WIN32
@@ -21,6 +22,8 @@ namespace {
 struct settings {
     long fail_at = 0;
     long kill_at = 0;
+    long signal_at = 0;
+    long signal = 0;
     const char* log = nullptr;
     long calls = 0;
     std::vector<const char*> names;
@@ -45,8 +48,13 @@ long number(const char* name)
 
 settings& state()
 {
-    static settings s{
-        number("VORDANT_FAIL_AT"), number("VORDANT_KILL_AT"), std::getenv("VORDANT_CALL_LOG"), 0, {}};
+    static settings s{number("VORDANT_FAIL_AT"),
+                      number("VORDANT_KILL_AT"),
+                      number("VORDANT_SIGNAL_AT"),
+                      number("VORDANT_SIGNAL"),
+                      std::getenv("VORDANT_CALL_LOG"),
+                      0,
+                      {}};
     return s;
 }
 
@@ -56,6 +64,9 @@ bool fail(const char* name)
 {
     settings& s = state();
     if (s.kill_at > 0 && s.calls == s.kill_at) die();  // call kill_at has returned
+#ifndef _WIN32
+    if (s.signal_at > 0 && s.calls == s.signal_at) ::raise(static_cast<int>(s.signal));
+#endif
     ++s.calls;
     if (s.log) s.names.push_back(name);
     return s.calls == s.fail_at;

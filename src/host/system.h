@@ -26,11 +26,14 @@ bool remove(const std::string& path);
 bool is_directory(const std::string& path);
 bool is_readonly(const std::string& path);
 void clear_readonly(const std::string& path);
+void adopt_attributes(handle h, const std::string& like);
+std::string link_dir(const std::string& path);
 bool replace(const std::string& from, const std::string& to);
 bool lock_dir_of(const std::string& path);
 void release_locks();
 bool slash_is_root();
 
+void start();
 void out(std::string_view text);
 int read_key();
 // Flushes standard output and ends the process with this status (0 to 255).

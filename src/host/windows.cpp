@@ -107,13 +107,44 @@ void clear_readonly(const std::string& path)
         SetFileAttributesA(path.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
+namespace {
+
+// The file that a symbolic link names, in full; empty when `path` is no link.
+std::string link_target(const std::string& path)
+{
+    const DWORD a = attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+    const HANDLE f =
+        CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    std::vector<char> name(32768);
+    const DWORD n =
+        GetFinalPathNameByHandleA(f, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    CloseHandle(f);
+    return n > 0 && n < name.size() ? std::string(name.data(), n) : std::string();
+}
+
+}  // namespace
+
+void adopt_attributes(handle, const std::string&) {}
+
+std::string link_dir(const std::string& path)
+{
+    const std::string target = link_target(path);
+    const std::size_t cut = target.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+}
+
 bool replace(const std::string& from, const std::string& to)
 {
+    // A set file reached through a symbolic link: the file it names is replaced, the link stays.
+    const std::string linked = link_target(to);
+    const std::string dst = linked.empty() ? to : linked;
     // The new file takes the old one's attributes (hidden, system, archive).
-    const DWORD a = attributes(to);
+    const DWORD a = attributes(dst);
     if (a != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesA(from.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return MoveFileExA(from.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 namespace {
@@ -169,6 +200,8 @@ void release_locks()
 }
 
 bool slash_is_root() { return false; }
+
+void start() {}
 
 void out(std::string_view text)
 {

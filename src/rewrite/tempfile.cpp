@@ -11,6 +11,7 @@ namespace vordant {
 namespace {
 
 host::file fdnew = host::no_file;  // the temporary set file
+bool made = false;                 // this run created or truncated it, and it has not replaced the set file
 
 constexpr const char* TEMP_NAME = "__temp__._$_";
 
@@ -29,6 +30,15 @@ void close_fdnew()
 {
     host::close(fdnew);
     fdnew = host::no_file;
+}
+
+// A failure before the replacement: both files closed, the set file as it was.
+std::int16_t not_replaced(int error_row)
+{
+    err(error_row);
+    close_fdold();
+    close_fdnew();
+    return NOT_REPLACED;
 }
 
 }  // namespace
@@ -62,6 +72,7 @@ std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t addition
         err(E_CANNOT_OPEN, {temp});
         return TEMP_NOT_OPENED;
     }
+    made = true;
     host::clear_readonly(temp);
     if (!write_all(fdnew, &version, 2) || !write_all(fdnew, &put, 2) || !write_entries(put)) {
         err(E_CANNOT_WRITE);
@@ -89,35 +100,44 @@ bool append_body(std::int32_t at, const std::uint8_t* body, std::uint16_t n)
 std::int16_t new_headers(const std::string& lname, const std::string& temp, std::int16_t put)
 {
     // A directory written anywhere but at offset 4 would corrupt the new file, so a failed
-    // seek is a failed write. The new contents reach stable storage before they take the
-    // set file's place.
-    if (!host::seek(fdnew, 4) || !write_entries(put) || !host::flush(fdnew)) {
-        err(E_CANNOT_WRITE);
-        close_fdold();
-        close_fdnew();
-        return NOT_REPLACED;
+    // seek is a failed write.
+    if (!host::seek(fdnew, 4) || !write_entries(put)) {
+        return not_replaced(E_CANNOT_WRITE);
+    }
+    // A read-only set file is refused where its removal would fail. Otherwise the new file takes
+    // its owner and mode, and reaches stable storage before it takes the set file's place in one
+    // atomic step, so that the set file is the old or the new one at every instant.
+    if (host::is_readonly(lname)) {
+        return not_replaced(E_CANNOT_RENAME);
+    }
+    host::adopt_attributes(fdnew, lname);
+    if (!host::flush(fdnew)) {
+        return not_replaced(E_CANNOT_WRITE);
     }
     close_fdold();
     close_fdnew();
-    // The set file gives way in one atomic step, so it is the old or the new file at every
-    // instant; a read-only one is refused where its removal would fail.
-    if (host::is_readonly(lname) || !host::replace(temp, lname)) {
+    if (!host::replace(temp, lname)) {
         err(E_CANNOT_RENAME);
         return NOT_REPLACED;
     }
+    made = false;
     return REPLACED;
 }
 
 void discard_temp(const std::string& temp)
 {
     if (fdnew != host::no_file) close_fdnew();
-    host::remove(temp);
+    // Only the file this run made: whatever else stands under the name (a read-only leftover,
+    // a planted link) is left as it is.
+    if (made) host::remove(temp);
+    made = false;
     close_fdold();
 }
 
 void reset_rewrite()
 {
     if (fdnew != host::no_file) close_fdnew();
+    made = false;
 }
 
 }  // namespace vordant

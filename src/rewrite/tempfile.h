@@ -39,7 +39,7 @@ constexpr std::int16_t NOT_REPLACED = 1;  // reported; the set file is as it was
 // the set file's place.
 std::int16_t new_headers(const std::string& lname, const std::string& temp, std::int16_t put);
 
-// Closes the temporary file if it is open and removes it; closes the set file.
+// Closes the temporary file if it is open and removes it if this run made it; closes the set file.
 void discard_temp(const std::string& temp);
 
 // Closes the temporary file if it is open (for in-process callers that run many times).

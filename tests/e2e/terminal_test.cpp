@@ -93,4 +93,17 @@ TEST(Terminal, EnterRemovesTheManager)
     EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), set_of({A()}));
 }
 
+TEST(Terminal, InterruptAtTheQuestionFailsTheRunAndRestoresTheTerminal)
+{
+    fixture::temp_dir dir;
+    const bytes file = set_of({A(), Q(0x0120)});
+    fixture::write_file(dir / "MAIN.SET", file);
+    const tty_run r = run_on_tty(dir.path(), {"MAIN.SET", "/D", "/V"}, "\x03");  // Ctrl-C: SIGINT
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(r.after.c_lflag & ICANON);
+    EXPECT_TRUE(r.after.c_lflag & ECHO);
+    EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), file);
+    EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"MAIN.SET"});
+}
+
 }  // namespace

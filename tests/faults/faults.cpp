@@ -1,6 +1,12 @@
 // make faults: every host call of a run failing in turn, a kill after every host call, and
 // runs at the same time. Nothing may be lost: the set file is always old or new, and whole.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -25,7 +31,37 @@ struct fault_case {
     std::string input;
     std::size_t dyn_length = 0;            // a TBN.DYN of this length when not 0
     std::optional<int> check_status = {};  // the status of the check a failed probe turns into
+    // Objects set up around the set file, the names they add below the directory, and the test
+    // that they are as they were set up (or, for the set file's own link, still a link to it).
+    std::function<void(const fixture::temp_dir&)> arrange = nullptr;
+    std::vector<std::string> also = {};
+    std::function<bool(const fixture::temp_dir&)> intact = nullptr;
 };
+
+// Every name below the directory, without following links, sorted.
+std::vector<std::string> tree(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        names.push_back(e.path().lexically_relative(dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The set file's bytes, through a link; a marker for what is no regular file (never read: a FIFO
+// would wait).
+bytes state_of(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return bytes{'n', 'o', 'n', 'e'};
+    return fixture::read_file(path);
+}
+
+std::string link_of(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink(path, ec).string();
+}
 
 // Every line the program may print: the lines of the table rows, "%s" standing for anything.
 class known_lines {
@@ -107,6 +143,7 @@ void prepare(prepared& p, const fault_case& c)
 {
     fixture::write_file(p.dir / S, set_of(c.before));
     if (c.dyn_length) fixture::write_file(p.dir / "TBN.DYN", std::string(c.dyn_length, 'x'));
+    if (c.arrange) c.arrange(p.dir);
     p.args = {S};
     p.args.insert(p.args.end(), c.args.begin(), c.args.end());
 }
@@ -122,6 +159,8 @@ std::vector<std::string> files_of(const fault_case& c)
 {
     std::vector<std::string> f{S};
     if (c.dyn_length) f.push_back("TBN.DYN");
+    f.insert(f.end(), c.also.begin(), c.also.end());
+    std::sort(f.begin(), f.end());
     return f;
 }
 
@@ -129,7 +168,8 @@ std::vector<std::string> files_of(const fault_case& c)
 bool next_run_copes(const prepared& p, const fault_case& c)
 {
     const result r = fixture::run(p.args, fixture::in(p.dir.path(), c.input));
-    return r.status >= 0 && !fixture::exists(p.dir / T) && setbuild::parse_set(fixture::read_file(p.dir / S));
+    return r.status >= 0 && tree(p.dir.path()) == files_of(c) &&
+           (c.arrange || setbuild::parse_set(state_of(p.dir / S)));
 }
 
 void run_case(const fault_case& c, const known_lines& lines, tally& faults, tally& kills)
@@ -139,9 +179,9 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
     fixture::temp_dir logdir;
     prepared clean;
     prepare(clean, c);
-    const bytes old = fixture::read_file(clean.dir / S);
+    const bytes old = state_of(clean.dir / S);
     const result r0 = run_faulty(clean, c, {"VORDANT_CALL_LOG=" + (logdir / "calls")});
-    const bytes final_file = fixture::read_file(clean.dir / S);
+    const bytes final_file = state_of(clean.dir / S);
     const std::vector<std::string> calls = fixture::read_lines(logdir / "calls");
     const long k = static_cast<long>(calls.size());
     // states[j]: the set file once j replacements have been made.
@@ -152,7 +192,7 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
         prepared p;
         prepare(p, c);
         run_faulty(p, c, {"VORDANT_KILL_AT=" + std::to_string(n)});
-        states.push_back(fixture::read_file(p.dir / S));
+        states.push_back(state_of(p.dir / S));
         replace_at.push_back(n);
     }
     if (states.back() != final_file)
@@ -165,7 +205,7 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
         prepare(p, c);
         const result r = run_faulty(p, c, {"VORDANT_FAIL_AT=" + std::to_string(n)});
         ++faults.injected;
-        const bytes now = fixture::read_file(p.dir / S);
+        const bytes now = state_of(p.dir / S);
         std::size_t done = 0;  // replacements made before the failing call
         while (done < replace_at.size() && replace_at[done] < n)
             ++done;
@@ -187,7 +227,11 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
                                             : "neither old nor new"));
             ok = false;
         }
-        if (fixture::list_dir(p.dir.path()) != files_of(c)) {
+        if (c.intact && !c.intact(p.dir)) {
+            faults.bad(at + ": changed what stands beside the set file");
+            ok = false;
+        }
+        if (tree(p.dir.path()) != files_of(c)) {
             const bool cleanup_failed = calls[static_cast<std::size_t>(n - 1)] == "remove";
             if (!cleanup_failed || !next_run_copes(p, c)) {
                 faults.bad(at + ": left files behind");
@@ -212,7 +256,7 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
         prepare(p, c);
         run_faulty(p, c, {"VORDANT_KILL_AT=" + std::to_string(n)});
         ++kills.injected;
-        const bytes now = fixture::read_file(p.dir / S);
+        const bytes now = state_of(p.dir / S);
         bool whole = now == final_file;
         for (const bytes& s : states)
             whole = whole || now == s;
@@ -222,7 +266,11 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
             kills.bad(at + ": the set file is neither old nor new");
             ok = false;
         }
-        if (fixture::list_dir(p.dir.path()) != files_of(c) && !next_run_copes(p, c)) {
+        if (c.intact && !c.intact(p.dir)) {
+            kills.bad(at + ": changed what stands beside the set file");
+            ok = false;
+        }
+        if (tree(p.dir.path()) != files_of(c) && !next_run_copes(p, c)) {
             kills.bad(at + ": the next run does not cope with what was left");
             ok = false;
         }
@@ -272,6 +320,50 @@ int main()
         {"removal of the only driver", {Q(0x0120)}, {"/D"}, ""},
         {"update by the probe /V", {A(), Q(0x0110)}, {"/V"}, "", 10500, 11},
         {"check /V", {A(), Q(0x0120)}, {"/C", "/V"}, ""},
+        {"planted temporary link /V",
+         {A(), Q(0x0110)},
+         {"/2.0", "/V"},
+         "",
+         0,
+         {},
+         [](const fixture::temp_dir& d) {
+             fixture::make_dir(d / "other");
+             fixture::write_file(d / "other/keep.txt", std::string("keep"));
+             ::symlink("other/keep.txt", (d / T).c_str());
+         },
+         {T, "other", "other/keep.txt"},
+         [](const fixture::temp_dir& d) {
+             return link_of(d / T) == "other/keep.txt" &&
+                    fixture::read_file(d / "other/keep.txt") == bytes{'k', 'e', 'e', 'p'};
+         }},
+        {"set file a FIFO",
+         {},
+         {"/2.0", "/V"},
+         "",
+         0,
+         {},
+         [](const fixture::temp_dir& d) {
+             std::filesystem::remove(d / S);
+             ::mkfifo((d / S).c_str(), 0644);
+         },
+         {},
+         [](const fixture::temp_dir& d) {
+             struct stat st {};
+             return ::lstat((d / S).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"set file a link /V",
+         {A(), Q(0x0110), B()},
+         {"/2.0", "/V"},
+         "",
+         0,
+         {},
+         [](const fixture::temp_dir& d) {
+             fixture::make_dir(d / "real");
+             std::filesystem::rename(d / S, d / ("real/" + S));
+             ::symlink(("real/" + S).c_str(), (d / S).c_str());
+         },
+         {"real", "real/" + S},
+         [](const fixture::temp_dir& d) { return link_of(d / S) == "real/" + S; }},
     };
     const known_lines lines;
     tally faults, kills, together;

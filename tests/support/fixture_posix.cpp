@@ -1,5 +1,6 @@
 // Test helpers on POSIX: temporary directories, files, and child processes.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,6 +61,7 @@ void exec_program(const std::string& program, const std::vector<std::string>& ar
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever this process ignores
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
@@ -68,6 +70,10 @@ result run_program(const std::string& program, const std::vector<std::string>& a
 {
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
+    if (opt.output_closed) {  // the reader is gone before the program writes a byte
+        ::close(out[0]);
+        out[0] = -1;
+    }
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -81,6 +87,9 @@ result run_program(const std::string& program, const std::vector<std::string>& a
             const std::size_t eq = setting.find('=');
             ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
         }
+        if (opt.gid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(opt.gid)) != 0))
+            ::_exit(126);
+        if (opt.uid >= 0 && ::setuid(static_cast<uid_t>(opt.uid)) != 0) ::_exit(126);
         if (opt.file_size_limit >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{static_cast<rlim_t>(opt.file_size_limit),
@@ -92,6 +101,7 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+
     // The input is small enough for the pipe; closing it gives the program end of input.
     ::signal(SIGPIPE, SIG_IGN);
     if (!opt.input.empty()) {

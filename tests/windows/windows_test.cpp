@@ -53,6 +53,49 @@ TEST(Windows, ReadOnlyAttributeRefusesTheReplacement)
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"MAIN.SET"});
 }
 
+// A symbolic link, where this Windows lets the run make one.
+bool symlink_to(const std::string& link, const std::string& target)
+{
+    return CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+}
+
+bool is_link(const std::string& path)
+{
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST(Windows, APlantedTemporaryLinkIsRefusedAndLeftAlone)
+{
+    fixture::temp_dir dir;
+    fixture::make_dir(dir / "other");
+    fixture::write_file(dir / "other/keep.txt", std::string("keep"));
+    const bytes before = set_of({A(), Q(0x0110)});
+    fixture::write_file(dir / S, before);
+    if (!symlink_to(backslashed(dir / T), backslashed(dir / "other/keep.txt")) || !is_link(dir / T))
+        GTEST_SKIP() << "no symbolic links on this Windows";
+    const fixture::result r = fixture::run({S, "/2.0", "/V"}, in(dir.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner() + upd20 + e(2, {T}) + nodriver);
+    EXPECT_EQ(fixture::read_file(dir / S), before);
+    EXPECT_EQ(fixture::read_file(dir / "other/keep.txt"), (bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(is_link(dir / T));
+}
+
+TEST(Windows, ASetFileReachedThroughALinkIsReplacedBesideItsTarget)
+{
+    fixture::temp_dir dir;
+    fixture::make_dir(dir / "real");
+    fixture::write_file(dir / "real/MAIN.SET", set_of({A(), Q(0x0110)}));
+    if (!symlink_to(backslashed(dir / S), backslashed(dir / "real/MAIN.SET")) || !is_link(dir / S))
+        GTEST_SKIP() << "no symbolic links on this Windows";
+    const fixture::result r = fixture::run({S, "/2.0"}, in(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(is_link(dir / S));
+    EXPECT_EQ(fixture::read_file(dir / "real/MAIN.SET"), set_of({A(), carried_Q()}));
+    EXPECT_EQ(fixture::list_dir(dir / "real"), std::vector<std::string>{S});
+}
+
 TEST(Windows, OutputLinesEndInCrLf)
 {
     fixture::temp_dir dir;

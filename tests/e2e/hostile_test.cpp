@@ -1,0 +1,371 @@
+// Unusual and hostile objects around a set file: links, FIFOs, other owners, signals, a closed
+// output. Each row gives the objects before and after the run, byte for byte and bit for bit.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+
+#include "fixture.h"
+#include "sets.h"
+
+namespace {
+
+using namespace sets;
+
+// One object of the file system, below the test's directory.
+struct object {
+    std::string path;
+    char type;          // 'f' file, 'l' symbolic link, 'p' FIFO, 'd' directory; 'h' (before only): hard link
+    std::string data;   // a file's bytes, a link's target (for 'h': the path it is a second name of)
+    unsigned mode = 0;  // permission bits, not for links
+    int uid = -1;       // -1: the test's own user and group
+    int gid = -1;
+    bool operator==(const object&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const object& o)
+{
+    os << o.path << " " << o.type << " " << std::oct << o.mode << std::dec << " " << o.uid << ":" << o.gid
+       << " ";
+    if (o.type == 'l') return os << "-> " << o.data;
+    return os << o.data.size() << " bytes";
+}
+
+std::string text(const bytes& b) { return std::string(b.begin(), b.end()); }
+object file(const std::string& path, const bytes& b, unsigned mode = 0644, int uid = -1, int gid = -1)
+{
+    return {path, 'f', text(b), mode, uid, gid};
+}
+object file(const std::string& path, const std::string& t, unsigned mode = 0644)
+{
+    return {path, 'f', t, mode};
+}
+object link(const std::string& path, const std::string& target) { return {path, 'l', target}; }
+object hard_link(const std::string& path, const std::string& to) { return {path, 'h', to}; }
+object fifo(const std::string& path) { return {path, 'p', "", 0644}; }
+object dir(const std::string& path, unsigned mode = 0755) { return {path, 'd', "", mode}; }
+
+void arrange(const fixture::temp_dir& d, const std::vector<object>& objects)
+{
+    for (const object& o : objects) {
+        const std::string p = d / o.path;
+        switch (o.type) {
+        case 'd':
+            fixture::make_dir(p);
+            break;
+        case 'f':
+            fixture::write_file(p, o.data);
+            break;
+        case 'l':
+            ASSERT_EQ(::symlink(o.data.c_str(), p.c_str()), 0) << p;
+            break;
+        case 'h':
+            ASSERT_EQ(::link((d / o.data).c_str(), p.c_str()), 0) << p;
+            continue;
+        case 'p':
+            ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
+            break;
+        }
+        if (o.type == 'l') continue;
+        ::chmod(p.c_str(), o.mode);
+        if (o.uid >= 0) {
+            ASSERT_EQ(::lchown(p.c_str(), static_cast<uid_t>(o.uid), static_cast<gid_t>(o.gid)), 0);
+        }
+    }
+}
+
+// Every object below the directory, without following links.
+std::vector<object> snapshot(const fixture::temp_dir& d)
+{
+    std::vector<object> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(d.path())) {
+        const std::string p = e.path().string();
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        object o{e.path().lexically_relative(d.path()).string(), '?', "", st.st_mode & 07777u};
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            o.uid = static_cast<int>(st.st_uid);
+            o.gid = static_cast<int>(st.st_gid);
+        }
+        if (S_ISREG(st.st_mode)) {
+            o.type = 'f';
+            o.data = text(fixture::read_file(p));
+        } else if (S_ISLNK(st.st_mode)) {
+            o.type = 'l';
+            o.data = std::filesystem::read_symlink(e.path()).string();
+            o.mode = 0;
+            o.uid = o.gid = -1;
+        } else if (S_ISFIFO(st.st_mode)) {
+            o.type = 'p';
+        } else if (S_ISDIR(st.st_mode)) {
+            o.type = 'd';
+        }
+        all.push_back(o);
+    }
+    std::sort(all.begin(), all.end(), [](const object& a, const object& b) { return a.path < b.path; });
+    return all;
+}
+
+std::vector<object> sorted(std::vector<object> v)
+{
+    std::sort(v.begin(), v.end(), [](const object& a, const object& b) { return a.path < b.path; });
+    return v;
+}
+
+struct hostile_case {
+    std::string name;
+    std::vector<object> before;
+    std::string cwd;                // below the test directory
+    std::vector<std::string> args;  // the whole command line after the program
+    std::string input;
+    int status;       // -1: killed
+    std::string out;  // the whole output
+    std::vector<object> after;
+    bool needs_root = false;
+    std::string stop_after = {};  // the test build is stopped once the first call of this name returned
+    int stop_signal = 0;          // by this signal
+    bool output_closed = false;
+    int run_as = -1;  // user and group of the run, when >= 0
+};
+
+// The index of the first host call named `name` in a run on a copy of the arrangement.
+long call_index(const hostile_case& c, const std::string& name)
+{
+    fixture::temp_dir d;
+    arrange(d, c.before);
+    fixture::temp_dir logdir;
+    fixture::run_options opt = fixture::in(d / c.cwd, c.input);
+    opt.env = {"VORDANT_CALL_LOG=" + (logdir / "calls")};
+    fixture::run_program(VORDANT_FAULTS_EXE, c.args, opt);
+    const std::vector<std::string> calls = fixture::read_lines(logdir / "calls");
+    const auto at = std::find(calls.begin(), calls.end(), name);
+    return at == calls.end() ? 0 : static_cast<long>(at - calls.begin()) + 1;
+}
+
+class Hostile : public testing::TestWithParam<hostile_case> {};
+
+TEST_P(Hostile, TouchesNothingButTheSetFileAndItsTemporaryFile)
+{
+    const hostile_case& c = GetParam();
+    if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << "needs root: it sets owners";
+    fixture::temp_dir d;
+    arrange(d, c.before);
+    fixture::run_options opt = fixture::in(d / c.cwd, c.input);
+    opt.output_closed = c.output_closed;
+    if (c.run_as >= 0) {
+        ::chmod(d.path().c_str(), 0755);  // the other user reaches the set file
+        opt.uid = opt.gid = c.run_as;
+    }
+    std::string program = fixture::program();
+    if (!c.stop_after.empty()) {
+        const long n = call_index(c, c.stop_after);
+        ASSERT_GT(n, 0) << "no call " << c.stop_after;
+        program = VORDANT_FAULTS_EXE;
+        opt.env = c.stop_signal == SIGKILL
+                      ? std::vector<std::string>{"VORDANT_KILL_AT=" + std::to_string(n)}
+                      : std::vector<std::string>{"VORDANT_SIGNAL_AT=" + std::to_string(n),
+                                                 "VORDANT_SIGNAL=" + std::to_string(c.stop_signal)};
+    }
+    const fixture::result r = fixture::run_program(program, c.args, opt);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(snapshot(d), sorted(c.after));
+}
+
+const bytes old_set = set_of({A(), Q(0x0110)});
+const bytes new_set = set_of({A(), carried_Q()});
+const std::string installed20 =
+    banner() + upd20 + m(27, {S}) + m(29) + m(30, {"QUILDOR", "1.20"}) + m(31, {"2.0"});
+const std::string temp_refused = banner() + upd20 + e(2, {T}) + nodriver;
+const std::vector<std::string> update20{S, "/2.0", "/V"};
+
+std::vector<object> with(std::vector<object> v, const std::vector<object>& more)
+{
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+}
+
+const std::vector<object> sets_and_other{dir("sets"), file("sets/" + S, old_set), dir("other"),
+                                         file("other/keep.txt", "keep")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hostile,
+    testing::Values(
+        // A planted temporary name is never followed, written or removed.
+        hostile_case{"TempIsALinkElsewhere", with(sets_and_other, {link("sets/" + T, "../other/keep.txt")}),
+                     "sets", update20, "", 1, temp_refused,
+                     with(sets_and_other, {link("sets/" + T, "../other/keep.txt")})},
+        hostile_case{"TempIsADanglingLink", with(sets_and_other, {link("sets/" + T, "../other/new.txt")}),
+                     "sets", update20, "", 1, temp_refused,
+                     with(sets_and_other, {link("sets/" + T, "../other/new.txt")})},
+        hostile_case{"TempIsAFifo",
+                     {file(S, old_set), fifo(T)},
+                     "",
+                     update20,
+                     "",
+                     1,
+                     temp_refused,
+                     {file(S, old_set), fifo(T)}},
+        hostile_case{"TempIsASecondNameOfAFileElsewhere",
+                     with(sets_and_other, {hard_link("sets/" + T, "other/keep.txt")}), "sets", update20, "",
+                     1, temp_refused, with(sets_and_other, {file("sets/" + T, "keep")})},
+        hostile_case{"TempIsALinkInARemoval",
+                     {file(S, set_of({A(), Q(0x0120)})), link(T, S)},
+                     "",
+                     {S, "/D"},
+                     "",
+                     1,
+                     "",
+                     {file(S, set_of({A(), Q(0x0120)})), link(T, S)}},
+        // Objects that are no regular file cannot be opened, and nothing waits on them.
+        hostile_case{"SetFileIsAFifoInACheck",
+                     {fifo(S)},
+                     "",
+                     {S, "/C", "/V"},
+                     "",
+                     1,
+                     banner() + m(24, {S}) + e(2, {S}) + nodriver,
+                     {fifo(S)}},
+        hostile_case{"SetFileIsAFifoInAnUpdate",
+                     {fifo(S)},
+                     "",
+                     update20,
+                     "",
+                     1,
+                     banner() + upd20 + e(2, {S}) + nodriver,
+                     {fifo(S)}},
+        hostile_case{"DynIsAFifo",
+                     {file(S, set_of({A(), Q(0x0120)})), fifo("TBN.DYN")},
+                     "",
+                     {S, "/V"},
+                     "",
+                     12,
+                     banner() + e(0, {"", ""}) + m(24, {S}) + m(32, {"QUILDOR ", "1.20"}) + m(33),
+                     {file(S, set_of({A(), Q(0x0120)})), fifo("TBN.DYN")}},
+        // A set file reached through a link: the file it names is rewritten beside itself.
+        hostile_case{
+            "SetFileIsALinkElsewhere",
+            {dir("sets"), link("sets/" + S, "../real/" + S), dir("real"), file("real/" + S, old_set, 0640)},
+            "sets",
+            update20,
+            "",
+            0,
+            installed20,
+            {dir("sets"), link("sets/" + S, "../real/" + S), dir("real"), file("real/" + S, new_set, 0640)}},
+        hostile_case{"SetFileIsALinkBesideItsTarget",
+                     {link(S, "TARGET.SET"), file("TARGET.SET", old_set)},
+                     "",
+                     {S, "/D"},
+                     "",
+                     255,
+                     "",
+                     {link(S, "TARGET.SET"), file("TARGET.SET", set_of({A()}))}},
+        hostile_case{"SetFileIsADanglingLink",
+                     {link(S, "GONE.SET")},
+                     "",
+                     update20,
+                     "",
+                     1,
+                     banner() + upd20 + e(2, {S}) + nodriver,
+                     {link(S, "GONE.SET")}},
+        // Owner, group and mode stay; what cannot stay gives up setuid and setgid.
+        hostile_case{"OwnerGroupAndModeStay",
+                     {file(S, old_set, 0640, 1234, 5678)},
+                     "",
+                     update20,
+                     "",
+                     0,
+                     installed20,
+                     {file(S, new_set, 0640, 1234, 5678)},
+                     true},
+        hostile_case{"AnotherUsersFileLosesSetuidAndSetgid",
+                     {dir("w", 0777), file("w/" + S, old_set, 06666, 1234, 5678)},
+                     "w",
+                     {S, "/2.0"},
+                     "",
+                     0,
+                     "",
+                     {dir("w", 0777), file("w/" + S, new_set, 0666, 4321, 4321)},
+                     true,
+                     "",
+                     0,
+                     false,
+                     4321},
+        // The temporary file is its owner's alone while it exists.
+        hostile_case{"TempIsOwnersOnly",
+                     {file(S, old_set, 0644)},
+                     "",
+                     {S, "/2.0"},
+                     "",
+                     -1,
+                     "",
+                     {file(S, old_set, 0644), file(T, "", 0600)},
+                     false,
+                     "open_rw_create",
+                     SIGKILL},
+        hostile_case{"LeftoverTempBecomesOwnersOnly",
+                     {file(S, old_set, 0644), file(T, "left over", 0666)},
+                     "",
+                     {S, "/2.0"},
+                     "",
+                     -1,
+                     "",
+                     {file(S, old_set, 0644), file(T, "", 0600)},
+                     false,
+                     "open_rw_create",
+                     SIGKILL},
+        // A signal during the rewrite removes the temporary file and fails the run.
+        hostile_case{"SigintDuringARewrite",
+                     {file(S, old_set)},
+                     "",
+                     update20,
+                     "",
+                     1,
+                     banner() + upd20,
+                     {file(S, old_set)},
+                     false,
+                     "write",
+                     SIGINT},
+        hostile_case{"SigtermDuringARewrite",
+                     {file(S, old_set)},
+                     "",
+                     {S, "/D"},
+                     "",
+                     1,
+                     "",
+                     {file(S, old_set)},
+                     false,
+                     "write",
+                     SIGTERM},
+        hostile_case{"SighupBeforeTheReplacement",
+                     {file(S, old_set)},
+                     "",
+                     {S, "/2.0"},
+                     "",
+                     1,
+                     "",
+                     {file(S, old_set)},
+                     false,
+                     "flush",
+                     SIGHUP},
+        // Output nobody reads never stops the run.
+        hostile_case{"OutputClosed",
+                     {file(S, old_set)},
+                     "",
+                     update20,
+                     "",
+                     0,
+                     "",
+                     {file(S, new_set)},
+                     false,
+                     "",
+                     0,
+                     true}),
+    [](const testing::TestParamInfo<hostile_case>& info) { return info.param.name; });
+
+}  // namespace
