@@ -158,6 +158,34 @@ void out(std::string_view text) { sys::out(text); }
 
 int read_key() { return seam::fail("read_key") ? -1 : sys::read_key(); }
 
+far_block& far_block::operator=(far_block&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        base_ = other.base_;
+        size_ = other.size_;
+        other.base_ = 0;
+    }
+    return *this;
+}
+
+void far_block::reset()
+{
+    if (base_) sys::free_far(base_);
+    base_ = 0;
+    size_ = 0;
+}
+
+far_block far_block::adopt(std::uintptr_t base, std::size_t size)
+{
+    far_block b;
+    if (base) {
+        b.base_ = base;
+        b.size_ = size;
+    }
+    return b;
+}
+
 void exit(int status)
 {
     seam::finish();

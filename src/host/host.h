@@ -75,17 +75,61 @@ int read_key();
 // Ends the program with the low 8 bits of status.
 [[noreturn]] void exit(int status);
 
-// Heap blocks.
-struct block_free {
-    void operator()(void* p) const noexcept;
+// Blocks of memory for the large data of a run (the directory copy, the bodies being copied).
+// They may lie outside the program's own data: on MS-DOS each is a block of conventional memory
+// beyond the program's 64 KB segment. So they are reached only through the calls below, never
+// through a pointer. A block holds at most 65,536 bytes on every host.
+class far_block {
+public:
+    far_block() = default;
+    far_block(far_block&& other) noexcept : base_(other.base_), size_(other.size_) { other.base_ = 0; }
+    far_block& operator=(far_block&& other) noexcept;
+    far_block(const far_block&) = delete;
+    far_block& operator=(const far_block&) = delete;
+    ~far_block() { reset(); }
+    explicit operator bool() const { return base_ != 0; }
+    std::size_t size() const { return size_; }
+    std::uintptr_t base() const { return base_; }  // the host's own reference to the block
+    void reset();
+    static far_block adopt(std::uintptr_t base, std::size_t size);
+
+private:
+    std::uintptr_t base_ = 0;
+    std::size_t size_ = 0;
 };
+
+// A block of `bytes` bytes, zero-filled when asked; an empty block when there is no memory.
+far_block alloc_far(std::size_t bytes, bool zeroed);
+// Copies n bytes between a block (from offset at) and the program's own memory.
+void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
+void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
+// Reads or writes n bytes of a block, from offset at, at the file's position; the count moved, or -1.
+std::int64_t read_far(file f, far_block& b, std::size_t at, std::size_t n);
+std::int64_t write_far(file f, const far_block& b, std::size_t at, std::size_t n);
+
+// An array of fixed-layout records in a far block, element by element.
 template <class T>
-using block = std::unique_ptr<T[], block_free>;
-void* alloc_raw(std::size_t bytes, bool zeroed);
-template <class T>
-block<T> alloc(std::size_t count, bool zeroed)
-{
-    return block<T>(static_cast<T*>(alloc_raw(count * sizeof(T), zeroed)));
-}
+class far_array {
+public:
+    explicit operator bool() const { return static_cast<bool>(block_); }
+    T get(std::size_t i) const
+    {
+        T v;
+        far_load(block_, i * sizeof(T), &v, sizeof v);
+        return v;
+    }
+    void put(std::size_t i, const T& v) { far_store(block_, i * sizeof(T), &v, sizeof v); }
+    const far_block& bytes() const { return block_; }
+    void reset() { block_.reset(); }
+    // count records, zero-filled; false when there is no memory.
+    bool allocate(std::size_t count)
+    {
+        block_ = alloc_far(count * sizeof(T), true);
+        return static_cast<bool>(block_);
+    }
+
+private:
+    far_block block_;
+};
 
 }  // namespace host

@@ -1,18 +1,47 @@
-// Heap blocks of the host layer, the same on every host.
+// Far blocks where the program's memory is flat (POSIX, Windows): plain heap blocks.
 #include <cstdlib>
+#include <cstring>
 
 #include "host/host.h"
 #include "host/seam.h"
+#include "host/system.h"
 
 namespace host {
 
-void block_free::operator()(void* p) const noexcept { std::free(p); }
+namespace {
 
-void* alloc_raw(std::size_t bytes, bool zeroed)
+std::uint8_t* at_base(const far_block& b) { return reinterpret_cast<std::uint8_t*>(b.base()); }
+
+}  // namespace
+
+far_block alloc_far(std::size_t bytes, bool zeroed)
 {
-    if (seam::fail("alloc")) return nullptr;
-    if (bytes == 0) bytes = 1;  // an empty block is still a block
-    return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+    if (seam::fail("alloc") || bytes > 65536) return {};
+    void* p = zeroed ? std::calloc(1, bytes ? bytes : 1)
+                     : std::malloc(bytes ? bytes : 1);  // an empty block is still a block
+    return far_block::adopt(reinterpret_cast<std::uintptr_t>(p), bytes);
+}
+
+void sys::free_far(std::uintptr_t base) { std::free(reinterpret_cast<void*>(base)); }
+
+void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
+{
+    std::memcpy(to, at_base(b) + at, n);
+}
+
+void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
+{
+    std::memcpy(at_base(b) + at, from, n);
+}
+
+std::int64_t read_far(file f, far_block& b, std::size_t at, std::size_t n)
+{
+    return read(f, at_base(b) + at, n);
+}
+
+std::int64_t write_far(file f, const far_block& b, std::size_t at, std::size_t n)
+{
+    return write(f, at_base(b) + at, n);
 }
 
 }  // namespace host

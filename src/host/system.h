@@ -33,6 +33,9 @@ bool lock_dir_of(const std::string& path);
 void release_locks();
 bool slash_is_root();
 
+// Gives back a far block (host/host.h) by the reference that its allocation gave.
+void free_far(std::uintptr_t base);
+
 void start();
 void out(std::string_view text);
 int read_key();

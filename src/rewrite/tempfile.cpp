@@ -23,7 +23,8 @@ bool write_all(host::file f, const void* buf, std::size_t n)
 // Entries 0 to put - 1 of the directory copy, 80 bytes each, in one write.
 bool write_entries(std::int16_t put)
 {
-    return write_all(fdnew, hlist.get(), sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(put));
+    const std::size_t n = sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(put);
+    return host::write_far(fdnew, hlist.bytes(), 0, n) == static_cast<std::int64_t>(n);
 }
 
 void close_fdnew()
@@ -50,12 +51,13 @@ std::int16_t copybytes(host::file fromfd, std::int32_t fromloc, host::file tofd,
         err(E_SEEK);
         return 0;
     }
-    const host::block<std::uint8_t> buf = host::alloc<std::uint8_t>(howmuch, false);
+    host::far_block buf = host::alloc_far(howmuch, false);
     if (!buf) {
         err(E_NO_MEMORY);
         return 0;
     }
-    if (host::read(fromfd, buf.get(), howmuch) != howmuch || !write_all(tofd, buf.get(), howmuch)) {
+    if (host::read_far(fromfd, buf, 0, howmuch) != howmuch ||
+        host::write_far(tofd, buf, 0, howmuch) != howmuch) {
         err(E_CANNOT_WRITE);
         return 0;
     }
@@ -81,12 +83,13 @@ std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t addition
     // The directory size in 32 bits: every directory the search accepts is rewritten correctly.
     std::int32_t eofptr = 4 + 80 * static_cast<std::int32_t>(put);
     for (std::int16_t i = 0; i < additional; ++i) {
-        LIBRARY_HEADER& e = hlist[static_cast<std::size_t>(i)];
+        LIBRARY_HEADER e = hlist.get(static_cast<std::size_t>(i));
         if (!copybytes(fdold, e.drvaddr, fdnew, eofptr, body_length(e))) {
             err(E_CANNOT_WRITE);
             return TEMP_NOT_WRITTEN;
         }
         e.drvaddr = eofptr;
+        hlist.put(static_cast<std::size_t>(i), e);
         eofptr += body_length(e);
     }
     return eofptr;

@@ -30,11 +30,13 @@ std::int16_t update(const std::string& lname, const std::string& sdir)
         return OP_OTHER_FAMILY;
     }
     const auto rel = static_cast<std::size_t>(release);
-    LIBRARY_HEADER& entry = hlist[static_cast<std::size_t>(put)];
+    const auto slot = static_cast<std::size_t>(put);
+    LIBRARY_HEADER entry = hlist.get(slot);
     std::memcpy(entry.shortname.data(), sname[rel], 8);
     entry.drvaddr = 0;
     entry.date = release == REL_22 ? exe_date : quil_date;
     entry.time = release == REL_22 ? exe_time : quil_time;
+    hlist.put(slot, entry);
 
     std::string temp = sdir;
     ++put;
@@ -45,6 +47,7 @@ std::int16_t update(const std::string& lname, const std::string& sdir)
     }
     seek_drv(release);
     entry.dh = image_header(drvimage);
+    hlist.put(slot, entry);
 
     const std::uint16_t minimum = release == REL_22 ? EXE_MIN_VERSION : QUIL_MIN_VERSION;
     if (entry.dh.quildor_version < minimum) {
@@ -64,6 +67,7 @@ std::int16_t update(const std::string& lname, const std::string& sdir)
         return OP_FAILED;
     }
     entry.drvaddr = eofptr;
+    hlist.put(slot, entry);
     if (new_headers(lname, temp, put) != REPLACED) {
         discard_temp(temp);
         return OP_FAILED;

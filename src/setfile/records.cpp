@@ -5,12 +5,12 @@ namespace vordant {
 
 std::uint16_t version = 0;
 std::int16_t oldcount = 0;
-host::block<LIBRARY_HEADER> hlist;
+host::far_array<LIBRARY_HEADER> hlist;
 std::string strver;
 
 void str_version(std::int16_t ii)
 {
-    strver = version_text(hlist[static_cast<std::size_t>(ii)].dh.quildor_version);
+    strver = version_text(hlist.get(static_cast<std::size_t>(ii)).dh.quildor_version);
 }
 
 void release_hlist() { hlist.reset(); }

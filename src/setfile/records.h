@@ -37,10 +37,10 @@ inline std::uint16_t body_length(const LIBRARY_HEADER& e)
     return static_cast<std::uint16_t>(e.dh.drvsize - 64);
 }
 
-extern std::uint16_t version;              // format version word of the set file last searched
-extern std::int16_t oldcount;              // its entry count
-extern host::block<LIBRARY_HEADER> hlist;  // the directory copy, null when there is none
-extern std::string strver;                 // the version text formatted last
+extern std::uint16_t version;                  // format version word of the set file last searched
+extern std::int16_t oldcount;                  // its entry count
+extern host::far_array<LIBRARY_HEADER> hlist;  // the directory copy, empty when there is none
+extern std::string strver;                     // the version text formatted last
 
 // Formats the version word of directory-copy entry ii into strver.
 void str_version(std::int16_t ii);

@@ -89,19 +89,19 @@ std::int16_t check_mgr(const std::string& lname)
         return SEARCH_FAILED;
     }
     // The copy of N + 1 entries must stay below 64 KB; a negative count is refused the same way.
-    if (oldcount < 0 || oldcount > MAX_ENTRIES ||
-        !(hlist = host::alloc<LIBRARY_HEADER>(static_cast<std::size_t>(oldcount) + 1, true))) {
+    if (oldcount < 0 || oldcount > MAX_ENTRIES || !hlist.allocate(static_cast<std::size_t>(oldcount) + 1)) {
         err(E_NO_MEMORY);
         return SEARCH_FAILED;
     }
     host::seek(fdold, 4);
     std::int16_t k = 0;
     for (std::int16_t i = 0; i < oldcount; ++i) {
-        LIBRARY_HEADER& e = hlist[static_cast<std::size_t>(k)];
+        LIBRARY_HEADER e;
         if (host::read(fdold, &e, sizeof e) != static_cast<std::int64_t>(sizeof e)) {
             err(E_CANNOT_READ, {lname});
             return SEARCH_FAILED;
         }
+        hlist.put(static_cast<std::size_t>(k), e);  // slot k: kept when k moves on, overwritten when not
         const bool quildor = is_manager(e, REL_20);
         const bool pelldor = is_manager(e, REL_22);
         if (release < 0) {

@@ -35,7 +35,7 @@ protected:
         close_fdold();
         return r;
     }
-    std::string slot(std::size_t i) const { return std::string(hlist[i].shortname.data(), 8); }
+    std::string slot(std::size_t i) const { return std::string(hlist.get(i).shortname.data(), 8); }
     fixture::temp_dir dir;
     std::string path = dir / "MAIN.SET";
 };
@@ -134,7 +134,8 @@ TEST_F(Search, TheCopyHasRoomForTheAppendedEntry)
 {
     EXPECT_EQ(search(set_of({A(), B()}), 0), 2);
     const LIBRARY_HEADER zero{};
-    EXPECT_EQ(std::memcmp(&hlist[2], &zero, sizeof zero), 0);
+    const LIBRARY_HEADER appended = hlist.get(2);
+    EXPECT_EQ(std::memcmp(&appended, &zero, sizeof zero), 0);
 }
 
 TEST_F(Search, AFullDirectoryOf818EntriesIsRead)
