@@ -6,7 +6,7 @@ NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 
-.PHONY: all build demo check check-windows bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check check-windows dos check-dos bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -50,6 +50,28 @@ check-windows: build-windows/CMakeCache.txt
 	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows/vordant.exe' \
 	  $(WINE_DIR)/wine64 cmd /c install.bat TABULON.SET /C; echo "cmd.exe ended with ERRORLEVEL $$?"
 	$(WINE_ENV) $(WINE_DIR)/wineserver -k || true
+
+# The MS-DOS program, build-dos/VORDANT.EXE, from the same sources (cmake/msdos.cmake).
+DOS_TOOLS = cmake=cmake clang++=clang ld.lld=lld \
+  /usr/include/x86_64-linux-gnu/c++/12/32/bits/c++config.h=lib32stdc++-12-dev \
+  /usr/include/x86_64-linux-gnu/gnu/stubs-32.h=libc6-dev-i386
+build-dos/CMakeCache.txt:
+	@$(NEED) $(DOS_TOOLS)
+	cmake --preset dos
+
+dos: build-dos/CMakeCache.txt
+	cmake --build build-dos -j $(JOBS)
+
+# The end-to-end tables and examples/INSTALL.BAT against the MS-DOS program, each run in a fresh
+# DOSBox; the test programs themselves are built for this machine.
+build-dos-tests/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS) $(GTEST) dosbox=dosbox
+	cmake --preset dos-tests
+
+check-dos: dos build-dos-tests/CMakeCache.txt
+	@$(NEED) dosbox=dosbox
+	cmake --build build-dos-tests -j $(JOBS) --target dos_tests
+	ctest --test-dir build-dos-tests --output-on-failure -j $(JOBS)
 
 # Rewrites and checks of generated set files against copying their bytes durably.
 bench: build
@@ -96,4 +118,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-windows
+	rm -rf build build-sanitize build-fuzz build-windows build-dos build-dos-tests

@@ -54,37 +54,60 @@ file open_rw_create(const std::string& path)
     return take(h);
 }
 
-std::int64_t read(file f, void* buf, std::size_t n)
+namespace {
+
+// Moves n bytes at the handle's position through `step` (one system transfer of at most the
+// count it is given, from the offset it is given). A read stops at the end of the file.
+template <class Step>
+std::int64_t move_all(file f, std::size_t n, bool reading, Step step)
 {
-    if (seam::fail("read")) return -1;
     slot* s = find(f);
     if (!s) return -1;
     std::size_t done = 0;
     while (done < n) {
-        const std::int64_t got = sys::read_at(s->h, static_cast<char*>(buf) + done, n - done,
-                                              s->pos + static_cast<std::int64_t>(done));
-        if (got < 0) return -1;
-        if (got == 0) break;
+        const std::int64_t got = step(s->h, done, n - done, s->pos + static_cast<std::int64_t>(done));
+        if (got < 0 && reading) return -1;
+        if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
     s->pos += static_cast<std::int64_t>(done);
     return static_cast<std::int64_t>(done);
 }
 
+}  // namespace
+
+std::int64_t read(file f, void* buf, std::size_t n)
+{
+    if (seam::fail("read")) return -1;
+    return move_all(f, n, true, [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+        return sys::read_at(h, static_cast<char*>(buf) + done, left, pos);
+    });
+}
+
 std::int64_t write(file f, const void* buf, std::size_t n)
 {
     if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
-    slot* s = find(f);
-    if (!s) return -1;
-    std::size_t done = 0;
-    while (done < n) {
-        const std::int64_t put = sys::write_at(s->h, static_cast<const char*>(buf) + done, n - done,
-                                               s->pos + static_cast<std::int64_t>(done));
-        if (put <= 0) break;
-        done += static_cast<std::size_t>(put);
-    }
-    s->pos += static_cast<std::int64_t>(done);
-    return static_cast<std::int64_t>(done);
+    return move_all(f, n, false, [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+        return sys::write_at(h, static_cast<const char*>(buf) + done, left, pos);
+    });
+}
+
+std::int64_t read_far(file f, far_block& b, std::size_t at, std::size_t n)
+{
+    if (seam::fail("read")) return -1;
+    return move_all(f, n, true,
+                    [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+                        return sys::read_far_at(h, b.base(), at + done, left, pos);
+                    });
+}
+
+std::int64_t write_far(file f, const far_block& b, std::size_t at, std::size_t n)
+{
+    if (seam::fail("write")) n /= 2;
+    return move_all(f, n, false,
+                    [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+                        return sys::write_far_at(h, b.base(), at + done, left, pos);
+                    });
 }
 
 bool seek(file f, std::int64_t offset)

@@ -34,14 +34,16 @@ void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
     std::memcpy(at_base(b) + at, from, n);
 }
 
-std::int64_t read_far(file f, far_block& b, std::size_t at, std::size_t n)
+std::int64_t sys::read_far_at(sys::handle h, std::uintptr_t block, std::size_t at, std::size_t n,
+                              std::int64_t pos)
 {
-    return read(f, at_base(b) + at, n);
+    return read_at(h, reinterpret_cast<std::uint8_t*>(block) + at, n, pos);
 }
 
-std::int64_t write_far(file f, const far_block& b, std::size_t at, std::size_t n)
+std::int64_t sys::write_far_at(sys::handle h, std::uintptr_t block, std::size_t at, std::size_t n,
+                               std::int64_t pos)
 {
-    return write(f, at_base(b) + at, n);
+    return write_at(h, reinterpret_cast<const std::uint8_t*>(block) + at, n, pos);
 }
 
 }  // namespace host

@@ -18,6 +18,9 @@ bool open_rw_create(const std::string& path, handle& h);
 // One positioned transfer of at most n bytes: the count moved (0 at the end of the file), or -1.
 std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos);
 std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos);
+// The same for bytes of a far block (host/host.h), by the block's reference and an offset in it.
+std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos);
+std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos);
 std::int64_t size(handle h);
 bool sync(handle h);
 void close(handle h);

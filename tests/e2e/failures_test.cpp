@@ -29,6 +29,8 @@ TEST_P(Failure, LeavesTheSetFileAsItWas)
     const failure_case& c = GetParam();
     if (c.file_size_limit >= 0 && !fixture::can_limit_file_size)
         GTEST_SKIP() << "no file size limit on this host";
+    if (c.name.rfind("ReadOnly", 0) == 0 && !fixture::can_make_read_only)
+        GTEST_SKIP() << "no read-only files for these tests";
     fixture::temp_dir dir;
     fixture::write_file(dir / S, set_of(c.before));
     if (c.arrange) c.arrange(dir);

@@ -10,11 +10,7 @@ using namespace sets;
 using fixture::in;
 
 // Enter is 0x0D, and on POSIX 0x0A too.
-#ifdef _WIN32
-constexpr bool lf_is_enter = false;
-#else
-constexpr bool lf_is_enter = true;
-#endif
+constexpr bool lf_is_enter = !fixture::on_windows && !fixture::on_dos;
 
 struct prompt_case {
     std::string name;

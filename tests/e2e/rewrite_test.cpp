@@ -105,14 +105,18 @@ TEST(Rewrite, ReplacesTheFileFoundUnderAnotherCase)
     fixture::make_dir(dir / "tab");
     fixture::write_file(dir / "tab/main.set", set_of({A(), Q(0x0110)}));
     EXPECT_EQ(fixture::run({"TAB\\MAIN.SET", "/2.0"}, in(dir.path())).status, 0);
-    EXPECT_EQ(fixture::read_file(dir / "tab/main.set"), set_of({A(), carried_Q()}));
-    EXPECT_EQ(fixture::list_dir(dir / "tab"), std::vector<std::string>{"main.set"});
+    // MS-DOS removes the set file and renames the new one to the name as typed, which DOSBox
+    // gives to the host in upper case; every other host replaces the file it found.
+    const std::string name = fixture::on_dos ? "MAIN.SET" : "main.set";
+    EXPECT_EQ(fixture::read_file(dir / ("tab/" + name)), set_of({A(), carried_Q()}));
+    EXPECT_EQ(fixture::list_dir(dir / "tab"), std::vector<std::string>{name});
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"tab"});
 }
 
 #ifndef _WIN32
 TEST(Rewrite, KeepsThePermissionBitsOfTheSetFile)
 {
+    if (fixture::on_dos) GTEST_SKIP() << "MS-DOS files have no permission bits";
     fixture::temp_dir dir;
     fixture::write_file(dir / "MAIN.SET", set_of({A(), Q(0x0110)}));
     fixture::set_mode(dir / "MAIN.SET", 0640);

@@ -41,12 +41,23 @@ struct result {
     std::string raw;  // standard output byte for byte (CR LF line ends on Windows)
 };
 
-// Whether a run can be given a file size limit (a full disk) on this host.
-#ifdef _WIN32
-constexpr bool can_limit_file_size = false;
+// The host that the tested program runs on: MS-DOS (in DOSBox), Windows, or POSIX.
+#if defined(VORDANT_ON_DOS)
+constexpr bool on_dos = true;
 #else
-constexpr bool can_limit_file_size = true;
+constexpr bool on_dos = false;
 #endif
+#ifdef _WIN32
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
+
+// Whether a run can be given a file size limit (a full disk) on this host.
+constexpr bool can_limit_file_size = !on_windows && !on_dos;
+// Whether the tests can make a file read-only for the program: DOSBox keeps no read-only
+// attribute on a mounted directory, and the super-user writes any file there.
+constexpr bool can_make_read_only = !on_dos;
 
 struct run_options {
     std::string cwd;                    // directory to run in; empty: the current one
@@ -55,6 +66,7 @@ struct run_options {
     std::vector<std::string> env;       // NAME=VALUE settings added to the environment
     bool output_closed = false;         // standard output a pipe whose reader has gone (POSIX)
     int uid = -1;                       // run as this user and group when >= 0 (POSIX, as root)
+    int dos_free_kb = -1;               // MS-DOS: the conventional memory left free for the run, when >= 0
     int gid = -1;
 };
 

@@ -10,21 +10,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "fixture.h"
+#include "fixture_dos.h"
 
 namespace fixture {
+
+namespace {
+
+std::set<std::string> live;  // the directories of the temp_dir objects alive now
+
+}  // namespace
+
+std::vector<std::string> live_temp_dirs() { return {live.begin(), live.end()}; }
 
 temp_dir::temp_dir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "vordant-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    live.insert(path_);
 }
 
 temp_dir::~temp_dir()
 {
+    live.erase(path_);
     std::error_code ec;
     // Read-only files and directories made by a test must not stop the clean-up.
     for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
@@ -68,6 +80,9 @@ void exec_program(const std::string& program, const std::vector<std::string>& ar
 
 result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
 {
+#ifdef VORDANT_ON_DOS
+    if (program == VORDANT_EXE || program.ends_with(".BAT")) return run_dos(program, args, opt);
+#endif
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
     if (opt.output_closed) {  // the reader is gone before the program writes a byte

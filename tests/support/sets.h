@@ -46,6 +46,16 @@ inline std::string e(int row, std::initializer_list<std::string_view> args = {})
     return vordant::fill(vordant::error[static_cast<std::size_t>(row)], args);
 }
 inline std::string banner() { return m(0) + m(1) + m(2); }
+// The banner as MS-DOS and Windows write it, every "\n" as CR LF.
+inline std::string banner_crlf()
+{
+    std::string out;
+    for (char c : banner()) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
 
 // The set file and the temporary file of most tests, and the texts that many of them expect.
 inline const std::string S = "MAIN.SET";

@@ -1,0 +1,16 @@
+# The MS-DOS program: 16-bit real-mode code for a 386 or later, built by clang from the same
+# sources, linked by lld into one 64 KB segment, with an MZ header of its own (cmake/msdos.ld).
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(VORDANT_DOS ON)
+find_program(VORDANT_CLANG NAMES clang++ clang++-14 REQUIRED)
+set(CMAKE_CXX_COMPILER "${VORDANT_CLANG}")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# Without -march=i386 clang emits cmov, which the 386 (and DOSBox's processor) lacks.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-stack-protector \
+-fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,-m,elf_i386 \
+-Wl,-T,${CMAKE_CURRENT_LIST_DIR}/msdos.ld -Wl,--gc-sections")
+set(CMAKE_BUILD_TYPE Release CACHE STRING "")
+find_program(VORDANT_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 objcopy REQUIRED)

@@ -1,0 +1,79 @@
+// Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS.
+#include "host/dos_int21.h"
+#include "host/host.h"
+#include "host/seam.h"
+#include "host/system.h"
+
+namespace host {
+namespace {
+
+// Bytes of the segment in FS (address space 257 is FS-relative).
+using far_byte = volatile std::uint8_t __attribute__((address_space(257)));
+
+void set_fs(std::uint16_t segment) { asm volatile("mov %0, %%fs" : : "r"(segment) : "memory"); }
+
+far_byte* far_at(std::size_t offset) { return reinterpret_cast<far_byte*>(offset); }
+
+std::uint16_t segment_of(std::uintptr_t base) { return static_cast<std::uint16_t>(base); }
+
+}  // namespace
+
+far_block alloc_far(std::size_t bytes, bool zeroed)
+{
+    if (seam::fail("alloc") || bytes > 65536) return {};
+    dos::regs r;
+    r.ax = 0x4800;
+    r.bx = static_cast<std::uint16_t>(bytes ? (bytes + 15) / 16 : 1);
+    r = dos::int21(r);
+    if (r.carry) return {};
+    if (zeroed) {
+        set_fs(r.ax);
+        for (std::size_t i = 0; i < bytes; ++i)
+            *far_at(i) = 0;
+    }
+    return far_block::adopt(r.ax, bytes);
+}
+
+void sys::free_far(std::uintptr_t base)
+{
+    dos::regs r;
+    r.ax = 0x4900;
+    dos::int21_with_es(r, segment_of(base));
+}
+
+void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
+{
+    set_fs(segment_of(b.base()));
+    auto* out = static_cast<std::uint8_t*>(to);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = *far_at(at + i);
+}
+
+void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
+{
+    set_fs(segment_of(b.base()));
+    const auto* in = static_cast<const std::uint8_t*>(from);
+    for (std::size_t i = 0; i < n; ++i)
+        *far_at(at + i) = in[i];
+}
+
+namespace sys {
+
+std::int64_t far_transfer(bool write, handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n,
+                          std::int64_t pos);
+
+std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
+{
+    // One transfer stays within the block's 64 KB segment.
+    return far_transfer(false, h, segment_of(block), static_cast<std::uint16_t>(at),
+                        n > 0xFFFF - at ? 0xFFFF - at : n, pos);
+}
+
+std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
+{
+    return far_transfer(true, h, segment_of(block), static_cast<std::uint16_t>(at),
+                        n > 0xFFFF - at ? 0xFFFF - at : n, pos);
+}
+
+}  // namespace sys
+}  // namespace host

@@ -1,0 +1,210 @@
+// The freestanding runtime of the MS-DOS program: its start, its command line, its near heap,
+// and the few library functions that the compiler and the C++ library headers call.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "host/dos_int21.h"
+
+extern "C" {
+extern char __bss_start[], __bss_end[], __heap_start[];
+extern void (*__init_array_start[])(), (*__init_array_end[])();
+}
+
+// The program's main; in a freestanding build it is an ordinary C++ function.
+int main(int argc, char** argv);
+
+namespace {
+
+constexpr std::uintptr_t STACK_BYTES = 8192;
+constexpr std::uintptr_t SEGMENT_TOP = 0xFFF0;  // the stack starts here and grows down
+
+// The near heap: a list of blocks, each with a header of its size and whether it is free.
+struct chunk {
+    std::uint16_t size;  // bytes after the header
+    std::uint16_t free;
+};
+char* heap_begin;
+char* heap_end;
+
+chunk* first() { return reinterpret_cast<chunk*>(heap_begin); }
+chunk* next(chunk* c)
+{
+    return reinterpret_cast<chunk*>(reinterpret_cast<char*>(c) + sizeof(chunk) + c->size);
+}
+
+void* take(std::size_t n)
+{
+    n = (n + 3) & ~static_cast<std::size_t>(3);
+    for (chunk* c = first(); reinterpret_cast<char*>(c) < heap_end; c = next(c)) {
+        if (!c->free) continue;
+        // Free neighbours are merged as they are met.
+        while (reinterpret_cast<char*>(next(c)) < heap_end && next(c)->free)
+            c->size = static_cast<std::uint16_t>(c->size + sizeof(chunk) + next(c)->size);
+        if (c->size < n) continue;
+        if (c->size >= n + sizeof(chunk) + 8) {
+            chunk* rest = reinterpret_cast<chunk*>(reinterpret_cast<char*>(c) + sizeof(chunk) + n);
+            rest->size = static_cast<std::uint16_t>(c->size - n - sizeof(chunk));
+            rest->free = 1;
+            c->size = static_cast<std::uint16_t>(n);
+        }
+        c->free = 0;
+        return reinterpret_cast<char*>(c) + sizeof(chunk);
+    }
+    return nullptr;
+}
+
+void give(void* p)
+{
+    if (p) reinterpret_cast<chunk*>(static_cast<char*>(p) - sizeof(chunk))->free = 1;
+}
+
+// The command tail of the program segment prefix, split at blanks and tabs.
+constexpr int MAX_ARGS = 64;
+char tail[128];
+char* args[MAX_ARGS + 1];
+char program_name[] = "VORDANT";
+
+int split_tail()
+{
+    const auto* typed = reinterpret_cast<const volatile unsigned char*>(std::uintptr_t{0x80});  // in the PSP
+    const unsigned length = typed[0] < 127 ? typed[0] : 127;
+    for (unsigned i = 0; i < length; ++i)
+        tail[i] = static_cast<char>(typed[1 + i]);
+    tail[length] = '\0';
+    int argc = 0;
+    args[argc++] = program_name;
+    char* p = tail;
+    while (*p && argc < MAX_ARGS) {
+        while (*p == ' ' || *p == '\t' || *p == '\r')
+            *p++ = '\0';
+        if (!*p) break;
+        args[argc++] = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\r')
+            ++p;
+    }
+    args[argc] = nullptr;
+    return argc;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* memcpy(void* to, const void* from, std::size_t n)
+{
+    auto* d = static_cast<char*>(to);
+    const auto* s = static_cast<const char*>(from);
+    while (n--)
+        *d++ = *s++;
+    return to;
+}
+
+void* memmove(void* to, const void* from, std::size_t n)
+{
+    auto* d = static_cast<char*>(to);
+    const auto* s = static_cast<const char*>(from);
+    if (d < s) {
+        while (n--)
+            *d++ = *s++;
+    } else {
+        while (n--)
+            d[n] = s[n];
+    }
+    return to;
+}
+
+void* memset(void* to, int c, std::size_t n)
+{
+    auto* d = static_cast<unsigned char*>(to);
+    while (n--)
+        *d++ = static_cast<unsigned char>(c);
+    return to;
+}
+
+int memcmp(const void* a, const void* b, std::size_t n)
+{
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    for (; n; --n, ++x, ++y)
+        if (*x != *y) return *x < *y ? -1 : 1;
+    return 0;
+}
+
+void* memchr(const void* p, int c, std::size_t n)
+{
+    const auto* s = static_cast<const unsigned char*>(p);
+    for (; n; --n, ++s)
+        if (*s == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(s);
+    return nullptr;
+}
+
+std::size_t strlen(const char* s)
+{
+    std::size_t n = 0;
+    while (s[n])
+        ++n;
+    return n;
+}
+
+// Nothing is destroyed at the end: the program ends through function 4Ch.
+int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
+void* __dso_handle = nullptr;
+
+// Called by _start with the stack set: clears the zero-initialised data, gives back the memory
+// above the program's 64 KB segment for the far blocks, runs the constructors, and runs main.
+[[noreturn]] void dos_start()
+{
+    for (char* p = __bss_start; p < __bss_end; ++p)
+        *p = 0;
+    host::dos::regs r;
+    r.ax = 0x4A00;
+    r.bx = 0x1000;  // 64 KB in paragraphs
+    std::uint16_t psp;
+    asm volatile("mov %%cs, %0" : "=r"(psp));
+    if (host::dos::int21_with_es(r, psp).carry) host::dos::terminate(1);
+    heap_begin = __heap_start;
+    heap_end = reinterpret_cast<char*>(SEGMENT_TOP - STACK_BYTES);
+    auto* whole = reinterpret_cast<chunk*>(heap_begin);
+    whole->size = static_cast<std::uint16_t>(heap_end - heap_begin - sizeof(chunk));
+    whole->free = 1;
+    for (auto* f = __init_array_start; f < __init_array_end; ++f)
+        (*f)();
+    const int argc = split_tail();
+    host::dos::terminate(static_cast<std::uint8_t>(main(argc, args)));
+}
+
+}  // extern "C"
+
+// The stack pointer's upper half must be clear: the code addresses the stack through ESP.
+asm(R"(
+    .section .text.start,"ax",@progbits
+    .globl _start
+_start:
+    cli
+    movl $0xFFF0, %esp
+    xorl %ebp, %ebp
+    sti
+    cld
+    calll dos_start
+)");
+
+void* operator new(std::size_t n)
+{
+    void* p = take(n);
+    if (!p) host::dos::terminate(1);  // the near heap holds only texts and paths: never exhausted in practice
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { give(p); }
+void operator delete[](void* p) noexcept { give(p); }
+void operator delete(void* p, std::size_t) noexcept { give(p); }
+void operator delete[](void* p, std::size_t) noexcept { give(p); }
+
+// The C++ library's error hooks: there are no exceptions, so each ends the run as a failure.
+namespace std {
+[[noreturn]] void __throw_bad_alloc() { host::dos::terminate(1); }
+[[noreturn]] void __throw_length_error(const char*) { host::dos::terminate(1); }
+[[noreturn]] void __throw_logic_error(const char*) { host::dos::terminate(1); }
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { host::dos::terminate(1); }
+}  // namespace std
