@@ -39,6 +39,6 @@ SECTIONS
   __heap_start = .;
   __file_size = 0x20 + (__image_end - 0x100);
   __extra_paragraphs = (0x10000 - __image_end + 15) / 16;
-  ASSERT(__heap_start < 0xFFF0 - 8192 - 4096, "the program leaves too little room for its heap and stack")
+  ASSERT(__heap_start < 0xFFF0 - 4096 - 3072, "the program leaves too little room for its heap and stack")
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) }
 }

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "rewrite/operations.h"
+#include "rewrite/tempfile.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/print.h"
@@ -92,6 +93,9 @@ int run_update(command_line& cl, std::int16_t rr)
 
 int dispatch(command_line& cl)
 {
+    // A replacement that was stopped halfway (where it goes through a backup) is made whole
+    // before anything else, checks included, so that no run sees a set file missing.
+    host::recover(cl.setpath, temp_path(subdir_of(cl)));
     std::int16_t rr = release;
     switch (cl.mode) {
     case MODE_CHECK:

@@ -169,6 +169,8 @@ bool replace(const std::string& from, const std::string& to)
     return !seam::fail("replace") && sys::replace(from, to);
 }
 
+void recover(const std::string& set, const std::string& temp) { sys::recover(set, temp); }
+
 bool lock_dir_of(const std::string& path) { return !seam::fail("lock_dir_of") && sys::lock_dir_of(path); }
 
 void release_locks() { sys::release_locks(); }

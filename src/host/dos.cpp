@@ -1,6 +1,7 @@
 // The system calls of the host layer on MS-DOS, over INT 21h.
 #include <array>
 
+#include "host/backup.h"
 #include "host/dos_int21.h"
 #include "host/system.h"
 
@@ -171,18 +172,28 @@ void adopt_attributes(handle, const std::string&) {}
 
 std::string link_dir(const std::string&) { return {}; }
 
-bool replace(const std::string& from, const std::string& to)
+// MS-DOS renames onto no existing name: the set file steps aside to a backup name first.
+bool replace(const std::string& from, const std::string& to) { return backup::replace(from, to); }
+
+void recover(const std::string& set, const std::string& temp) { backup::recover(set, temp); }
+
+bool rename_new(const std::string& from, const std::string& to)
 {
-    // MS-DOS renames onto no existing name: the set file goes first.
     regs r;
-    r.ax = 0x4100;
-    r.dx = near(to.c_str());
-    if (int21(r).carry) return false;
-    r = {};
     r.ax = 0x5600;
     r.dx = near(from.c_str());
     r.di = near(to.c_str());
     return !dos::int21_es(r).carry;
+}
+
+bool exists(const std::string& path) { return attributes(path) >= 0; }
+
+// Disk reset (0Dh): DOS writes every buffer it holds, the directory's among them.
+void commit_dir(const std::string&)
+{
+    regs r;
+    r.ax = 0x0D00;
+    int21(r);
 }
 
 // MS-DOS runs one program at a time.

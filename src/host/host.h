@@ -55,6 +55,9 @@ std::string link_dir(const std::string& path);
 // Puts the file `from` in the place of `to` (of the file that `to` names, when it is a link), so
 // that it is the old or the complete new file at every instant, and makes the change durable.
 bool replace(const std::string& from, const std::string& to);
+// Makes the set file whole again where a replacement of it was interrupted between its steps
+// (MS-DOS, whose replacement goes through a backup name); `temp` is its temporary file. Silent.
+void recover(const std::string& set, const std::string& temp);
 // Takes, for the rest of the run, the exclusive lock of the directory that holds `path`,
 // waiting while another run holds it. Taking it again is a no-op.
 bool lock_dir_of(const std::string& path);

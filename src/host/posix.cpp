@@ -255,6 +255,20 @@ bool replace(const std::string& from, const std::string& to)
     return true;
 }
 
+bool rename_new(const std::string& from, const std::string& to)
+{
+    const std::string src = resolve(from);
+    const std::string dst = resolve(to);
+    return ::link(src.c_str(), dst.c_str()) == 0 && ::unlink(src.c_str()) == 0;
+}
+
+bool exists(const std::string& path) { return present(resolve(path)); }
+
+void commit_dir(const std::string& path) { sync_dir(parent_of(resolve(path))); }
+
+// The replacement is one atomic rename: there is never anything to recover.
+void recover(const std::string&, const std::string&) {}
+
 namespace {
 
 struct held_lock {

@@ -32,6 +32,14 @@ void clear_readonly(const std::string& path);
 void adopt_attributes(handle h, const std::string& like);
 std::string link_dir(const std::string& path);
 bool replace(const std::string& from, const std::string& to);
+// Renames a file onto a name that no file has (false when one has); true when `path` names a file.
+bool rename_new(const std::string& from, const std::string& to);
+bool exists(const std::string& path);
+// Makes the changes to the directory that holds `path` durable, as far as the host allows.
+void commit_dir(const std::string& path);
+// Makes the set file whole after an interrupted replacement (host/backup.h), where replacements
+// go through a backup; elsewhere nothing.
+void recover(const std::string& set, const std::string& temp);
 bool lock_dir_of(const std::string& path);
 void release_locks();
 bool slash_is_root();

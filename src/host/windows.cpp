@@ -147,6 +147,18 @@ bool replace(const std::string& from, const std::string& to)
     return MoveFileExA(from.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+bool rename_new(const std::string& from, const std::string& to)
+{
+    return MoveFileA(from.c_str(), to.c_str());
+}
+
+bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+void commit_dir(const std::string&) {}
+
+// The replacement is one MoveFileEx: there is never anything to recover.
+void recover(const std::string&, const std::string&) {}
+
 namespace {
 
 std::vector<std::pair<std::string, HANDLE>> locks;

@@ -64,11 +64,17 @@ std::int16_t copybytes(host::file fromfd, std::int32_t fromloc, host::file tofd,
     return 1;
 }
 
-std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t additional)
+std::string temp_path(const std::string& sdir)
 {
+    std::string temp = sdir;
     const std::size_t n = temp.size();
     if (n >= 2 && temp[n - 2] == '\\') temp.pop_back();
-    temp += TEMP_NAME;
+    return temp + TEMP_NAME;
+}
+
+std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t additional)
+{
+    temp = temp_path(temp);
     fdnew = host::open_rw_create(temp);
     if (fdnew == host::no_file) {
         err(E_CANNOT_OPEN, {temp});

@@ -18,6 +18,9 @@ namespace vordant {
 std::int16_t copybytes(host::file fromfd, std::int32_t fromloc, host::file tofd, std::int32_t toloc,
                        std::uint16_t howmuch);
 
+// The temporary file's path in the directory sdir (a drive and a directory, or empty).
+std::string temp_path(const std::string& sdir);
+
 // Results of copy_old below 0; a result >= 0 is the offset behind the last body copied.
 constexpr std::int32_t TEMP_NOT_OPENED = -1;   // the temporary file cannot be opened (reported)
 constexpr std::int32_t TEMP_NOT_WRITTEN = -2;  // a write or a copy failed (reported)

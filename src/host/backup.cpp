@@ -1,0 +1,68 @@
+// Replacement through a backup name, and the recovery from an interrupted one, over the system
+// calls of the host; each step is a host call of its own for the fault seam.
+#include "host/backup.h"
+
+#include "host/seam.h"
+#include "host/system.h"
+
+namespace host::backup {
+namespace {
+
+bool step(const char* name) { return !seam::fail(name); }
+
+bool rename_new(const std::string& from, const std::string& to)
+{
+    return step("rename") && sys::rename_new(from, to);
+}
+
+void commit_dir(const std::string& path)
+{
+    if (step("commit_dir")) sys::commit_dir(path);
+}
+
+bool remove_file(const std::string& path)
+{
+    return step("remove") && !sys::is_readonly(path) && sys::remove(path);
+}
+
+bool exists(const std::string& path) { return step("exists") && sys::exists(path); }
+
+}  // namespace
+
+std::string backup_of(const std::string& set)
+{
+    const std::size_t sep = set.find_last_of("\\/:");
+    const std::size_t name_at = sep == std::string::npos ? 0 : sep + 1;
+    const std::size_t dot = set.find('.', name_at);
+    return set.substr(0, dot == std::string::npos ? set.size() : dot) + "._$S";
+}
+
+bool replace(const std::string& from, const std::string& to)
+{
+    const std::string backup = backup_of(to);
+    if (!rename_new(to, backup)) return false;
+    commit_dir(to);
+    if (!rename_new(from, to)) {
+        rename_new(backup, to);  // the old set file back under its name
+        commit_dir(to);
+        return false;
+    }
+    commit_dir(to);
+    remove_file(backup);  // if it stays, the next run removes it
+    commit_dir(to);
+    return true;
+}
+
+void recover(const std::string& set, const std::string& temp)
+{
+    const std::string backup = backup_of(set);
+    if (!exists(backup)) return;
+    if (exists(set)) {
+        remove_file(backup);  // the new set file is in place
+    } else if (rename_new(backup, set)) {
+        if (exists(temp)) remove_file(temp);  // the old set file is back; the new one goes
+    }
+    commit_dir(set);
+}
+
+}  // namespace host::backup

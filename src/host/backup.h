@@ -1,0 +1,23 @@
+// The replacement of a set file where a file cannot be renamed over another (MS-DOS), and the
+// recovery that makes a set file whole again after such a replacement was interrupted.
+#pragma once
+
+#include <string>
+
+namespace host::backup {
+
+// The backup's name: the set file's directory and name with the extension "._$S".
+std::string backup_of(const std::string& set);
+
+// The set file `to` renamed to its backup, the committed file `from` renamed to `to`, the backup
+// removed; each step committed as far as the host allows. At every moment a complete set file
+// stands under `to` or under the backup's name. False when `to` could not be replaced; it is
+// then as it was.
+bool replace(const std::string& from, const std::string& to);
+
+// With the backup present and the set file missing (stopped between the renames), the backup
+// becomes the set file again and the temporary file goes; with both present (stopped after
+// them), the backup goes. Silent; what cannot be done is left as it is.
+void recover(const std::string& set, const std::string& temp);
+
+}  // namespace host::backup
