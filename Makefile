@@ -6,7 +6,7 @@ NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 
-.PHONY: all build demo check check-windows dos check-dos bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check check-windows dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -72,6 +72,12 @@ check-dos: dos build-dos-tests/CMakeCache.txt
 	@$(NEED) dosbox=dosbox
 	cmake --build build-dos-tests -j $(JOBS) --target dos_tests
 	ctest --test-dir build-dos-tests --output-on-failure -j $(JOBS)
+
+# Every DOS call of the changing runs failed, and the program stopped after it, in DOSBox.
+faults-dos: dos build-dos-tests/CMakeCache.txt
+	@$(NEED) dosbox=dosbox
+	cmake --build build-dos-tests -j $(JOBS) --target faults_dos
+	build-dos-tests/tests/faults_dos
 
 # Rewrites and checks of generated set files against copying their bytes durably.
 bench: build

@@ -100,4 +100,32 @@ TEST(DosMemory, TooLittleMemoryIsErrorFourAndChangesNothing)
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{S});
 }
 
+// A replacement stopped between its two renames leaves the old set file under the backup name:
+// every run, a check too, puts it back first, silently, and removes the new file.
+TEST(DosRecovery, ACheckFindsTheSetFileThatAnInterruptedReplacementLeftAside)
+{
+    fixture::temp_dir dir;
+    const bytes old = set_of({A(), Q(0x0120)});
+    fixture::write_file(dir / "MAIN._$S", old);
+    fixture::write_file(dir / T, set_of({A(), carried_Q()}));
+    const fixture::result r = fixture::run({S, "/C", "/V"}, in(dir.path()));
+    EXPECT_EQ(r.status, 12);
+    EXPECT_EQ(r.out, banner() + m(24, {S}) + m(32, {"QUILDOR ", "1.20"}) + m(33));
+    EXPECT_EQ(fixture::read_file(dir / S), old);
+    EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{S});
+}
+
+// Stopped after the renames: the new set file is in place, and the backup goes.
+TEST(DosRecovery, AnUpdateAfterAStopBehindTheRenamesRemovesTheBackup)
+{
+    fixture::temp_dir dir;
+    fixture::write_file(dir / S, set_of({A(), carried_Q()}));
+    fixture::write_file(dir / "MAIN._$S", set_of({A(), Q(0x0110)}));
+    const fixture::result r = fixture::run({S, "/2.0"}, in(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fixture::read_file(dir / S), set_of({A(), carried_Q()}));
+    EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{S});
+}
+
 }  // namespace

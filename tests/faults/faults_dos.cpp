@@ -1,0 +1,204 @@
+// make faults-dos: the runs that change a set file, run by the DOS program in DOSBox with every
+// host call failing in turn and with a stop (function 4Ch, no clean-up) after every call; each
+// followed by a recovery run. The set file must be whole (old or new) after the fault and whole
+// with nothing beside it after the recovery run.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_table.h"
+#include "fixture.h"
+
+namespace {
+
+using namespace sets;
+
+const std::string dos_dir = std::filesystem::path(VORDANT_EXE).parent_path().string();
+constexpr int STOPPED = 99;  // the status of a stopped run
+const int statuses[] = {0, 1, 10, 11, 12, 13, 20, STOPPED, 255};
+
+struct tally {
+    long injected = 0, survived = 0, lost = 0, failed = 0;
+    std::vector<std::string> bad;
+    void fail(const std::string& what)
+    {
+        ++failed;
+        bad.push_back(what);
+    }
+};
+
+// One DOSBox: C: the directory of the runs, D: the scratch directory with the batch file, E: the programs.
+void dosbox(const std::string& root, const fixture::temp_dir& scratch, const std::string& bat)
+{
+    fixture::write_file(scratch / "RUN.BAT", "@ECHO OFF\r\nC:\r\n" + bat + "EXIT\r\n");
+    fixture::write_file(scratch / "DOSBOX.CNF", std::string("[cpu]\ncycles=max\n"));
+    const std::string command =
+        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 900 dosbox -noconsole -conf '" +
+        (scratch / "DOSBOX.CNF") + "' -c 'mount c \"" + root + "\"' -c 'mount d \"" + scratch.path() +
+        "\"' -c 'mount e \"" + dos_dir + "\"' -c 'D:\\RUN.BAT' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) std::printf("dosbox failed\n");
+}
+
+// The lines of one run in C:\<dir>: its settings, the program, its ERRORLEVEL into D:\<tag>.RC.
+std::string run_lines(const std::string& dir, const std::string& program, const fault_case& c,
+                      const std::vector<std::string>& settings, const std::string& tag)
+{
+    std::string bat = "CD \\" + dir + "\r\n";
+    for (const std::string& s : settings)
+        bat += "SET " + s + "\r\n";
+    bat += "E:\\" + program + " " + S;
+    for (const std::string& a : c.args)
+        bat += " " + a;
+    bat += " < D:\\IN.TXT > NUL\r\n";
+    // A line's redirection is made before its IF is judged, so each status writes from a label of
+    // its own (labels count to 8 characters: the tag and a letter).
+    for (std::size_t i = 0; i < std::size(statuses); ++i)
+        bat += "IF ERRORLEVEL " + std::to_string(statuses[i]) +
+               (statuses[i] < 255 ? " IF NOT ERRORLEVEL " + std::to_string(statuses[i] + 1) : std::string()) +
+               " GOTO " + tag + char('A' + i) + "\r\n";
+    bat += "GOTO " + tag + "Z\r\n";
+    for (std::size_t i = 0; i < std::size(statuses); ++i)
+        bat += ":" + tag + char('A' + i) + "\r\nECHO " + std::to_string(statuses[i]) + "> D:\\" + tag +
+               ".RC\r\nGOTO " + tag + "Z\r\n";
+    bat += ":" + tag + "Z\r\n";
+    for (const std::string& s : settings)
+        bat += "SET " + s.substr(0, s.find('=') + 1) + "\r\n";
+    return bat;
+}
+
+int status_of(const fixture::temp_dir& scratch, const std::string& tag)
+{
+    if (!fixture::exists(scratch / (tag + ".RC"))) return -1;
+    const bytes b = fixture::read_file(scratch / (tag + ".RC"));
+    return std::atoi(std::string(b.begin(), b.end()).c_str());
+}
+
+void prepare(const std::string& dir, const fault_case& c)
+{
+    fixture::make_dir(dir);
+    fixture::write_file(dir + "/" + S, set_of(c.before));
+    if (c.dyn_length) fixture::write_file(dir + "/TBN.DYN", std::string(c.dyn_length, 'x'));
+}
+
+std::vector<std::string> files_of(const fault_case& c)
+{
+    std::vector<std::string> f{S};
+    if (c.dyn_length) f.push_back("TBN.DYN");
+    return f;
+}
+
+tally run_case(const fault_case& c)
+{
+    tally t;
+    const bytes old = set_of(c.before);
+    // The clean run: its host calls, its status and the set file it leaves.
+    fixture::temp_dir root, scratch;
+    fixture::write_file(scratch / "IN.TXT", c.input);
+    prepare(root / "LOG", c);
+    dosbox(root.path(), scratch,
+           run_lines("LOG", "VORDANTF.EXE", c, {"VORDANT_CALL_LOG=D:\\CALLS.TXT"}, "LOG"));
+    const int r0 = status_of(scratch, "LOG");
+    const bytes final_file = fixture::read_file(root / "LOG/MAIN.SET");
+    const std::vector<std::string> calls = fixture::read_lines(scratch / "CALLS.TXT");
+    const long k = static_cast<long>(calls.size());
+    if (r0 < 0 || k == 0) {
+        t.fail(c.name + ": the clean run gave no status or no calls");
+        return t;
+    }
+
+    // Every call failing, and a stop after every call, each followed by the same run once more.
+    std::string bat;
+    for (long n = 1; n <= k; ++n) {
+        for (const char kind : {'F', 'K'}) {
+            const std::string tag = kind + std::to_string(n);
+            prepare(root / tag, c);
+            const std::string setting =
+                std::string(kind == 'F' ? "VORDANT_FAIL_AT=" : "VORDANT_KILL_AT=") + std::to_string(n);
+            bat += run_lines(tag, "VORDANTF.EXE", c, {setting}, tag);
+            bat += "COPY MAIN.SET D:\\" + tag + ".SET > NUL\r\n";
+            bat += run_lines(tag, "VORDANT.EXE", c, {}, tag + "R");
+        }
+    }
+    dosbox(root.path(), scratch, bat);
+
+    // The complete files a set file may be: the old one, and the one after each replacement
+    // (its state when stopped right after the rename that gave it its name).
+    std::set<bytes> known{old, final_file};
+    for (long n = 3; n <= k; ++n) {
+        const auto at = static_cast<std::size_t>(n - 1);
+        if (calls[at] == "rename" && calls[at - 2] == "rename" &&
+            fixture::exists(scratch / ("K" + std::to_string(n) + ".SET")))
+            known.insert(fixture::read_file(scratch / ("K" + std::to_string(n) + ".SET")));
+    }
+    for (long n = 1; n <= k; ++n) {
+        for (const char kind : {'F', 'K'}) {
+            const std::string tag = kind + std::to_string(n);
+            const std::string at = c.name + (kind == 'F' ? " call " : " stop after call ") +
+                                   std::to_string(n) + " (" + calls[static_cast<std::size_t>(n - 1)] + ")";
+            ++t.injected;
+            bool ok = true;
+            const int r = status_of(scratch, tag);
+            const bool present = fixture::exists(scratch / (tag + ".SET"));
+            const bytes now = present ? fixture::read_file(scratch / (tag + ".SET")) : bytes{};
+            if (kind == 'F') {
+                const bool tolerated = r == r0 && now == final_file;
+                const bool failed_cleanly = r == 1 && present && known.count(now);
+                const bool probe_fell_back = c.check_status && r == *c.check_status && now == old;
+                if (!tolerated && !failed_cleanly && !probe_fell_back) {
+                    t.fail(at + ": status " + std::to_string(r) + (present ? "" : " and no set file"));
+                    ok = false;
+                }
+            } else if (r != STOPPED || (present && !known.count(now))) {
+                t.fail(at + ": status " + std::to_string(r) + ", set file " +
+                       (present ? "unknown" : "missing"));
+                ok = false;
+            }
+            // One more run makes it whole, and leaves nothing beside it.
+            const bytes after = fixture::exists(root / (tag + "/MAIN.SET"))
+                                    ? fixture::read_file(root / (tag + "/MAIN.SET"))
+                                    : bytes{};
+            if (!known.count(after)) {
+                ++t.lost;
+                t.fail(at + ": after one more run the set file is neither old nor new");
+                ok = false;
+            }
+            if (status_of(scratch, tag + "R") < 0) {
+                t.fail(at + ": the run after it gave no known status");
+                ok = false;
+            }
+            if (fixture::list_dir(root / tag) != files_of(c)) {
+                t.fail(at + ": files left beside the set file after one more run");
+                ok = false;
+            }
+            if (ok) ++t.survived;
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+int main()
+{
+    const std::vector<fault_case> table = changing_runs();
+    std::vector<std::future<tally>> runs;
+    for (const fault_case& c : table)
+        runs.push_back(std::async(std::launch::async, run_case, c));
+    tally all;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const tally t = runs[i].get();
+        std::printf("%-40s %ld injected, %ld survived\n", table[i].name.c_str(), t.injected, t.survived);
+        for (const std::string& b : t.bad)
+            std::printf("FAIL %s\n", b.c_str());
+        all.injected += t.injected;
+        all.survived += t.survived;
+        all.lost += t.lost;
+        all.failed += t.failed;
+    }
+    std::printf("faults: %ld injected, %ld survived, %ld lost\n", all.injected, all.survived, all.lost);
+    return all.failed == 0 ? 0 : 1;
+}
