@@ -6,12 +6,12 @@ NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 
-.PHONY: all build demo check check-windows dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check package check-package check-windows dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
 build/CMakeCache.txt:
-	@$(NEED) $(BUILD_TOOLS) $(GTEST)
+	@$(NEED) $(BUILD_TOOLS)
 	cmake --preset default
 
 build: build/CMakeCache.txt
@@ -26,8 +26,32 @@ demo: build
 	@echo '$$ vordant TABULON.SET /C /V'
 	@cd build/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
 
-check: build
+# The tests need GoogleTest: installed when missing, then the build is configured again to find it.
+check: build/CMakeCache.txt
+	@$(NEED) $(GTEST)
+	cmake --preset default >/dev/null
+	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+# The program as it is installed, stripped, and its Debian package (build-release/vordant_*.deb).
+build-release/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS)
+	cmake --preset release
+
+package: build-release/CMakeCache.txt
+	@$(NEED) dpkg-deb=dpkg
+	cmake --build build-release -j $(JOBS)
+	cd build-release && cpack -G DEB
+
+# Installs the package made by make package, runs the installed program and finds its man page,
+# and removes the package again.
+check-package: package
+	@$(NEED) man=man-db
+	dpkg -i build-release/vordant_*_amd64.deb
+	vordant --version
+	man -w vordant
+	dpkg -r vordant
+	! command -v vordant
 
 # The Windows program and its tests, cross-built with mingw-w64 and run under Wine in a prefix of
 # their own; then the batch file of the examples is run by Wine's cmd.exe (part of the suite).
@@ -124,4 +148,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-windows build-dos build-dos-tests
+	rm -rf build build-release build-sanitize build-fuzz build-windows build-dos build-dos-tests

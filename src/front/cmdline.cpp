@@ -94,6 +94,7 @@ start classify(int argc, const char* const* argv)
     if (argc == 2) {
         const std::string_view a = argv[1];
         if (a == "/?" || a == "-?" || a == "-h" || a == "--help") return start::help;
+        if (a == "--version") return start::version;
     }
     return argc >= 2 && argc <= 6 ? start::run : start::usage;
 }

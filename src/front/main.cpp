@@ -10,6 +10,9 @@ int main(int argc, char** argv)
     case start::help:
         print_usage();
         host::exit(0);
+    case start::version:
+        print_version();
+        host::exit(0);
     case start::usage:
         print_usage();
         host::exit(1);

@@ -13,6 +13,8 @@ namespace vordant {
 int check_status(std::uint16_t w);
 
 void print_usage();
+// One line: the program, its version and the versions of the carried managers.
+void print_version();
 void print_banner();
 
 // The path of TBN.DYN and the two texts that name where it was sought.

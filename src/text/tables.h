@@ -5,6 +5,9 @@
 
 namespace vordant {
 
+// The program's version, as the banner and --version give it.
+constexpr const char* PROGRAM_VERSION = "1.1";
+
 extern const std::array<const char*, 38> message;
 extern const std::array<const char*, 17> error;
 

@@ -51,6 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
                     usage_case{{"--help"}, 0}, usage_case{{"/?"}, 0}, usage_case{{"-?"}, 0},
                     usage_case{{"-h"}, 0}));
 
+TEST(Version, AloneItIsOneLineAndStatus0)
+{
+    fixture::temp_dir dir;
+    const fixture::result r = fixture::run({"--version"}, fixture::in(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "vordant " PROJECT_VERSION " (QUILDOR.DRV 1.20, PELLDOR.DRV 2.0)\n");
+    EXPECT_TRUE(fixture::list_dir(dir.path()).empty());
+    // Beside another argument it is a set file path, as every first argument is.
+    const fixture::result beside = fixture::run({"--version", "/C"}, fixture::in(dir.path()));
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.out, "");
+}
+
 TEST(UsageScreen, HelpWordsBesideOtherArgumentsAreOrdinaryArguments)
 {
     // With a second argument "--help" is a set file path: a run (a check of a missing file), not help.
