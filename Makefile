@@ -62,16 +62,25 @@ build-windows/CMakeCache.txt:
 	  /usr/src/googletest/CMakeLists.txt=googletest
 	cmake --preset windows
 
-check-windows: build-windows/CMakeCache.txt
+# vordant32.exe, for 32-bit Windows from XP on; it runs the suite of the 64-bit build, under 32-bit Wine.
+build-windows32/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS) i686-w64-mingw32-g++-win32=mingw-w64
+	cmake --preset windows32
+
+check-windows: build-windows/CMakeCache.txt build-windows32/CMakeCache.txt
+	@dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386 && apt-get update -q; }
+	@$(NEED) $(WINE_DIR)/wine=wine32
 	cmake --build build-windows -j $(JOBS)
+	cmake --build build-windows32 -j $(JOBS) --target vordant
 	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
 	$(WINE_ENV) $(WINE_DIR)/wineserver -w
 	$(WINE_ENV) ctest --test-dir build-windows --output-on-failure
+	$(WINE_ENV) VORDANT_TEST_PROGRAM='Z:$(CURDIR)/build-windows32/vordant32.exe' ctest --test-dir build-windows --output-on-failure
 	rm -rf build-windows/demo && mkdir -p build-windows/demo
 	cp examples/TABULON.SET examples/install.bat build-windows/demo/
 	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows/vordant.exe' \
 	  $(WINE_DIR)/wine64 cmd /c install.bat TABULON.SET /2.0; echo "cmd.exe ended with ERRORLEVEL $$?"
-	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows/vordant.exe' \
+	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows32/vordant32.exe' \
 	  $(WINE_DIR)/wine64 cmd /c install.bat TABULON.SET /C; echo "cmd.exe ended with ERRORLEVEL $$?"
 	$(WINE_ENV) $(WINE_DIR)/wineserver -k || true
 
@@ -148,4 +157,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-release build-sanitize build-fuzz build-windows build-dos build-dos-tests
+	rm -rf build build-release build-sanitize build-fuzz build-windows build-windows32 build-dos build-dos-tests

@@ -6,6 +6,7 @@ int main(int argc, char** argv)
 {
     using namespace vordant;
     host::start();
+    host::arguments(argc, argv);
     switch (classify(argc, argv)) {
     case start::help:
         print_usage();

@@ -177,6 +177,8 @@ void release_locks() { sys::release_locks(); }
 
 bool slash_is_root() { return sys::slash_is_root(); }
 
+void arguments(int& argc, char**& argv) { sys::arguments(argc, argv); }
+
 void start() { sys::start(); }
 
 void out(std::string_view text) { sys::out(text); }

@@ -202,6 +202,9 @@ void release_locks() {}
 
 bool slash_is_root() { return false; }
 
+// The words of the command line are the program's bytes already.
+void arguments(int&, char**&) {}
+
 void start() {}
 
 void out(std::string_view text)

@@ -67,6 +67,9 @@ void release_locks();
 // True where a path that begins with "/" names the root of the file system.
 bool slash_is_root();
 
+// The words of the command line in the program's bytes: on Windows from the UTF-16 command line
+// as UTF-8, so that names outside the ANSI code page arrive whole; elsewhere as they came.
+void arguments(int& argc, char**& argv);
 // Prepares the process for a run: a closed standard output never stops it, and SIGINT, SIGTERM
 // and SIGHUP end it with status 1, the terminal restored and the temporary file removed.
 void start();

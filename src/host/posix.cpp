@@ -348,6 +348,9 @@ void on_other_signal(int sig)
 
 }  // namespace
 
+// The words of the command line are the program's bytes already.
+void arguments(int&, char**&) {}
+
 void start()
 {
     // Output that cannot be written (a closed pipe) never stops a run.

@@ -47,6 +47,7 @@ bool slash_is_root();
 // Gives back a far block (host/host.h) by the reference that its allocation gave.
 void free_far(std::uintptr_t base);
 
+void arguments(int& argc, char**& argv);
 void start();
 void out(std::string_view text);
 int read_key();

@@ -19,7 +19,41 @@ namespace {
 HANDLE win(handle h) { return reinterpret_cast<HANDLE>(h); }
 handle ours(HANDLE h) { return reinterpret_cast<handle>(h); }
 
-DWORD attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+std::wstring widen(const std::string& utf8)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+std::string narrow(const std::wstring& w)
+{
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+// A path of the program (UTF-8) as the wide file API takes it: past 200 characters, in full and in
+// the \\?\ form, which has no length limit (MAX_PATH would refuse such a set file, or its
+// temporary file, whose name is longer).
+std::wstring wpath(const std::string& path)
+{
+    std::wstring w = widen(path);
+    if (w.size() < 200 || w.rfind(L"\\\\?\\", 0) == 0) return w;
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return w;
+    std::wstring full(n, L'\0');
+    full.resize(GetFullPathNameW(w.c_str(), n, full.data(), nullptr));
+    const bool unc = full.rfind(L"\\\\", 0) == 0;
+    std::wstring prefixed = unc ? L"\\\\?\\UNC\\" : L"\\\\?\\";
+    prefixed.append(full, unc ? 2 : 0, std::wstring::npos);
+    return prefixed;
+}
+
+DWORD attributes(const std::string& path) { return GetFileAttributesW(wpath(path).c_str()); }
 
 OVERLAPPED at(std::int64_t pos)
 {
@@ -39,7 +73,7 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 bool open_read(const std::string& path, handle& h)
 {
     // Without backup semantics a directory cannot be opened, as on MS-DOS.
-    const HANDLE w = CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+    const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w == INVALID_HANDLE_VALUE) return false;
     h = ours(w);
@@ -49,8 +83,8 @@ bool open_read(const std::string& path, handle& h)
 bool open_rw_create(const std::string& path, handle& h)
 {
     const HANDLE w =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(wpath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w == INVALID_HANDLE_VALUE) return false;
     if (!SetEndOfFile(w)) {  // a leftover is truncated
         CloseHandle(w);
@@ -86,7 +120,7 @@ bool sync(handle h) { return FlushFileBuffers(win(h)); }
 
 void close(handle h) { CloseHandle(win(h)); }
 
-bool remove(const std::string& path) { return DeleteFileA(path.c_str()); }
+bool remove(const std::string& path) { return DeleteFileW(wpath(path).c_str()); }
 
 bool is_directory(const std::string& path)
 {
@@ -104,7 +138,7 @@ void clear_readonly(const std::string& path)
 {
     const DWORD a = attributes(path);
     if (a != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(path.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+        SetFileAttributesW(wpath(path).c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
 namespace {
@@ -114,14 +148,18 @@ std::string link_target(const std::string& path)
 {
     const DWORD a = attributes(path);
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
-    const HANDLE f =
-        CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // Vista and later name the file behind a handle; Windows XP has no symbolic links to follow.
+    using final_name = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto get_final = reinterpret_cast<final_name>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (!get_final) return {};
+    const HANDLE f = CreateFileW(wpath(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (f == INVALID_HANDLE_VALUE) return {};
-    std::vector<char> name(32768);
-    const DWORD n =
-        GetFinalPathNameByHandleA(f, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    std::vector<wchar_t> name(32768);
+    const DWORD n = get_final(f, name.data(), static_cast<DWORD>(name.size()), 0 /* FILE_NAME_NORMALIZED */);
     CloseHandle(f);
-    return n > 0 && n < name.size() ? std::string(name.data(), n) : std::string();
+    return n > 0 && n < name.size() ? narrow(std::wstring(name.data(), n)) : std::string();
 }
 
 }  // namespace
@@ -143,13 +181,14 @@ bool replace(const std::string& from, const std::string& to)
     // The new file takes the old one's attributes (hidden, system, archive).
     const DWORD a = attributes(dst);
     if (a != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(from.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    return MoveFileExA(from.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        SetFileAttributesW(wpath(from).c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    return MoveFileExW(wpath(from).c_str(), wpath(dst).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool rename_new(const std::string& from, const std::string& to)
 {
-    return MoveFileA(from.c_str(), to.c_str());
+    return MoveFileW(wpath(from).c_str(), wpath(to).c_str());
 }
 
 bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -166,12 +205,13 @@ std::vector<std::pair<std::string, HANDLE>> locks;
 // The directory that holds path, in full and upper case: the name of its lock.
 std::string lock_name(const std::string& path)
 {
-    std::vector<char> full(32768);
-    char* name_part = nullptr;
-    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), &name_part);
-    std::string dir =
-        n ? std::string(full.data(), name_part ? static_cast<std::size_t>(name_part - full.data()) : n)
-          : path;
+    std::vector<wchar_t> full(32768);
+    wchar_t* name_part = nullptr;
+    const DWORD n =
+        GetFullPathNameW(widen(path).c_str(), static_cast<DWORD>(full.size()), full.data(), &name_part);
+    std::string dir = n ? narrow(std::wstring(
+                              full.data(), name_part ? static_cast<std::size_t>(name_part - full.data()) : n))
+                        : path;
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the upper-case directory
     for (char c : dir) {
         c = c == '/' ? '\\' : ascii::upper(c);
@@ -212,6 +252,39 @@ void release_locks()
 }
 
 bool slash_is_root() { return false; }
+
+}  // namespace host::sys
+
+// The C runtime's own reading of the wide command line.
+extern "C" {
+struct vordant_startupinfo {
+    int newmode;
+};
+int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, vordant_startupinfo* info);
+}
+
+namespace host::sys {
+
+void arguments(int& argc, char**& argv)
+{
+    // The command line as UTF-16, in the program's bytes (UTF-8): names in any script reach it whole.
+    int wargc = 0;
+    wchar_t** wargv = nullptr;
+    wchar_t** wenv = nullptr;
+    vordant_startupinfo info{0};
+    if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &info) != 0 || !wargv) return;
+    static std::vector<std::string> words;
+    static std::vector<char*> pointers;
+    words.clear();
+    for (int i = 0; i < wargc; ++i)
+        words.push_back(narrow(wargv[i]));
+    pointers.clear();
+    for (std::string& w : words)
+        pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    argc = wargc;
+    argv = pointers.data();
+}
 
 void start() {}
 

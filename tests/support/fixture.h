@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
 private:
     std::string path_;
 };
+
+// The file system's form of a path that the tests hold as UTF-8.
+std::filesystem::path native(const std::string& utf8);
 
 void write_file(const std::string& path, const bytes& data);
 void write_file(const std::string& path, const std::string& text);

@@ -1,5 +1,6 @@
 // Test helpers for files and for runs of the built program, the same on every host.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,9 +10,14 @@
 
 namespace fixture {
 
+std::filesystem::path native(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 void write_file(const std::string& path, const bytes& data)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(native(path), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!f) throw std::runtime_error("cannot write " + path);
 }
@@ -23,7 +29,7 @@ void write_file(const std::string& path, const std::string& text)
 
 bytes read_file(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(native(path), std::ios::binary);
     if (!f) throw std::runtime_error("cannot read " + path);
     return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
@@ -43,18 +49,26 @@ std::vector<std::string> read_lines(const std::string& path)
     return lines;
 }
 
-void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
+void make_dir(const std::string& path) { std::filesystem::create_directories(native(path)); }
 
 std::vector<std::string> list_dir(const std::string& path)
 {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(path))
-        names.push_back(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(native(path))) {
+        const std::u8string name = e.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-std::string program() { return VORDANT_EXE; }
+// The program under test: the one built beside the tests, or the one VORDANT_TEST_PROGRAM names
+// (the 32-bit Windows program runs the 64-bit build's suite so).
+std::string program()
+{
+    const char* other = std::getenv("VORDANT_TEST_PROGRAM");
+    return other && *other ? other : VORDANT_EXE;
+}
 
 result run(const std::vector<std::string>& args, const run_options& opt)
 {

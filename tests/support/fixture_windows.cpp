@@ -37,9 +37,20 @@ std::string quote(const std::string& a)
 std::string command_line(const std::string& program, const std::vector<std::string>& args)
 {
     std::string line = quote(program);
-    for (const std::string& a : args)
-        line += " " + quote(a);
+    for (const std::string& a : args) {
+        line += ' ';
+        line += quote(a);
+    }
     return line;
+}
+
+// The tests' paths and arguments are UTF-8; Windows takes them as UTF-16.
+std::wstring widen(const std::string& utf8)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
 }
 
 // The environment block of this process with the given settings added.
@@ -94,15 +105,18 @@ temp_dir::~temp_dir()
 {
     std::error_code ec;
     for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-        SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(e.path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
     std::filesystem::remove_all(path_, ec);
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::string& path)
+{
+    return GetFileAttributesW(native(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void set_mode(const std::string& path, unsigned mode)
 {
-    SetFileAttributesA(path.c_str(), (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(native(path).c_str(), (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
 }
 
 result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
@@ -115,17 +129,19 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     SetHandleInformation(in_w, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(out_r, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_r, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = in_r;
     si.hStdOutput = out_w;
     si.hStdError = err_w;
     PROCESS_INFORMATION pi{};
-    std::string line = command_line(program, args);
+    const std::string line = command_line(program, args);
+    std::wstring wline = widen(line);
     std::string env = environment(opt.env);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                        opt.cwd.empty() ? nullptr : opt.cwd.c_str(), &si, &pi))
+    const std::wstring cwd = native(opt.cwd).wstring();
+    if (!CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                        opt.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
         throw std::runtime_error("CreateProcess failed: " + line);
     CloseHandle(in_r);
     CloseHandle(out_w);
@@ -152,12 +168,14 @@ result run_program(const std::string& program, const std::vector<std::string>& a
 
 int start(const std::vector<std::string>& args, const run_options& opt)
 {
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    std::string line = command_line(program(), args);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        opt.cwd.empty() ? nullptr : opt.cwd.c_str(), &si, &pi))
+    const std::string line = command_line(program(), args);
+    std::wstring wline = widen(line);
+    const std::wstring cwd = native(opt.cwd).wstring();
+    if (!CreateProcessW(nullptr, wline.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        opt.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
         throw std::runtime_error("CreateProcess failed: " + line);
     CloseHandle(pi.hThread);
     started.push_back(pi.hProcess);

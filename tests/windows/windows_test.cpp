@@ -39,6 +39,45 @@ TEST(Windows, DrivePathsWithBackslashes)
     EXPECT_EQ(fixture::run({drive + "MAIN.SET", "/C"}, in(dir.path())).status, 12);
 }
 
+// Paths that the ANSI file API cannot take: past MAX_PATH, outside the ANSI code page, with blanks.
+struct path_case {
+    std::string name;
+    std::string dir;      // below the test's directory
+    std::string setname;  // the set file's name in it
+};
+
+class WindowsPath : public testing::TestWithParam<path_case> {};
+
+TEST_P(WindowsPath, UpdatesAndChecksTheSetFile)
+{
+    const path_case& c = GetParam();
+    fixture::temp_dir dir;
+    fixture::make_dir(dir / c.dir);
+    const std::string full = backslashed(dir / (c.dir + "/" + c.setname));
+    fixture::write_file(full, set_of({A(), Q(0x0110)}));
+    const fixture::result r = fixture::run({full, "/2.0", "/V"}, in(dir.path()));
+    EXPECT_EQ(r.status, 0) << full.size() << " characters";
+    EXPECT_EQ(r.out, banner() + upd20 + m(27, {full}) + m(29) + m(30, {"QUILDOR", "1.20"}) + m(31, {"2.0"}));
+    EXPECT_EQ(fixture::read_file(full), set_of({A(), carried_Q()}));
+    EXPECT_EQ(fixture::list_dir(dir / c.dir), std::vector<std::string>{c.setname});
+    EXPECT_EQ(fixture::run({full, "/C"}, in(dir.path())).status, 12);
+}
+
+std::string deep_dir()
+{
+    std::string d = "long";
+    while (d.size() < 300)
+        d += "/directory-with-a-long-name";
+    return d;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsPath,
+                         testing::Values(path_case{"PathOf300Characters", deep_dir(), "MAIN.SET"},
+                                         path_case{"ChineseName", "\xe8\xa1\xa8\xe6\xa0\xbc",
+                                                   "\xe8\xa1\xa8\xe6\xa0\xbc.SET"},
+                                         path_case{"SpacesGivenInQuotes", "My Tabulon Sets", "MAIN SET.SET"}),
+                         [](const testing::TestParamInfo<path_case>& info) { return info.param.name; });
+
 TEST(Windows, ReadOnlyAttributeRefusesTheReplacement)
 {
     fixture::temp_dir dir;
@@ -117,6 +156,9 @@ struct batch_case {
     std::string sw;
     std::string branch;
     std::optional<std::vector<driver>> after;
+    std::string program = {};  // where VORDANT points, below the test's directory: a copy of the
+                               // program, or nothing when it names no file; empty: the built program
+    bool quoted = false;       // VORDANT holds the path in quotes
 };
 
 class Batch : public testing::TestWithParam<batch_case> {};
@@ -129,7 +171,15 @@ TEST_P(Batch, BranchesOnTheErrorlevel)
     const bytes before = set_of(c.before);
     if (!c.before.empty() || c.after) fixture::write_file(dir / "MAIN.SET", before);
     fixture::run_options opt = in(dir.path());
-    opt.env = {"VORDANT=" + backslashed(fixture::program())};
+    std::string program = backslashed(fixture::program());
+    if (!c.program.empty()) {
+        program = backslashed(dir / c.program);
+        if (c.branch != "notrun") {
+            fixture::make_dir(std::filesystem::path(dir / c.program).parent_path().string());
+            std::filesystem::copy_file(fixture::program(), dir / c.program);
+        }
+    }
+    opt.env = {"VORDANT=" + (c.quoted ? "\"" + program + "\"" : program)};
     const fixture::result r = fixture::run_program("cmd.exe", {"/c", "install.bat", "MAIN.SET", c.sw}, opt);
     EXPECT_NE(r.out.find("branch: " + c.branch + " "), std::string::npos) << r.out << r.err;
     if (c.after) {
@@ -148,7 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
         batch_case{"CheckPelldor", {P(0x0200)}, "/C", "pelldor", std::nullopt},
         batch_case{"CheckOlder", {Q(0x0110)}, "/C", "older", std::nullopt},
         batch_case{"CheckNone", {A()}, "/C", "failed", std::nullopt},
-        batch_case{"FailedUpdate", {}, "/2.2", "failed", std::nullopt}),
+        batch_case{"FailedUpdate", {}, "/2.2", "failed", std::nullopt},
+        batch_case{"ProgramPathWithSpaces",
+                   {A(), Q(0x0120)},
+                   "/C",
+                   "quildor",
+                   std::nullopt,
+                   "Program Files/vordant.exe"},
+        batch_case{"ProgramPathWithSpacesInQuotes",
+                   {A(), Q(0x0110)},
+                   "/2.0",
+                   "installed",
+                   std::vector<driver>{A(), carried_Q()},
+                   "My Tools/vordant.exe",
+                   true},
+        batch_case{"ProgramNotFound", {A(), Q(0x0120)}, "/D", "notrun", std::nullopt, "nowhere.exe"}),
     [](const testing::TestParamInfo<batch_case>& info) { return info.param.name; });
 
 }  // namespace
