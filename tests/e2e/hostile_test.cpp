@@ -156,11 +156,16 @@ TEST_P(Hostile, TouchesNothingButTheSetFileAndItsTemporaryFile)
     arrange(d, c.before);
     fixture::run_options opt = fixture::in(d / c.cwd, c.input);
     opt.output_closed = c.output_closed;
+    std::string program = fixture::program();
+    fixture::temp_dir bin;
     if (c.run_as >= 0) {
-        ::chmod(d.path().c_str(), 0755);  // the other user reaches the set file
+        // The other user reaches the set file, and a copy of the program wherever the build is.
+        ::chmod(d.path().c_str(), 0755);
+        ::chmod(bin.path().c_str(), 0755);
+        std::filesystem::copy_file(program, bin / "vordant");
+        program = bin / "vordant";
         opt.uid = opt.gid = c.run_as;
     }
-    std::string program = fixture::program();
     if (!c.stop_after.empty()) {
         const long n = call_index(c, c.stop_after);
         ASSERT_GT(n, 0) << "no call " << c.stop_after;

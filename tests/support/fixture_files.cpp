@@ -51,16 +51,6 @@ std::vector<std::string> read_lines(const std::string& path)
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(native(path)); }
 
-std::vector<std::string> list_dir(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(native(path))) {
-        const std::u8string name = e.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The program under test: the one built beside the tests, or the one VORDANT_TEST_PROGRAM names
 // (the 32-bit Windows program runs the 64-bit build's suite so).

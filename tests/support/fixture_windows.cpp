@@ -1,6 +1,7 @@
 // Test helpers on Windows: temporary directories, files, and child processes.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -103,10 +104,30 @@ temp_dir::temp_dir()
 
 temp_dir::~temp_dir()
 {
+    // In the \\?\ form, so that paths of any length below it go too.
+    const std::filesystem::path root(L"\\\\?\\" + std::filesystem::absolute(path_).make_preferred().wstring());
     std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-        SetFileAttributesW(e.path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::filesystem::remove_all(path_, ec);
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        SetFileAttributesW(it->path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(root, ec);
+}
+
+std::vector<std::string> list_dir(const std::string& path)
+{
+    // FindFirstFileW, which takes the \\?\ form of a long path where the C++ library does not.
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW((native(path).wstring() + L"\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::u8string utf8 = std::filesystem::path(name).u8string();
+        names.emplace_back(utf8.begin(), utf8.end());
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool exists(const std::string& path)
