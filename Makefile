@@ -115,9 +115,9 @@ faults-dos: dos build-dos-tests/CMakeCache.txt
 # Rewrites and checks of generated set files against copying their bytes durably.
 bench: build
 	@$(NEED) strace=strace
-	cmake --build build -j $(JOBS) --target vordant_bench
+	cmake --build build -j $(JOBS) --target vordant_bench noop_static
 	mkdir -p build/bench
-	build/vordant_bench build/vordant build/mkset build/bench
+	build/vordant_bench build/vordant build/mkset build/noop_static build/bench
 
 # Every host call failing in turn, a kill after every host call, and runs at the same time.
 faults: build

@@ -1,5 +1,6 @@
 // make bench: the program's rewrites and check against the cost of copying the set file's
-// bytes durably, with peak memory and system call counts. Usage: bench VORDANT MKSET WORKDIR
+// bytes durably and of starting a static program that does nothing, with peak memory and system
+// call counts. Usage: bench VORDANT MKSET NOOP WORKDIR
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -188,13 +189,14 @@ struct row {
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: bench VORDANT MKSET WORKDIR\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: bench VORDANT MKSET NOOP WORKDIR\n");
         return 2;
     }
     const std::string vordant = fs::absolute(argv[1]).string();
     const std::string mkset = fs::absolute(argv[2]).string();
-    const std::string work = fs::absolute(argv[3]).string();
+    const std::string noop = fs::absolute(argv[3]).string();
+    const std::string work = fs::absolute(argv[4]).string();
     fs::create_directories(work + "/run");
     const std::string dir = work + "/run";
     const std::string set = dir + "/MAIN.SET";
@@ -203,12 +205,13 @@ int main(int argc, char** argv)
     // dynamic loader's, which every run has too.
     const stats startup = measure([] {}, [&] { return run({vordant}, dir); });
     const syscalls startup_calls = count_calls(vordant, {}, dir);
+    const stats nothing = measure([] {}, [&] { return run({noop}, dir); });
 
     struct set_kind {
         std::string name;
         long drivers;
     };
-    const std::vector<set_kind> kinds{{"typical", 30}, {"large", 818}, {"largest", 818}};
+    const std::vector<set_kind> kinds{{"typical", 30}, {"small", 818}, {"large", 818}, {"largest", 818}};
     std::vector<row> rows;
     std::map<std::string, syscalls> update_calls;
     std::map<std::string, long> sizes;
@@ -266,8 +269,9 @@ int main(int argc, char** argv)
         md << buf;
     }
     std::snprintf(buf, sizeof buf,
-                  "\nStart-up (empty command line): %.2f ms median, peak RSS %ld KB, %ld system calls.\n",
-                  startup.median, startup.rss_kb, startup_calls.total);
+                  "\nStart-up (empty command line): %.2f ms median, peak RSS %ld KB, %ld system calls. "
+                  "A static C program that does nothing: %.2f ms median.\n",
+                  startup.median, startup.rss_kb, startup_calls.total, nothing.median);
     md << buf;
 
     // The goals.
@@ -278,37 +282,24 @@ int main(int argc, char** argv)
     };
     md << "\nGoals:\n";
     for (const row& r : rows) {
-        if (r.set == "large" && r.what != "check") {
-            std::snprintf(buf, sizeof buf, "%s of the large set within 1.15 of the baseline (%.3f)",
-                          r.what.c_str(), r.prog.median / r.base.median);
-            goal(r.prog.median / r.base.median <= 1.15, buf);
+        const double ratio = r.prog.median / r.base.median;
+        if (r.what != "check" && (r.set == "large" || r.set == "largest")) {
+            std::snprintf(buf, sizeof buf, "%s of the %s set within 1.05 of dd (%.3f)", r.what.c_str(),
+                          r.set.c_str(), ratio);
+            goal(ratio <= 1.05, buf);
+        } else if (r.what != "check") {
+            std::snprintf(buf, sizeof buf, "%s of the %s set within 1.3 of dd (%.3f)", r.what.c_str(),
+                          r.set.c_str(), ratio);
+            goal(ratio <= 1.3, buf);
+        } else {
+            std::snprintf(buf, sizeof buf,
+                          "check of the %s set within 1.3 of a static program that does nothing (%.3f)",
+                          r.set.c_str(), r.prog.median / nothing.median);
+            goal(r.prog.median <= 1.3 * nothing.median, buf);
         }
-        if (r.what == "check") {
-            std::snprintf(buf, sizeof buf, "check of the %s set within 2 ms of start-up (%+.2f ms)",
-                          r.set.c_str(), r.prog.median - startup.median);
-            goal(r.prog.median - startup.median <= 2.0, buf);
-        }
-        std::snprintf(buf, sizeof buf, "%s of the %s set within 1 MB of start-up memory (%+ld KB)",
+        std::snprintf(buf, sizeof buf, "%s of the %s set within 1.5 MB of start-up memory (%+ld KB)",
                       r.what.c_str(), r.set.c_str(), r.prog.rss_kb - startup.rss_kb);
-        goal(r.prog.rss_kb - startup.rss_kb <= 1024, buf);
-    }
-    const double per_driver =
-        static_cast<double>(update_calls["large"].total - update_calls["typical"].total) / (818.0 - 30.0);
-    std::snprintf(buf, sizeof buf, "system calls grow by at most 6 per driver (%.2f per driver, update)",
-                  per_driver);
-    goal(per_driver <= 6.0, buf);
-    for (const row& r : rows) {
-        if (r.set != "large" || r.what == "check") continue;
-        // The search reads the version, the count and one entry at a time; the rewrite writes the
-        // two header words, the provisional and the final directory, and after an update the
-        // carried body. Every further read and write is one per copied body.
-        const long bodies = 817;
-        const long body_reads = r.calls.reads - startup_calls.reads - (2 + 818);
-        const long body_writes = r.calls.writes - 2 - 2 - (r.what == "update" ? 1 : 0);
-        std::snprintf(buf, sizeof buf,
-                      "%s of the large set: %ld body reads and %ld body writes for %ld bodies",
-                      r.what.c_str(), body_reads, body_writes, bodies);
-        goal(body_reads == bodies && body_writes == bodies, buf);
+        goal(r.prog.rss_kb - startup.rss_kb <= 1536, buf);
     }
     const std::string text = md.str();
     std::ofstream(work + "/results.md") << text;

@@ -1,5 +1,5 @@
 // Makes set files with our own builder: the bundled example and the benchmark sets.
-// Usage: mkset example DIR | mkset corpus DIR | mkset typical|large|largest FILE
+// Usage: mkset example DIR | mkset corpus DIR | mkset typical|small|large|largest FILE
 #include <cstdio>
 #include <string>
 
@@ -51,6 +51,7 @@ bytes bench(const std::string& kind)
         std::size_t len = 65471;
         if (kind == "typical") len = 6000 + (x >> 8) % 8000;
         if (kind == "large") len = (x >> 8) % 65472;
+        if (kind == "small") len = 200 + (x >> 8) % 400;
         if (i == n / 2)
             drivers.push_back(make_driver("QUILDOR", len, static_cast<std::uint32_t>(i), 0x0110));
         else
@@ -95,8 +96,8 @@ bool corpus(const std::string& dir)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: mkset example DIR | mkset corpus DIR | mkset typical|large|largest FILE\n");
+        std::fprintf(
+            stderr, "usage: mkset example DIR | mkset corpus DIR | mkset typical|small|large|largest FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
         ok = example(argv[2]);
     else if (kind == "corpus")
         ok = corpus(argv[2]);
-    else if (kind == "typical" || kind == "large" || kind == "largest")
+    else if (kind == "typical" || kind == "small" || kind == "large" || kind == "largest")
         ok = save(argv[2], bench(kind));
     else {
         std::fprintf(stderr, "mkset: unknown kind %s\n", argv[1]);

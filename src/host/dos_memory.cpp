@@ -18,6 +18,8 @@ std::uint16_t segment_of(std::uintptr_t base) { return static_cast<std::uint16_t
 
 }  // namespace
 
+std::size_t copy_buffer_bytes() { return 65536; }
+
 far_block alloc_far(std::size_t bytes, bool zeroed)
 {
     if (seam::fail("alloc") || bytes > 65536) return {};

@@ -84,7 +84,7 @@ int read_key();
 // Blocks of memory for the large data of a run (the directory copy, the bodies being copied).
 // They may lie outside the program's own data: on MS-DOS each is a block of conventional memory
 // beyond the program's 64 KB segment. So they are reached only through the calls below, never
-// through a pointer. A block holds at most 65,536 bytes on every host.
+// through a pointer. A block holds at most 65,536 bytes on MS-DOS.
 class far_block {
 public:
     far_block() = default;
@@ -104,6 +104,8 @@ private:
     std::size_t size_ = 0;
 };
 
+// The size of the buffer that bodies are copied through: 1 MiB, or on MS-DOS one 64 KB block.
+std::size_t copy_buffer_bytes();
 // A block of `bytes` bytes, zero-filled when asked; an empty block when there is no memory.
 far_block alloc_far(std::size_t bytes, bool zeroed);
 // Copies n bytes between a block (from offset at) and the program's own memory.
@@ -126,6 +128,7 @@ public:
     }
     void put(std::size_t i, const T& v) { far_store(block_, i * sizeof(T), &v, sizeof v); }
     const far_block& bytes() const { return block_; }
+    far_block& bytes_mut() { return block_; }
     void reset() { block_.reset(); }
     // count records, zero-filled; false when there is no memory.
     bool allocate(std::size_t count)

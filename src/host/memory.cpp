@@ -14,9 +14,11 @@ std::uint8_t* at_base(const far_block& b) { return reinterpret_cast<std::uint8_t
 
 }  // namespace
 
+std::size_t copy_buffer_bytes() { return std::size_t{1} << 20; }
+
 far_block alloc_far(std::size_t bytes, bool zeroed)
 {
-    if (seam::fail("alloc") || bytes > 65536) return {};
+    if (seam::fail("alloc")) return {};
     void* p = zeroed ? std::calloc(1, bytes ? bytes : 1)
                      : std::malloc(bytes ? bytes : 1);  // an empty block is still a block
     return far_block::adopt(reinterpret_cast<std::uintptr_t>(p), bytes);

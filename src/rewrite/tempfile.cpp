@@ -33,6 +33,54 @@ void close_fdnew()
     fdnew = host::no_file;
 }
 
+// The body copy. Bodies are read from the set file straight into one buffer, those that lie back
+// to back in one read, and the buffer goes to the temporary file in one write when it is full:
+// few large transfers instead of a read and a write per body. A failure anywhere in it is the
+// body copy's failure, with its texts.
+struct batch {
+    host::far_block buf;
+    std::size_t size = 0;     // the buffer's size
+    std::size_t largest = 0;  // the largest body
+    std::size_t fill = 0;     // bytes in the buffer
+    std::int64_t out_at = 0;  // where the buffer goes in the temporary file
+    std::int64_t from = 0;    // the read being gathered: from here in the set file,
+    std::size_t at = 0;       // into the buffer from here,
+    std::size_t len = 0;      // this many bytes
+} copy;
+
+// The gathered read: 1 done, 0 failed (reported).
+std::int16_t read_pending(host::file fromfd)
+{
+    if (copy.len == 0) return 1;
+    if (!host::seek(fromfd, copy.from)) {
+        err(E_SEEK);
+        return 0;
+    }
+    if (host::read_far(fromfd, copy.buf, copy.at, copy.len) != static_cast<std::int64_t>(copy.len)) {
+        err(E_CANNOT_WRITE);
+        return 0;
+    }
+    copy.len = 0;
+    return 1;
+}
+
+// The buffer to the temporary file: 1 done, 0 failed (reported).
+std::int16_t write_out(host::file tofd)
+{
+    if (copy.fill == 0) return 1;
+    if (!host::seek(tofd, copy.out_at)) {
+        err(E_SEEK);
+        return 0;
+    }
+    if (host::write_far(tofd, copy.buf, 0, copy.fill) != static_cast<std::int64_t>(copy.fill)) {
+        err(E_CANNOT_WRITE);
+        return 0;
+    }
+    copy.out_at += static_cast<std::int64_t>(copy.fill);
+    copy.fill = 0;
+    return 1;
+}
+
 // A failure before the replacement: both files closed, the set file as it was.
 std::int16_t not_replaced(int error_row)
 {
@@ -47,20 +95,34 @@ std::int16_t not_replaced(int error_row)
 std::int16_t copybytes(host::file fromfd, std::int32_t fromloc, host::file tofd, std::int32_t toloc,
                        std::uint16_t howmuch)
 {
-    if (!host::seek(fromfd, fromloc) || !host::seek(tofd, toloc)) {
-        err(E_SEEK);
+    // A body outside the file is refused where its seek fails, after the bodies before it.
+    if (fromloc < 0) {
+        if (read_pending(fromfd) && write_out(tofd)) err(E_SEEK);
         return 0;
     }
-    host::far_block buf = host::alloc_far(howmuch, false);
-    if (!buf) {
-        err(E_NO_MEMORY);
-        return 0;
+    if (!copy.buf) {
+        copy.buf = host::alloc_far(copy.size, false);
+        if (!copy.buf && copy.size > copy.largest) {
+            copy.size = copy.largest;  // as little as one body at a time, where memory is short
+            copy.buf = host::alloc_far(copy.size, false);
+        }
+        if (!copy.buf) {
+            err(E_NO_MEMORY);
+            return 0;
+        }
     }
-    if (host::read_far(fromfd, buf, 0, howmuch) != howmuch ||
-        host::write_far(tofd, buf, 0, howmuch) != howmuch) {
-        err(E_CANNOT_WRITE);
-        return 0;
+    if (howmuch == 0) return 1;
+    if (copy.fill + howmuch > copy.size && (!read_pending(fromfd) || !write_out(tofd))) return 0;
+    if (copy.fill == 0) copy.out_at = toloc;
+    if (copy.len > 0 && copy.from + static_cast<std::int64_t>(copy.len) == fromloc) {
+        copy.len += howmuch;  // back to back with the body before: one read fetches both
+    } else {
+        if (!read_pending(fromfd)) return 0;
+        copy.from = fromloc;
+        copy.at = copy.fill;
+        copy.len = howmuch;
     }
+    copy.fill += howmuch;
     return 1;
 }
 
@@ -88,15 +150,31 @@ std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t addition
     }
     // The directory size in 32 bits: every directory the search accepts is rewritten correctly.
     std::int32_t eofptr = 4 + 80 * static_cast<std::int32_t>(put);
+    copy = batch{};
+    std::size_t total = 0;
+    for (std::int16_t i = 0; i < additional; ++i) {
+        const std::size_t len = body_length(hlist.get(static_cast<std::size_t>(i)));
+        total += len;
+        copy.largest = len > copy.largest ? len : copy.largest;
+    }
+    copy.size = total < host::copy_buffer_bytes() ? total : host::copy_buffer_bytes();
+    copy.size = copy.size > copy.largest ? copy.size : copy.largest;
     for (std::int16_t i = 0; i < additional; ++i) {
         LIBRARY_HEADER e = hlist.get(static_cast<std::size_t>(i));
         if (!copybytes(fdold, e.drvaddr, fdnew, eofptr, body_length(e))) {
+            copy = batch{};
             err(E_CANNOT_WRITE);
             return TEMP_NOT_WRITTEN;
         }
         e.drvaddr = eofptr;
         hlist.put(static_cast<std::size_t>(i), e);
         eofptr += body_length(e);
+    }
+    const bool done = read_pending(fdold) && write_out(fdnew);
+    copy = batch{};
+    if (!done) {
+        err(E_CANNOT_WRITE);
+        return TEMP_NOT_WRITTEN;
     }
     return eofptr;
 }

@@ -14,7 +14,9 @@
 
 namespace vordant {
 
-// Moves howmuch bytes from fromfd at fromloc to tofd at toloc. 1 done, 0 failed (reported).
+// Moves howmuch bytes from fromfd at fromloc to tofd at toloc, as part of copy_old's body copy,
+// which gathers them with the bodies before and after into large reads and writes. 1 done (or
+// under way), 0 failed (reported).
 std::int16_t copybytes(host::file fromfd, std::int32_t fromloc, host::file tofd, std::int32_t toloc,
                        std::uint16_t howmuch);
 

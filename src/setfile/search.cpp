@@ -93,14 +93,19 @@ std::int16_t check_mgr(const std::string& lname)
         err(E_NO_MEMORY);
         return SEARCH_FAILED;
     }
+    // The whole directory in one read; the entries are then taken in order, and the first one
+    // that the read did not bring whole is the one that cannot be read.
     host::seek(fdold, 4);
+    const std::size_t bytes = sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(oldcount);
+    const std::int64_t got = host::read_far(fdold, hlist.bytes_mut(), 0, bytes);
+    const std::size_t whole = got < 0 ? 0 : static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER);
     std::int16_t k = 0;
     for (std::int16_t i = 0; i < oldcount; ++i) {
-        LIBRARY_HEADER e;
-        if (host::read(fdold, &e, sizeof e) != static_cast<std::int64_t>(sizeof e)) {
+        if (static_cast<std::size_t>(i) >= whole) {
             err(E_CANNOT_READ, {lname});
             return SEARCH_FAILED;
         }
+        const LIBRARY_HEADER e = hlist.get(static_cast<std::size_t>(i));
         hlist.put(static_cast<std::size_t>(k), e);  // slot k: kept when k moves on, overwritten when not
         const bool quildor = is_manager(e, REL_20);
         const bool pelldor = is_manager(e, REL_22);
@@ -129,6 +134,9 @@ std::int16_t check_mgr(const std::string& lname)
             ++k;
         }
     }
+    // The slots behind the entries that stay are empty again: the update adds its entry there.
+    for (std::int16_t i = k; i < oldcount; ++i)
+        hlist.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
     return release == REL_CHECK ? SEARCH_FAILED : k;
 }
 

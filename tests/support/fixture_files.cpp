@@ -51,7 +51,6 @@ std::vector<std::string> read_lines(const std::string& path)
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(native(path)); }
 
-
 // The program under test: the one built beside the tests, or the one VORDANT_TEST_PROGRAM names
 // (the 32-bit Windows program runs the 64-bit build's suite so).
 std::string program()

@@ -105,7 +105,8 @@ temp_dir::temp_dir()
 temp_dir::~temp_dir()
 {
     // In the \\?\ form, so that paths of any length below it go too.
-    const std::filesystem::path root(L"\\\\?\\" + std::filesystem::absolute(path_).make_preferred().wstring());
+    const std::filesystem::path root(L"\\\\?\\" +
+                                     std::filesystem::absolute(path_).make_preferred().wstring());
     std::error_code ec;
     for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
         SetFileAttributesW(it->path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
