@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -87,7 +88,7 @@ stats summarise(std::vector<sample> s)
 }
 
 constexpr int warmups = 1;
-constexpr int rounds = 7;
+constexpr int rounds = 11;
 
 // Times `body` after `prepare`, which is not timed.
 template <class Prepare, class Body>
@@ -219,18 +220,28 @@ int main(int argc, char** argv)
         const std::string master = work + "/" + k.name + ".SET";
         if (run({mkset, k.name, master}, work).ms < 0) return 1;
         sizes[k.name] = static_cast<long>(fs::file_size(master));
-        const stats base = measure([&] { fresh_copy(master, set); }, [&] { return baseline_rewrite(dir); });
-        const stats pattern = measure([&] { fresh_copy(master, set); }, [&] { return pattern_rewrite(dir); });
-        for (const auto& [what, sw] :
-             std::vector<std::pair<std::string, std::string>>{{"update", "/2.0"}, {"removal", "/D"}}) {
-            const stats prog = measure([&] { fresh_copy(master, set); },
-                                       [&] {
-                                           return run({vordant, "MAIN.SET", sw}, dir);
-                                       });
+        // The baselines and the program's runs take turns in every round, so that the machine's
+        // drift over the rounds falls on all of them alike.
+        std::vector<sample> base_s, pattern_s, update_s, removal_s;
+        for (int i = 0; i < warmups + rounds; ++i) {
+            const auto timed = [&](std::vector<sample>& into, auto body) {
+                fresh_copy(master, set);
+                const sample x = body();
+                if (i >= warmups) into.push_back(x);
+            };
+            timed(base_s, [&] { return baseline_rewrite(dir); });
+            timed(update_s, [&] { return run({vordant, "MAIN.SET", "/2.0"}, dir); });
+            timed(pattern_s, [&] { return pattern_rewrite(dir); });
+            timed(removal_s, [&] { return run({vordant, "MAIN.SET", "/D"}, dir); });
+        }
+        const stats base = summarise(base_s), pattern = summarise(pattern_s);
+        for (const auto& [what, sw, samples] :
+             std::vector<std::tuple<std::string, std::string, std::vector<sample>>>{
+                 {"update", "/2.0", update_s}, {"removal", "/D", removal_s}}) {
             fresh_copy(master, set);
             const syscalls c = count_calls(vordant, {"MAIN.SET", sw}, dir);
             if (what == "update") update_calls[k.name] = c;
-            rows.push_back({k.name, what, prog, base, c, pattern});
+            rows.push_back({k.name, what, summarise(samples), base, c, pattern});
         }
         fresh_copy(master, set);
         const stats cat = measure(
