@@ -96,6 +96,7 @@ start classify(int argc, const char* const* argv)
         if (a == "/?" || a == "-?" || a == "-h" || a == "--help") return start::help;
         if (a == "--version") return start::version;
     }
+    if (argc == 3 && std::string_view(argv[1]) == "--list") return start::list;
     return argc >= 2 && argc <= 6 ? start::run : start::usage;
 }
 

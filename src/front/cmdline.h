@@ -41,7 +41,7 @@ command_line complete_setpath(const std::string& arg);
 std::int16_t check_rel(const std::string& text);
 
 // What main does with its words.
-enum class start { run, usage, help, version };
+enum class start { run, usage, help, version, list };
 start classify(int argc, const char* const* argv);
 
 // Reads the set file path and the switches of argv[1] to argv[argc - 1] (argc from 2 to 6).

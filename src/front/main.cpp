@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     case start::version:
         print_version();
         host::exit(0);
+    case start::list:
+        host::exit(run_list(complete_setpath(argv[2]).setpath));
     case start::usage:
         print_usage();
         host::exit(1);

@@ -34,6 +34,9 @@ int run_check(const command_line& cl);
 int run_update(command_line& cl, std::int16_t rr);
 int run_removal(command_line& cl);
 
+// vordant --list: the listing and the integrity check of the set file `path`; its exit status.
+int run_list(const std::string& path);
+
 // The dispatch of a command line already read.
 int dispatch(command_line& cl);
 
