@@ -1,5 +1,6 @@
 // vordant --list: every entry of a set file in fixed columns, then the integrity check. It only
 // reads: no lock, no question, no TBN.DYN.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -8,107 +9,173 @@
 #include "images/driver_header.h"
 #include "setfile/inspect.h"
 #include "text/ascii.h"
-#include "text/print.h"
 
 namespace vordant {
 namespace {
 
-std::string dec(std::int64_t v, std::size_t width = 0)
-{
-    std::string digits;
-    const bool negative = v < 0;
-    std::uint64_t u = negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + u % 10));
-        u /= 10;
-    } while (u);
-    if (negative) digits.insert(digits.begin(), '-');
-    while (digits.size() < width)
-        digits.insert(digits.begin(), ' ');
-    return digits;
-}
+// One line of the listing, built in place (few library calls: the 16-bit build stays small).
+class line {
+public:
+    line& text(std::string_view s)
+    {
+        for (const char c : s)
+            if (n_ < buf_.size()) buf_[n_++] = c;
+        return *this;
+    }
+    // Bytes as text: what is not printable shows as ".".
+    line& printable(const char* p, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            text(std::string_view((p[i] >= 0x20 && p[i] < 0x7F) ? p + i : ".", 1));
+        return *this;
+    }
+    // A decimal number, right-aligned in `width`, with 32-bit arithmetic only (the 16-bit build
+    // has no 64-bit division): four 16-bit limbs, each step one long division by 10.
+    line& num(std::int64_t v, std::size_t width = 0)
+    {
+        const bool negative = v < 0;
+        const std::uint64_t u =
+            negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+        std::uint32_t limb[4] = {
+            static_cast<std::uint32_t>(u >> 48) & 0xFFFF, static_cast<std::uint32_t>(u >> 32) & 0xFFFF,
+            static_cast<std::uint32_t>(u >> 16) & 0xFFFF, static_cast<std::uint32_t>(u) & 0xFFFF};
+        char digits[24];
+        std::size_t k = 0;
+        do {
+            std::uint32_t rest = 0;
+            for (std::uint32_t& l : limb) {
+                const std::uint32_t cur = (rest << 16) | l;
+                l = cur / 10;
+                rest = cur % 10;
+            }
+            digits[k++] = static_cast<char>('0' + rest);
+        } while (limb[0] | limb[1] | limb[2] | limb[3]);
+        if (negative) digits[k++] = '-';
+        for (std::size_t i = k; i < width; ++i)
+            text(" ");
+        while (k)
+            text(std::string_view(&digits[--k], 1));
+        return *this;
+    }
+    line& two(unsigned v)
+    {
+        const char d[2] = {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+        return text(std::string_view(d, 2));
+    }
+    line& hex4(std::uint16_t v)
+    {
+        constexpr const char* digits = "0123456789abcdef";
+        text("0x");
+        for (int shift = 12; shift >= 0; shift -= 4)
+            text(std::string_view(&digits[(v >> shift) & 15], 1));
+        return *this;
+    }
+    line& to(std::size_t column)
+    {
+        while (n_ < column && n_ < buf_.size())
+            buf_[n_++] = ' ';
+        return *this;
+    }
+    std::size_t size() const { return n_; }
+    void print()
+    {
+        while (n_ > 0 && buf_[n_ - 1] == ' ')
+            --n_;
+        text("\n");
+        host::out(std::string_view(buf_.data(), n_));
+    }
 
-std::string two(unsigned v)
-{
-    return std::string(1, static_cast<char>('0' + v / 10 % 10)) + static_cast<char>('0' + v % 10);
-}
-
-std::string hex4(std::uint16_t v)
-{
-    constexpr const char* digits = "0123456789abcdef";
-    std::string s = "0x";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        s += digits[(v >> shift) & 15];
-    return s;
-}
-
-std::string left(std::string s, std::size_t width)
-{
-    while (s.size() < width)
-        s += ' ';
-    return s;
-}
-
-// Bytes as text: what is not printable shows as ".".
-std::string printable(const char* p, std::size_t n)
-{
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i)
-        s += (p[i] >= 0x20 && p[i] < 0x7F) ? p[i] : '.';
-    return s;
-}
+private:
+    std::array<char, 200> buf_;
+    std::size_t n_ = 0;
+};
 
 // A text field: from its first printable character up to its first NUL.
-std::string field(const char* p, std::size_t n)
+void field(line& l, const char* p, std::size_t n)
 {
     std::size_t from = 0;
     while (from < n && p[from] >= 0 && p[from] < 0x20)
         ++from;
-    std::size_t to = from;
-    while (to < n && p[to] != '\0')
-        ++to;
-    return printable(p + from, to - from);
+    std::size_t end = from;
+    while (end < n && p[end] != '\0')
+        ++end;
+    l.printable(p + from, end - from);
 }
 
-// An MS-DOS date and time: 1989-07-06 11:28:40.
-std::string when(std::uint16_t date, std::uint16_t time)
+void finding_line(const finding& f)
 {
-    return dec(1980 + (date >> 9)) + "-" + two((date >> 5) & 15) + "-" + two(date & 31) + " " +
-           two(time >> 11) + ":" + two((time >> 5) & 63) + ":" + two((time & 31) * 2);
-}
-
-std::string manager_of(const LIBRARY_HEADER& e)
-{
-    if (!is_manager_name(e.shortname)) return {};
-    const bool quildor = ascii::upper(e.shortname[0]) == 'Q';
-    return std::string(quildor ? "QUILDOR " : "PELLDOR ") + version_text(e.dh.quildor_version);
-}
-
-std::string text_of(const finding& f)
-{
+    line l;
+    l.text("finding: ");
     switch (f.kind) {
     case finding_kind::wrong_version:
-        return f.first < 0 ? "no version word: the file is shorter than 2 bytes"
-                           : "version word " + hex4(static_cast<std::uint16_t>(f.x)) + " is not 0x0100";
+        if (f.first < 0)
+            l.text("no version word: the file is shorter than 2 bytes");
+        else
+            l.text("version word ").hex4(static_cast<std::uint16_t>(f.x)).text(" is not 0x0100");
+        break;
     case finding_kind::bad_count:
-        return f.first < 0 ? "no entry count: the file is shorter than 4 bytes"
-                           : "entry count " + dec(f.x) + " lies outside 0 to 818";
+        if (f.first < 0)
+            l.text("no entry count: the file is shorter than 4 bytes");
+        else
+            l.text("entry count ").num(f.x).text(" lies outside 0 to 818");
+        break;
     case finding_kind::cut_short:
-        return "directory cut short: " + dec(f.x) + " of " + dec(f.y) + " entries in the file";
+        l.text("directory cut short: ").num(f.x).text(" of ").num(f.y).text(" entries in the file");
+        break;
     case finding_kind::negative_addr:
-        return "entry " + dec(f.first) + ": drvaddr " + dec(f.x) + " is negative";
+        l.text("entry ").num(f.first).text(": drvaddr ").num(f.x).text(" is negative");
+        break;
     case finding_kind::small_drvsize:
-        return "entry " + dec(f.first) + ": drvsize " + dec(f.x) + " is below 64; its body length wraps to " +
-               dec(f.y);
+        l.text("entry ")
+            .num(f.first)
+            .text(": drvsize ")
+            .num(f.x)
+            .text(" is below 64; its body length wraps to ")
+            .num(f.y);
+        break;
     case finding_kind::outside:
-        return "entry " + dec(f.first) + ": body from " + dec(f.x) + " to " + dec(f.y) +
-               " lies outside the file";
+        l.text("entry ")
+            .num(f.first)
+            .text(": body from ")
+            .num(f.x)
+            .text(" to ")
+            .num(f.y)
+            .text(" lies outside the file");
+        break;
     case finding_kind::overlap:
-        return "entries " + dec(f.first) + " and " + dec(f.second) + ": bodies overlap";
+        l.text("entries ").num(f.first).text(" and ").num(f.second).text(": bodies overlap");
+        break;
     case finding_kind::many_managers:
-        return dec(f.x) + " manager entries, the first two " + dec(f.first) + " and " + dec(f.second);
+        l.num(f.x).text(" manager entries, the first two ").num(f.first).text(" and ").num(f.second);
+        break;
     }
-    return {};
+    l.print();
+}
+
+void entry_line(std::int32_t i, const LIBRARY_HEADER& e, bool reported)
+{
+    line l;
+    l.num(i, 4).text(reported ? "*" : " ").text(" ").printable(e.shortname.data(), 8);
+    l.text(" ").num(e.dh.drvsize, 8).text(" ").num(body_length(e), 6).text(" ").num(e.drvaddr, 11).text("  ");
+    l.num(1980 + (e.date >> 9)).text("-").two((e.date >> 5) & 15).text("-").two(e.date & 31).text(" ");
+    l.two(e.time >> 11).text(":").two((e.time >> 5) & 63).text(":").two((e.time & 31) * 2).text("  ");
+    const std::size_t class_at = l.size();
+    field(l, e.dh.class_.data(), e.dh.class_.size());
+    l.to(class_at + 16);
+    if (is_manager_name(e.shortname)) {
+        // The family and the version as the check reports them.
+        l.text(ascii::upper(e.shortname[0]) == 'Q' ? "QUILDOR " : "PELLDOR ")
+            .text(version_text(e.dh.quildor_version));
+    }
+    l.to(class_at + 30);
+    field(l, reinterpret_cast<const char*>(e.dh.longname.data()), e.dh.longname.size());
+    l.print();
+}
+
+void say_path(const std::string& path, std::string_view rest)
+{
+    host::out(path);
+    host::out(rest);
 }
 
 }  // namespace
@@ -117,14 +184,14 @@ int run_list(const std::string& path)
 {
     const host::file f = host::open_read(path);
     if (f == host::no_file) {
-        say(path + ": cannot be opened\n");
+        say_path(path, ": cannot be opened\n");
         return 1;
     }
     directory_view v;
     v.length = host::length(f);
     if (v.length < 0) {
         host::close(f);
-        say(path + ": cannot be read\n");
+        say_path(path, ": cannot be read\n");
         return 1;
     }
     v.has_version = host::seek(f, 0) && host::read(f, &v.version, 2) == 2;
@@ -135,7 +202,7 @@ int run_list(const std::string& path)
         const auto n = static_cast<std::size_t>(v.count);
         if (!entries.allocate(n) || !spans.allocate(n)) {
             host::close(f);
-            say(path + ": not enough memory to list it\n");
+            say_path(path, ": not enough memory to list it\n");
             return 1;
         }
         const std::int64_t got =
@@ -146,37 +213,47 @@ int run_list(const std::string& path)
     host::close(f);
     v.entries = &entries;
 
-    say(path + ": version word " + (v.has_version ? hex4(v.version) : std::string("none")) + ", " +
-        (v.has_count ? dec(v.count) : std::string("no")) + " entries, " + dec(v.length) + " bytes\n");
-    say("   #  short     drvsize   body     drvaddr  date       time      class           manager       long "
-        "name\n");
+    host::out(path);
+    line head;
+    head.text(": version word ");
+    if (v.has_version)
+        head.hex4(v.version);
+    else
+        head.text("none");
+    head.text(", ");
+    if (v.has_count)
+        head.num(v.count);
+    else
+        head.text("no");
+    head.text(" entries, ").num(v.length).text(" bytes").print();
+    line columns;
+    columns
+        .text(
+            "   #  short     drvsize   body     drvaddr  date       time      class           manager       "
+            "long name")
+        .print();
     bool marked = false;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = entries.get(static_cast<std::size_t>(i));
-        const std::string manager = manager_of(e);
-        const bool reported = !manager.empty() && !marked;  // the entry that a check reports
+        const bool reported = !marked && is_manager_name(e.shortname);  // the entry that a check reports
         marked = marked || reported;
-        std::string line = dec(i, 4) + (reported ? "*" : " ") + " " + printable(e.shortname.data(), 8) + " " +
-                           dec(e.dh.drvsize, 8) + " " + dec(body_length(e), 6) + " " + dec(e.drvaddr, 11) +
-                           "  " + when(e.date, e.time) + "  " +
-                           left(field(e.dh.class_.data(), e.dh.class_.size()), 14) + "  " +
-                           left(manager, 12) + "  " +
-                           field(reinterpret_cast<const char*>(e.dh.longname.data()), e.dh.longname.size());
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        say(line + "\n");
+        entry_line(i, e, reported);
     }
     long findings = 0;
-    const std::int64_t free_bytes = inspect(v, spans, [&findings](const finding& x) {
-        ++findings;
-        say("finding: " + text_of(x) + "\n");
-    });
-    if (free_bytes > 0) say("information: " + dec(free_bytes) + " bytes that no body covers\n");
+    const std::int64_t free_bytes = inspect(
+        v, spans,
+        [](void* count, const finding& x) {
+            ++*static_cast<long*>(count);
+            finding_line(x);
+        },
+        &findings);
+    if (free_bytes > 0)
+        line().text("information: ").num(free_bytes).text(" bytes that no body covers").print();
     if (findings == 0) {
-        say("sound\n");
+        line().text("sound").print();
         return 0;
     }
-    say("not sound: " + dec(findings) + (findings == 1 ? " finding\n" : " findings\n"));
+    line().text("not sound: ").num(findings).text(findings == 1 ? " finding" : " findings").print();
     return 1;
 }
 

@@ -1,8 +1,9 @@
-// The manager names that the integrity check counts.
+// The integrity check of a set file's directory, and the manager names that it counts.
 #include "setfile/inspect.h"
 
 #include <string_view>
 
+#include "images/driver_header.h"
 #include "text/ascii.h"
 #include "text/tables.h"
 
@@ -13,6 +14,82 @@ bool is_manager_name(const std::array<char, 8>& shortname)
     const std::string_view n(shortname.data(), shortname.size());
     return ascii::same_ignoring_case(n, std::string_view(sname[0], 8)) ||
            ascii::same_ignoring_case(n, std::string_view(sname[2], 8));
+}
+
+std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
+                     void* context)
+{
+    const auto say = [&](finding f) { report(context, f); };
+    if (!v.has_version)
+        say(finding{finding_kind::wrong_version, -1});
+    else if (v.version != SET_VERSION)
+        say(finding{finding_kind::wrong_version, 0, 0, v.version});
+    if (!v.has_count)
+        say(finding{finding_kind::bad_count, -1});
+    else if (v.count < 0 || v.count > MAX_ENTRIES)
+        say(finding{finding_kind::bad_count, 0, 0, v.count});
+    else if (v.present < v.count)
+        say(finding{finding_kind::cut_short, 0, 0, v.present, v.count});
+
+    std::int32_t nspans = 0, managers = 0, first_manager = -1, second_manager = -1;
+    for (std::int32_t i = 0; i < v.present; ++i) {
+        const LIBRARY_HEADER e = v.entries->get(static_cast<std::size_t>(i));
+        const std::uint32_t len = body_length(e);
+        if (e.drvaddr < 0) say(finding{finding_kind::negative_addr, i, 0, e.drvaddr});
+        if (e.dh.drvsize < 64) say(finding{finding_kind::small_drvsize, i, 0, e.dh.drvsize, len});
+        if (e.drvaddr >= 0 && len > 0) {
+            const auto start = static_cast<std::uint32_t>(e.drvaddr);
+            if (start + static_cast<std::int64_t>(len) > v.length)
+                say(finding{finding_kind::outside, i, 0, start, start + static_cast<std::int64_t>(len)});
+            spans.put(static_cast<std::size_t>(nspans++), body_span{start, start + len, i});
+        }
+        if (is_manager_name(e.shortname)) {
+            ++managers;
+            if (first_manager < 0)
+                first_manager = i;
+            else if (second_manager < 0)
+                second_manager = i;
+        }
+    }
+
+    // The bodies by their starts (shell sort, in place in the far block), then one sweep for the
+    // overlaps between bodies and for the bytes that the header words, the directory and the
+    // bodies hold together.
+    for (std::int32_t gap = nspans / 2; gap > 0; gap /= 2) {
+        for (std::int32_t i = gap; i < nspans; ++i) {
+            const body_span s = spans.get(static_cast<std::size_t>(i));
+            std::int32_t j = i;
+            for (; j >= gap; j -= gap) {
+                const body_span t = spans.get(static_cast<std::size_t>(j - gap));
+                if (t.start < s.start || (t.start == s.start && t.entry < s.entry)) break;
+                spans.put(static_cast<std::size_t>(j), t);
+            }
+            spans.put(static_cast<std::size_t>(j), s);
+        }
+    }
+    std::int64_t head =
+        (v.has_version ? 2 : 0) + (v.has_count ? 2 : 0) + 80 * static_cast<std::int64_t>(v.present);
+    if (head > v.length) head = v.length;
+    const std::uint32_t file_end = v.length > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<std::uint32_t>(v.length);
+    std::uint32_t reach = 0, held_reach = static_cast<std::uint32_t>(head);
+    std::int64_t held = head;
+    std::int32_t reach_entry = -1;
+    for (std::int32_t i = 0; i < nspans; ++i) {
+        const body_span s = spans.get(static_cast<std::size_t>(i));
+        if (reach_entry >= 0 && s.start < reach) say(finding{finding_kind::overlap, reach_entry, s.entry});
+        if (s.end > reach) {
+            reach = s.end;
+            reach_entry = s.entry;
+        }
+        const std::uint32_t from = s.start > held_reach ? s.start : held_reach;
+        const std::uint32_t to = s.end < file_end ? s.end : file_end;
+        if (to > from) {
+            held += to - from;
+            held_reach = to;
+        }
+    }
+    if (managers > 1) say(finding{finding_kind::many_managers, first_manager, second_manager, managers});
+    return v.length - held;
 }
 
 }  // namespace vordant
