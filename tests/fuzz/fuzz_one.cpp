@@ -2,6 +2,7 @@
 // file it leaves against a model of the set file format written apart from the program.
 #include "fuzz_one.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "rewrite/operations.h"
 #include "rewrite/tempfile.h"
 #include "setbuild.h"
+#include "setfile/inspect.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/ascii.h"
@@ -121,6 +123,120 @@ void reset()
     vordant::release_hlist();
 }
 
+// The listing's findings, as the model of the format gives them: written apart from the check, in
+// the plainest way (a map of the bytes held, every earlier body looked at for overlaps).
+std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free_bytes)
+{
+    using vordant::finding;
+    using vordant::finding_kind;
+    std::vector<finding> out;
+    const std::int64_t length = static_cast<std::int64_t>(in.size());
+    std::vector<bool> held(in.size(), false);
+    std::uint16_t ver = 0;
+    std::int16_t count = 0;
+    if (in.size() < 2) out.push_back({finding_kind::wrong_version, -1});
+    if (in.size() >= 2) {
+        std::memcpy(&ver, in.data(), 2);
+        if (ver != 0x0100) out.push_back({finding_kind::wrong_version, 0, 0, ver});
+    }
+    std::int32_t present = 0;
+    if (in.size() < 4) {
+        out.push_back({finding_kind::bad_count, -1});
+    } else {
+        std::memcpy(&count, in.data() + 2, 2);
+        if (count < 0 || count > 818) {
+            out.push_back({finding_kind::bad_count, 0, 0, count});
+        } else {
+            present = std::min<std::int32_t>(count, static_cast<std::int32_t>((in.size() - 4) / 80));
+            if (present < count) out.push_back({finding_kind::cut_short, 0, 0, present, count});
+        }
+    }
+    const std::size_t head =
+        std::min<std::size_t>(in.size(), (in.size() >= 2 ? 2 : 0) + (in.size() >= 4 ? 2 : 0) +
+                                             80 * static_cast<std::size_t>(present));
+    for (std::size_t i = 0; i < head; ++i)
+        held[i] = true;
+    struct span {
+        std::int64_t start, end;
+        std::int32_t entry;
+    };
+    std::vector<span> spans;
+    std::vector<std::int32_t> managers;
+    for (std::int32_t i = 0; i < present; ++i) {
+        LIBRARY_HEADER e;
+        std::memcpy(&e, in.data() + 4 + 80 * static_cast<std::size_t>(i), 80);
+        const std::int64_t len = static_cast<std::uint16_t>(e.dh.drvsize - 64);
+        if (e.drvaddr < 0) out.push_back({finding_kind::negative_addr, i, 0, e.drvaddr});
+        if (e.dh.drvsize < 64) out.push_back({finding_kind::small_drvsize, i, 0, e.dh.drvsize, len});
+        if (e.drvaddr >= 0 && len > 0) {
+            if (e.drvaddr + len > length)
+                out.push_back({finding_kind::outside, i, 0, e.drvaddr, e.drvaddr + len});
+            spans.push_back({e.drvaddr, e.drvaddr + len, i});
+            for (std::int64_t b = e.drvaddr; b < e.drvaddr + len && b < length; ++b)
+                held[static_cast<std::size_t>(b)] = true;
+        }
+        if (is_name(e, "QUILDOR ") || is_name(e, "PELLDOR ")) managers.push_back(i);
+    }
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const span& a, const span& b) { return a.start < b.start; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        std::size_t furthest = 0;  // of the bodies before, the first that reaches furthest
+        for (std::size_t j = 1; j < i; ++j)
+            if (spans[j].end > spans[furthest].end) furthest = j;
+        if (spans[i].start < spans[furthest].end)
+            out.push_back({finding_kind::overlap, spans[furthest].entry, spans[i].entry});
+    }
+    if (managers.size() > 1)
+        out.push_back({finding_kind::many_managers, managers[0], managers[1],
+                       static_cast<std::int64_t>(managers.size())});
+    free_bytes = std::count(held.begin(), held.end(), false);
+    return out;
+}
+
+std::string check_listing(const bytes& in)
+{
+    vordant::directory_view v;
+    v.length = static_cast<std::int64_t>(in.size());
+    v.has_version = in.size() >= 2;
+    if (v.has_version) std::memcpy(&v.version, in.data(), 2);
+    v.has_count = in.size() >= 4;
+    if (v.has_count) std::memcpy(&v.count, in.data() + 2, 2);
+    host::far_array<LIBRARY_HEADER> entries;
+    host::far_array<vordant::body_span> spans;
+    if (v.has_count && v.count >= 0 && v.count <= 818) {
+        entries.allocate(static_cast<std::size_t>(v.count));
+        spans.allocate(static_cast<std::size_t>(v.count));
+        v.present = std::min<std::int32_t>(v.count, static_cast<std::int32_t>((in.size() - 4) / 80));
+        for (std::int32_t i = 0; i < v.present; ++i) {
+            LIBRARY_HEADER e;
+            std::memcpy(&e, in.data() + 4 + 80 * static_cast<std::size_t>(i), 80);
+            entries.put(static_cast<std::size_t>(i), e);
+        }
+    }
+    v.entries = &entries;
+    std::vector<vordant::finding> got;
+    const std::int64_t free_bytes = vordant::inspect(
+        v, spans,
+        [](void* to, const vordant::finding& f) {
+            static_cast<std::vector<vordant::finding>*>(to)->push_back(f);
+        },
+        &got);
+    std::int64_t want_free = 0;
+    const std::vector<vordant::finding> want = model_findings(in, want_free);
+    if (got.size() != want.size())
+        return "listing: " + std::to_string(got.size()) + " findings, expected " +
+               std::to_string(want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const vordant::finding &a = got[i], &b = want[i];
+        if (a.kind != b.kind || a.first != b.first || a.second != b.second || a.x != b.x || a.y != b.y)
+            return "listing: finding " + std::to_string(i) + " differs";
+    }
+    if (free_bytes != want_free)
+        return "listing: " + std::to_string(free_bytes) + " free bytes, expected " +
+               std::to_string(want_free);
+    return {};
+}
+
 }  // namespace
 
 std::string fuzz_one(const std::uint8_t* data, std::size_t size)
@@ -154,7 +270,7 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
         if (want.file && !setbuild::parse_set(after)) return what + "the new set file does not read back";
     }
     reset();
-    return {};
+    return check_listing(input);
 }
 
 }  // namespace fuzzing
