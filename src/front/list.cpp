@@ -13,13 +13,36 @@
 namespace vordant {
 namespace {
 
+// The listing goes out in pieces of 4 KB: one write for many lines.
+std::array<char, 4096> pending;
+std::size_t pending_used = 0;
+
+void flush_out()
+{
+    host::out(std::string_view(pending.data(), pending_used));
+    pending_used = 0;
+}
+
+void put_out(std::string_view text)
+{
+    if (pending_used + text.size() > pending.size()) flush_out();
+    if (text.size() > pending.size()) {
+        host::out(text);
+        return;
+    }
+    text.copy(pending.data() + pending_used, text.size());
+    pending_used += text.size();
+}
+
 // One line of the listing, built in place (few library calls: the 16-bit build stays small).
 class line {
 public:
     line& text(std::string_view s)
     {
-        for (const char c : s)
-            if (n_ < buf_.size()) buf_[n_++] = c;
+        const std::size_t room = buf_.size() - n_;
+        const std::size_t n = s.size() < room ? s.size() : room;
+        s.copy(buf_.data() + n_, n);
+        n_ += n;
         return *this;
     }
     // Bytes as text: what is not printable shows as ".".
@@ -41,7 +64,15 @@ public:
             static_cast<std::uint32_t>(u >> 16) & 0xFFFF, static_cast<std::uint32_t>(u) & 0xFFFF};
         char digits[24];
         std::size_t k = 0;
-        do {
+        if (u <= 0xFFFFFFFF) {  // the usual case: 32-bit division
+            std::uint32_t w = static_cast<std::uint32_t>(u);
+            do {
+                digits[k++] = static_cast<char>('0' + w % 10);
+                w /= 10;
+            } while (w);
+            limb[0] = limb[1] = limb[2] = limb[3] = 0;
+        }
+        while (k == 0 || (limb[0] | limb[1] | limb[2] | limb[3])) {
             std::uint32_t rest = 0;
             for (std::uint32_t& l : limb) {
                 const std::uint32_t cur = (rest << 16) | l;
@@ -49,7 +80,7 @@ public:
                 rest = cur % 10;
             }
             digits[k++] = static_cast<char>('0' + rest);
-        } while (limb[0] | limb[1] | limb[2] | limb[3]);
+        }
         if (negative) digits[k++] = '-';
         for (std::size_t i = k; i < width; ++i)
             text(" ");
@@ -82,7 +113,7 @@ public:
         while (n_ > 0 && buf_[n_ - 1] == ' ')
             --n_;
         text("\n");
-        host::out(std::string_view(buf_.data(), n_));
+        put_out(std::string_view(buf_.data(), n_));
     }
 
 private:
@@ -213,7 +244,7 @@ int run_list(const std::string& path)
     host::close(f);
     v.entries = &entries;
 
-    host::out(path);
+    put_out(path);
     line head;
     head.text(": version word ");
     if (v.has_version)
@@ -249,12 +280,12 @@ int run_list(const std::string& path)
         &findings);
     if (free_bytes > 0)
         line().text("information: ").num(free_bytes).text(" bytes that no body covers").print();
-    if (findings == 0) {
+    if (findings == 0)
         line().text("sound").print();
-        return 0;
-    }
-    line().text("not sound: ").num(findings).text(findings == 1 ? " finding" : " findings").print();
-    return 1;
+    else
+        line().text("not sound: ").num(findings).text(findings == 1 ? " finding" : " findings").print();
+    flush_out();
+    return findings == 0 ? 0 : 1;
 }
 
 }  // namespace vordant
