@@ -7,7 +7,7 @@
 #include "front/runs.h"
 #include "host/host.h"
 #include "images/driver_header.h"
-#include "setfile/inspect.h"
+#include "setfile/integrity.h"
 #include "text/ascii.h"
 
 namespace vordant {

@@ -16,7 +16,7 @@
 #include "rewrite/operations.h"
 #include "rewrite/tempfile.h"
 #include "setbuild.h"
-#include "setfile/inspect.h"
+#include "setfile/integrity.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/ascii.h"

@@ -1,5 +1,5 @@
 // The integrity check of a set file's directory, and the manager names that it counts.
-#include "setfile/inspect.h"
+#include "setfile/integrity.h"
 
 #include <string_view>
 
