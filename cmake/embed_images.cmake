@@ -12,16 +12,17 @@ endfunction()
 vordant_bytes("${QUIL}" quil_bytes)
 vordant_bytes("${EXE}" exe_bytes)
 file(WRITE "${OUT}.tmp" "// Generated from the manager image files at build time; do not edit.
+#include \"host/host.h\"
 #include \"images/images.h\"
 
 namespace vordant {
 
 // Each image is followed by zero bytes to the end of its reserve.
-const std::array<std::uint8_t, QUIL_RESERVE> quil = {
+HOST_PROGRAM_DATA const std::array<std::uint8_t, QUIL_RESERVE> quil = {
 ${quil_bytes}
 };
 
-const std::array<std::uint8_t, EXE_RESERVE> exe = {
+HOST_PROGRAM_DATA const std::array<std::uint8_t, EXE_RESERVE> exe = {
 ${exe_bytes}
 };
 

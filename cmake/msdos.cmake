@@ -7,9 +7,9 @@ find_program(VORDANT_CLANG NAMES clang++ clang++-14 REQUIRED)
 set(CMAKE_CXX_COMPILER "${VORDANT_CLANG}")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # Without -march=i386 clang emits cmov, which the 386 (and DOSBox's processor) lacks.
-set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-stack-protector \
+set(CMAKE_CXX_FLAGS_INIT "-DVORDANT_DOS_HOST -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-stack-protector \
 -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,-m,elf_i386 \
 -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/msdos.ld -Wl,--gc-sections")
 set(CMAKE_BUILD_TYPE Release CACHE STRING "")

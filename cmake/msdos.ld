@@ -34,9 +34,13 @@ SECTIONS
     __init_array_end = .;
   }
   __image_end = .;
-  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) __bss_end = .; }
+  .bss (NOLOAD) : AT(0x800000) { __bss_start = .; *(.bss .bss.*) *(COMMON) __bss_end = .; }
   . = ALIGN(4);
   __heap_start = .;
+  /* The carried images: in the file behind the part that DOS loads (the header counts only that
+     part), numbered apart from the segment; the program reads them from its own file. */
+  .farimg 0x100000 : AT(LOADADDR(.data) + SIZEOF(.data)) { __farimg_start = .; KEEP(*(.farimg)) }
+  __farimg_file = LOADADDR(.farimg);
   __file_size = 0x20 + (__image_end - 0x100);
   __extra_paragraphs = (0x10000 - __image_end + 15) / 16;
   ASSERT(__heap_start < 0xFFF0 - 4096 - 3072, "the program leaves too little room for its heap and stack")

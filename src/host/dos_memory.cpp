@@ -1,4 +1,6 @@
 // Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS.
+#include <string>
+
 #include "host/dos_int21.h"
 #include "host/host.h"
 #include "host/seam.h"
@@ -57,6 +59,59 @@ void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
     const auto* in = static_cast<const std::uint8_t*>(from);
     for (std::size_t i = 0; i < n; ++i)
         *far_at(at + i) = in[i];
+}
+
+// The carried images lie in the program file behind the part that DOS loads (cmake/msdos.ld):
+// the linker gives where their section starts in memory's numbering and in the file.
+extern "C" char __farimg_start[], __farimg_file[];
+
+namespace {
+
+// The program file's path: behind the environment strings (and a word) in the environment block.
+std::string program_path()
+{
+    const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
+    set_fs(env);
+    std::size_t at = 0;
+    while (at < 32768 && (*far_at(at) || *far_at(at + 1)))
+        ++at;
+    at += 4;  // the two NULs, and the count of strings that follow
+    std::string path;
+    for (char c; at < 32768 && (c = static_cast<char>(*far_at(at))) != '\0'; ++at)
+        path += c;
+    return path;
+}
+
+// Opens the program file at the place of `data` + at.
+file open_at(const void* data, std::size_t at)
+{
+    const file f = open_read(program_path());
+    const std::int64_t offset = static_cast<std::int64_t>(
+        reinterpret_cast<std::uintptr_t>(data) - reinterpret_cast<std::uintptr_t>(__farimg_start) +
+        reinterpret_cast<std::uintptr_t>(__farimg_file) + at);
+    if (f != no_file && !seek(f, offset)) {
+        close(f);
+        return no_file;
+    }
+    return f;
+}
+
+}  // namespace
+
+bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n)
+{
+    const file f = open_at(data, at);
+    const bool ok = f != no_file && read(f, to, n) == static_cast<std::int64_t>(n);
+    close(f);
+    return ok;
+}
+
+bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n)
+{
+    const file f = open_at(data, at);
+    const bool ok = f != no_file && read_far(f, to, 0, n) == static_cast<std::int64_t>(n);
+    close(f);
+    return ok;
 }
 
 namespace sys {

@@ -115,6 +115,19 @@ void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
 std::int64_t read_far(file f, far_block& b, std::size_t at, std::size_t n);
 std::int64_t write_far(file f, const far_block& b, std::size_t at, std::size_t n);
 
+// The program's own constant data that a host may keep on disk instead of in memory: MS-DOS keeps
+// the carried images in its program file, beyond the part it loads, so that they take no room in
+// its 64 KB segment. HOST_PROGRAM_DATA marks such data where it is defined; it is read only
+// through read_program_data: n bytes from offset `at` of the object at `data`. False when they
+// cannot be read.
+#ifdef VORDANT_DOS_HOST
+#define HOST_PROGRAM_DATA __attribute__((section(".farimg")))
+#else
+#define HOST_PROGRAM_DATA
+#endif
+bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n);
+bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n);
+
 // An array of fixed-layout records in a far block, element by element.
 template <class T>
 class far_array {

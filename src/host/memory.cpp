@@ -14,6 +14,18 @@ std::uint8_t* at_base(const far_block& b) { return reinterpret_cast<std::uint8_t
 
 }  // namespace
 
+bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n)
+{
+    std::memcpy(to, static_cast<const std::uint8_t*>(data) + at, n);
+    return true;
+}
+
+bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n)
+{
+    far_store(to, 0, static_cast<const std::uint8_t*>(data) + at, n);
+    return true;
+}
+
 std::size_t copy_buffer_bytes() { return std::size_t{1} << 20; }
 
 far_block alloc_far(std::size_t bytes, bool zeroed)

@@ -1,7 +1,7 @@
 // Selection of the carried images and the version text of a version word.
 #include "images/images.h"
 
-#include <cstring>
+#include "host/host.h"
 
 namespace vordant {
 
@@ -16,9 +16,14 @@ void seek_drv(std::int16_t release) { drvimage = release == 2 ? exe.data() : qui
 
 DRIVER_HEADER image_header(const std::uint8_t* image)
 {
-    DRIVER_HEADER dh;
-    std::memcpy(&dh, image, sizeof dh);
+    DRIVER_HEADER dh{};  // all zero, version 0, when the image cannot be read
+    if (!host::read_program_data(image, 0, &dh, sizeof dh)) dh = DRIVER_HEADER{};
     return dh;
+}
+
+bool load_body(const std::uint8_t* image, host::far_block& to, std::size_t n)
+{
+    return host::read_program_data(image, sizeof(DRIVER_HEADER), to, n);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "host/host.h"
 #include "images/driver_header.h"
 #include "images/image_limits.h"
 
@@ -22,8 +23,10 @@ extern const std::uint8_t* drvimage;
 // Points drvimage at the PELLDOR image for release 2, at QUILDOR otherwise.
 void seek_drv(std::int16_t release);
 
-// The header at the start of an image, and the body behind it.
+// The images are program data that the host may keep on disk (host/host.h): they are read only
+// through these. The header at the start of an image (all zero when it cannot be read), and n
+// bytes of the body behind it into a far block (false when they cannot be read).
 DRIVER_HEADER image_header(const std::uint8_t* image);
-inline const std::uint8_t* image_body(const std::uint8_t* image) { return image + sizeof(DRIVER_HEADER); }
+bool load_body(const std::uint8_t* image, host::far_block& to, std::size_t n);
 
 }  // namespace vordant

@@ -179,9 +179,9 @@ std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t addition
     return eofptr;
 }
 
-bool append_body(std::int32_t at, const std::uint8_t* body, std::uint16_t n)
+bool append_body(std::int32_t at, const host::far_block& body, std::uint16_t n)
 {
-    return host::seek(fdnew, at) && write_all(fdnew, body, n);
+    return host::seek(fdnew, at) && host::write_far(fdnew, body, 0, n) == n;
 }
 
 std::int16_t new_headers(const std::string& lname, const std::string& temp, std::int16_t put)

@@ -34,7 +34,7 @@ std::int32_t copy_old(std::string& temp, std::int16_t put, std::int16_t addition
 
 // Writes n bytes of body at offset at of the temporary file. False when the seek or the write
 // fails (not reported).
-bool append_body(std::int32_t at, const std::uint8_t* body, std::uint16_t n);
+bool append_body(std::int32_t at, const host::far_block& body, std::uint16_t n);
 
 // Results of new_headers.
 constexpr std::int16_t REPLACED = 0;

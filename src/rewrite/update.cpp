@@ -61,7 +61,14 @@ std::int16_t update(const std::string& lname, const std::string& sdir)
         return OP_KEPT;
     }
     str_version(additional);
-    if (!append_body(eofptr, image_body(drvimage), body_length(entry))) {
+    const std::uint16_t body = body_length(entry);
+    host::far_block image = host::alloc_far(body, false);
+    if (!image) {
+        err(E_NO_MEMORY);
+        discard_temp(temp);
+        return OP_FAILED;
+    }
+    if (!load_body(drvimage, image, body) || !append_body(eofptr, image, body)) {
         err(E_CANNOT_WRITE);
         discard_temp(temp);
         return OP_FAILED;

@@ -34,7 +34,6 @@ const std::string columns =
 TEST_P(List, ListsEveryEntryAndChecksTheFormat)
 {
     const list_case& c = GetParam();
-    if (fixture::on_dos) GTEST_SKIP() << "the MS-DOS program does not list set files";
     fixture::temp_dir dir;
     const bytes file = c.file();
     fixture::write_file(dir / S, file);
@@ -196,7 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(List, TheHeaderNamesThePathTheVersionTheCountAndTheLength)
 {
-    if (fixture::on_dos) GTEST_SKIP() << "the MS-DOS program does not list set files";
     fixture::temp_dir dir;
     fixture::write_file(dir / S, set_of({A(), B()}));
     const fixture::result r = fixture::run({"--list", "main.bak"}, fixture::in(dir.path()));
@@ -206,7 +204,6 @@ TEST(List, TheHeaderNamesThePathTheVersionTheCountAndTheLength)
 
 TEST(List, ASetFileThatCannotBeOpenedIsNamed)
 {
-    if (fixture::on_dos) GTEST_SKIP() << "the MS-DOS program does not list set files";
     fixture::temp_dir dir;
     const fixture::result r = fixture::run({"--list", "NONE"}, fixture::in(dir.path()));
     EXPECT_EQ(r.status, 1);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fixture.h"
 #include "front/runs.h"
@@ -72,7 +74,16 @@ TEST(SeekDrv, SelectsPelldorForRelease22AndQuildorOtherwise)
     }
     seek_drv(2);
     EXPECT_EQ(drvimage, exe.data());
-    EXPECT_EQ(image_body(drvimage), exe.data() + 64);
+}
+
+TEST(CarriedImages, TheBodyIsReadFromBehindTheHeader)
+{
+    host::far_block body = host::alloc_far(521, false);
+    ASSERT_TRUE(load_body(exe.data(), body, 521));
+    std::vector<std::uint8_t> got(521);
+    host::far_load(body, 0, got.data(), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), exe.begin() + 64));
+    EXPECT_EQ(image_header(quil.data()).quildor_version, 0x0120);
 }
 
 TEST(VersionText, IsHexMajorDotHexMinor)
