@@ -39,66 +39,68 @@ class line {
 public:
     line& text(std::string_view s)
     {
-        const std::size_t room = buf_.size() - n_;
-        const std::size_t n = s.size() < room ? s.size() : room;
-        s.copy(buf_.data() + n_, n);
-        n_ += n;
+        const std::size_t end = n_ + s.size() < buf_.size() ? n_ + s.size() : buf_.size();
+        for (std::size_t i = 0; n_ < end; ++i)
+            buf_[n_++] = s[i];
         return *this;
     }
     // Bytes as text: what is not printable shows as ".".
     line& printable(const char* p, std::size_t n)
     {
-        for (std::size_t i = 0; i < n; ++i)
-            text(std::string_view((p[i] >= 0x20 && p[i] < 0x7F) ? p + i : ".", 1));
+        for (std::size_t i = 0; i < n && n_ < buf_.size(); ++i)
+            buf_[n_++] = (p[i] >= 0x20 && p[i] < 0x7F) ? p[i] : '.';
         return *this;
     }
-    // A decimal number, right-aligned in `width`, with 32-bit arithmetic only (the 16-bit build
-    // has no 64-bit division): four 16-bit limbs, each step one long division by 10.
+    // A decimal number, right-aligned in `width`. Past 32 bits with 32-bit arithmetic only (the
+    // 16-bit build has no 64-bit division): four 16-bit limbs, each step one long division by 10.
     line& num(std::int64_t v, std::size_t width = 0)
     {
         const bool negative = v < 0;
         const std::uint64_t u =
             negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
-        std::uint32_t limb[4] = {
-            static_cast<std::uint32_t>(u >> 48) & 0xFFFF, static_cast<std::uint32_t>(u >> 32) & 0xFFFF,
-            static_cast<std::uint32_t>(u >> 16) & 0xFFFF, static_cast<std::uint32_t>(u) & 0xFFFF};
         char digits[24];
         std::size_t k = 0;
-        if (u <= 0xFFFFFFFF) {  // the usual case: 32-bit division
+        if (u <= 0xFFFFFFFF) {
             std::uint32_t w = static_cast<std::uint32_t>(u);
             do {
                 digits[k++] = static_cast<char>('0' + w % 10);
                 w /= 10;
             } while (w);
-            limb[0] = limb[1] = limb[2] = limb[3] = 0;
-        }
-        while (k == 0 || (limb[0] | limb[1] | limb[2] | limb[3])) {
-            std::uint32_t rest = 0;
-            for (std::uint32_t& l : limb) {
-                const std::uint32_t cur = (rest << 16) | l;
-                l = cur / 10;
-                rest = cur % 10;
-            }
-            digits[k++] = static_cast<char>('0' + rest);
+        } else {
+            std::uint32_t limb[4] = {
+                static_cast<std::uint32_t>(u >> 48) & 0xFFFF, static_cast<std::uint32_t>(u >> 32) & 0xFFFF,
+                static_cast<std::uint32_t>(u >> 16) & 0xFFFF, static_cast<std::uint32_t>(u) & 0xFFFF};
+            do {
+                std::uint32_t rest = 0;
+                for (std::uint32_t& l : limb) {
+                    const std::uint32_t cur = (rest << 16) | l;
+                    l = cur / 10;
+                    rest = cur % 10;
+                }
+                digits[k++] = static_cast<char>('0' + rest);
+            } while (limb[0] | limb[1] | limb[2] | limb[3]);
         }
         if (negative) digits[k++] = '-';
+        if (n_ + k + (width > k ? width - k : 0) > buf_.size()) return *this;
         for (std::size_t i = k; i < width; ++i)
-            text(" ");
+            buf_[n_++] = ' ';
         while (k)
-            text(std::string_view(&digits[--k], 1));
+            buf_[n_++] = digits[--k];
         return *this;
     }
     line& two(unsigned v)
     {
-        const char d[2] = {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
-        return text(std::string_view(d, 2));
+        if (n_ + 2 > buf_.size()) return *this;
+        buf_[n_++] = static_cast<char>('0' + v / 10 % 10);
+        buf_[n_++] = static_cast<char>('0' + v % 10);
+        return *this;
     }
     line& hex4(std::uint16_t v)
     {
         constexpr const char* digits = "0123456789abcdef";
         text("0x");
-        for (int shift = 12; shift >= 0; shift -= 4)
-            text(std::string_view(&digits[(v >> shift) & 15], 1));
+        for (int shift = 12; shift >= 0 && n_ < buf_.size(); shift -= 4)
+            buf_[n_++] = digits[(v >> shift) & 15];
         return *this;
     }
     line& to(std::size_t column)

@@ -52,10 +52,17 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
         }
     }
 
-    // The bodies by their starts (shell sort, in place in the far block), then one sweep for the
+    // The bodies by their starts (shell sort, in place in the far block; bodies in the usual order
+    // are seen to be sorted in one pass), then one sweep for the
     // overlaps between bodies and for the bytes that the header words, the directory and the
     // bodies hold together.
-    for (std::int32_t gap = nspans / 2; gap > 0; gap /= 2) {
+    bool sorted = true;
+    for (std::int32_t i = 1; i < nspans && sorted; ++i) {
+        const body_span a = spans.get(static_cast<std::size_t>(i - 1)),
+                        b = spans.get(static_cast<std::size_t>(i));
+        sorted = a.start < b.start || (a.start == b.start && a.entry < b.entry);
+    }
+    for (std::int32_t gap = sorted ? 0 : nspans / 2; gap > 0; gap /= 2) {
         for (std::int32_t i = gap; i < nspans; ++i) {
             const body_span s = spans.get(static_cast<std::size_t>(i));
             std::int32_t j = i;
