@@ -1,5 +1,6 @@
 // vordant --list: every entry of a set file in fixed columns, then the integrity check. It only
 // reads: no lock, no question, no TBN.DYN.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -44,13 +45,6 @@ public:
             buf_[n_++] = s[i];
         return *this;
     }
-    // Bytes as text: what is not printable shows as ".".
-    line& printable(const char* p, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n && n_ < buf_.size(); ++i)
-            buf_[n_++] = (p[i] >= 0x20 && p[i] < 0x7F) ? p[i] : '.';
-        return *this;
-    }
     // A decimal number, right-aligned in `width`. Past 32 bits with 32-bit arithmetic only (the
     // 16-bit build has no 64-bit division): four 16-bit limbs, each step one long division by 10.
     line& num(std::int64_t v, std::size_t width = 0)
@@ -82,17 +76,9 @@ public:
         }
         if (negative) digits[k++] = '-';
         if (n_ + k + (width > k ? width - k : 0) > buf_.size()) return *this;
-        for (std::size_t i = k; i < width; ++i)
-            buf_[n_++] = ' ';
+        to(n_ + (width > k ? width - k : 0));
         while (k)
             buf_[n_++] = digits[--k];
-        return *this;
-    }
-    line& two(unsigned v)
-    {
-        if (n_ + 2 > buf_.size()) return *this;
-        buf_[n_++] = static_cast<char>('0' + v / 10 % 10);
-        buf_[n_++] = static_cast<char>('0' + v % 10);
         return *this;
     }
     line& hex4(std::uint16_t v)
@@ -105,8 +91,12 @@ public:
     }
     line& to(std::size_t column)
     {
-        while (n_ < column && n_ < buf_.size())
-            buf_[n_++] = ' ';
+        const std::size_t end = column < buf_.size() ? column : buf_.size();
+        if (end > n_) {
+            std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(n_),
+                      buf_.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+            n_ = end;
+        }
         return *this;
     }
     std::size_t size() const { return n_; }
@@ -122,18 +112,6 @@ private:
     std::array<char, 200> buf_;
     std::size_t n_ = 0;
 };
-
-// A text field: from its first printable character up to its first NUL.
-void field(line& l, const char* p, std::size_t n)
-{
-    std::size_t from = 0;
-    while (from < n && p[from] >= 0 && p[from] < 0x20)
-        ++from;
-    std::size_t end = from;
-    while (end < n && p[end] != '\0')
-        ++end;
-    l.printable(p + from, end - from);
-}
 
 void finding_line(const finding& f)
 {
@@ -185,24 +163,67 @@ void finding_line(const finding& f)
     l.print();
 }
 
+// Writes v right-aligned so that its last digit stands just before `end`.
+void right(char* end, std::int64_t v)
+{
+    const bool negative = v < 0;
+    std::uint32_t w = static_cast<std::uint32_t>(negative ? -v : v);  // |v| < 2^32 for every field here
+    do {
+        *--end = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w);
+    if (negative) *--end = '-';
+}
+
+void two_at(char* at, unsigned v)
+{
+    at[0] = static_cast<char>('0' + v / 10 % 10);
+    at[1] = static_cast<char>('0' + v % 10);
+}
+
+// Copies a text field to `at`: from its first printable character up to its first NUL.
+void field_at(char* at, const char* p, std::size_t n)
+{
+    std::size_t from = 0;
+    while (from < n && p[from] >= 0 && p[from] < 0x20)
+        ++from;
+    for (std::size_t k = from; k < n && p[k] != '\0'; ++k)
+        *at++ = (p[k] >= 0x20 && p[k] < 0x7F) ? p[k] : '.';
+}
+
+// One entry in the fixed columns of the column line; every field fits its column.
 void entry_line(std::int32_t i, const LIBRARY_HEADER& e, bool reported)
 {
-    line l;
-    l.num(i, 4).text(reported ? "*" : " ").text(" ").printable(e.shortname.data(), 8);
-    l.text(" ").num(e.dh.drvsize, 8).text(" ").num(body_length(e), 6).text(" ").num(e.drvaddr, 11).text("  ");
-    l.num(1980 + (e.date >> 9)).text("-").two((e.date >> 5) & 15).text("-").two(e.date & 31).text(" ");
-    l.two(e.time >> 11).text(":").two((e.time >> 5) & 63).text(":").two((e.time & 31) * 2).text("  ");
-    const std::size_t class_at = l.size();
-    field(l, e.dh.class_.data(), e.dh.class_.size());
-    l.to(class_at + 16);
+    char b[160];
+    std::fill(b, b + sizeof b, ' ');
+    right(b + 4, i);
+    if (reported) b[4] = '*';
+    for (std::size_t k = 0; k < 8; ++k)
+        b[6 + k] = (e.shortname[k] >= 0x20 && e.shortname[k] < 0x7F) ? e.shortname[k] : '.';
+    right(b + 23, e.dh.drvsize);
+    right(b + 30, body_length(e));
+    right(b + 42, e.drvaddr);
+    right(b + 48, 1980 + (e.date >> 9));
+    b[48] = b[51] = '-';
+    two_at(b + 49, (e.date >> 5) & 15);
+    two_at(b + 52, e.date & 31);
+    two_at(b + 55, e.time >> 11);
+    b[57] = b[60] = ':';
+    two_at(b + 58, (e.time >> 5) & 63);
+    two_at(b + 61, (e.time & 31) * 2);
+    field_at(b + 65, e.dh.class_.data(), e.dh.class_.size());
     if (is_manager_name(e.shortname)) {
         // The family and the version as the check reports them.
-        l.text(ascii::upper(e.shortname[0]) == 'Q' ? "QUILDOR " : "PELLDOR ")
-            .text(version_text(e.dh.quildor_version));
+        const std::string version = version_text(e.dh.quildor_version);
+        std::copy_n(ascii::upper(e.shortname[0]) == 'Q' ? "QUILDOR " : "PELLDOR ", 8, b + 81);
+        std::copy(version.begin(), version.end(), b + 89);
     }
-    l.to(class_at + 30);
-    field(l, reinterpret_cast<const char*>(e.dh.longname.data()), e.dh.longname.size());
-    l.print();
+    field_at(b + 95, reinterpret_cast<const char*>(e.dh.longname.data()), e.dh.longname.size());
+    std::size_t n = 95 + 38;
+    while (n > 0 && b[n - 1] == ' ')
+        --n;
+    b[n++] = '\n';
+    put_out(std::string_view(b, n));
 }
 
 void say_path(const std::string& path, std::string_view rest)
@@ -233,7 +254,7 @@ int run_list(const std::string& path)
     host::far_array<body_span> spans;
     if (v.has_count && v.count >= 0 && v.count <= MAX_ENTRIES) {
         const auto n = static_cast<std::size_t>(v.count);
-        if (!entries.allocate(n) || !spans.allocate(n)) {
+        if (!entries.allocate(n, false) || !spans.allocate(n, false)) {
             host::close(f);
             say_path(path, ": not enough memory to list it\n");
             return 1;

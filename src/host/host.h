@@ -143,10 +143,10 @@ public:
     const far_block& bytes() const { return block_; }
     far_block& bytes_mut() { return block_; }
     void reset() { block_.reset(); }
-    // count records, zero-filled; false when there is no memory.
-    bool allocate(std::size_t count)
+    // count records, zero-filled unless asked not to; false when there is no memory.
+    bool allocate(std::size_t count, bool zeroed = true)
     {
-        block_ = alloc_far(count * sizeof(T), true);
+        block_ = alloc_far(count * sizeof(T), zeroed);
         return static_cast<bool>(block_);
     }
 
