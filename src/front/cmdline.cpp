@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "text/ascii.h"
 #include "text/run_state.h"
+#include "text/utf8.h"
 
 namespace vordant {
 
@@ -38,11 +39,14 @@ path_parts split_path(const std::string& path)
     }
     const std::size_t dot = path.find_last_of('.');
     std::size_t name_end = path.size();
+    // The format's naming rule counts characters, which are bytes on MS-DOS.
+    const bool utf8_names = host::names_are_utf8();
+    const std::string_view whole = path;
     if (dot != std::string::npos && dot >= name_at) {
-        p.ext = path.substr(dot, 4);
+        p.ext = utf8::first_characters(whole.substr(dot), 4, utf8_names);
         name_end = dot;
     }
-    p.name = path.substr(name_at, name_end - name_at).substr(0, 8);
+    p.name = utf8::first_characters(whole.substr(name_at, name_end - name_at), 8, utf8_names);
     return p;
 }
 

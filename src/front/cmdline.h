@@ -16,8 +16,8 @@ constexpr std::int16_t MODE_REMOVE_OTHER = -1;
 struct path_parts {
     std::string drive;  // a letter and a colon, or empty
     std::string dir;    // with its trailing separator, or empty
-    std::string name;   // at most 8 characters
-    std::string ext;    // the dot and at most 3 more, or empty
+    std::string name;   // at most 8 characters (code points where names are UTF-8)
+    std::string ext;    // the dot and at most 3 more characters, or empty
 };
 
 path_parts split_path(const std::string& path);

@@ -1,7 +1,9 @@
 // The host layer's core, the same on every host: the table of open files with their positions,
-// the loops that move whole counts, the fault seam's checks, and the program's ending.
+// the loops that move whole counts, the temporary file's rule and its owner, the replacement,
+// the fault seam's checks, the endings and the program's ending.
 #include <array>
 
+#include "host/backup.h"
 #include "host/host.h"
 #include "host/seam.h"
 #include "host/system.h"
@@ -46,12 +48,67 @@ file open_read(const std::string& path)
     return take(h);
 }
 
+namespace {
+
+// The endings held for as long as it lives.
+class endings_held {
+public:
+    endings_held() { sys::hold_endings(); }
+    ~endings_held() { sys::release_endings(); }
+    endings_held(const endings_held&) = delete;
+    endings_held& operator=(const endings_held&) = delete;
+};
+
+// The temporary file that the run owns: its path as the caller names it, and its system name,
+// which the handler of the endings reads through sys::ending. Changed with the endings held.
+std::string owned_path;
+std::string owned_name;
+
+void own(const std::string& path, const std::string& name)
+{
+    owned_path = path;
+    owned_name = name;
+    sys::ending.temporary = owned_name.c_str();
+}
+
+void disown()
+{
+    sys::ending.temporary = nullptr;
+    owned_path.clear();
+}
+
+bool owns(const std::string& path) { return sys::ending.temporary && path == owned_path; }
+
+}  // namespace
+
 file open_rw_create(const std::string& path)
 {
+    // The rule of the temporary file, for every host: what stands under the name is opened as
+    // it is and looked at through the handle; only a regular file with this one name, no link,
+    // is truncated and becomes the run's own. Anything else is left exactly as it was.
+    if (seam::fail("open_rw_create") || sys::is_readonly(path)) return no_file;
+    const endings_held held;
     sys::handle h;
-    if (seam::fail("open_rw_create") || sys::is_readonly(path) || !sys::open_rw_create(path, h))
+    std::string name;
+    if (!sys::open_as_is(path, h, name)) return no_file;
+    const sys::object_seen seen = sys::look_at(h, name);
+    if (!seen.regular || seen.link || seen.names != 1) {
+        sys::close(h);
         return no_file;
-    return take(h);
+    }
+    own(path, name);
+    if (!sys::take_over(h)) {
+        sys::close(h);
+        sys::remove_name(owned_name.c_str());
+        disown();
+        return no_file;
+    }
+    const file f = take(h);
+    if (f == no_file) {
+        sys::remove_name(owned_name.c_str());
+        disown();
+    }
+    return f;
 }
 
 namespace {
@@ -143,8 +200,11 @@ void close(file f)
 
 bool remove(const std::string& path)
 {
-    if (seam::fail("remove")) return false;
-    return !sys::is_readonly(path) && sys::remove(path);
+    if (seam::fail("remove") || sys::is_readonly(path)) return false;
+    const endings_held held;
+    if (!sys::remove(path)) return false;
+    if (owns(path)) disown();
+    return true;
 }
 
 bool is_directory(const std::string& path) { return !seam::fail("is_directory") && sys::is_directory(path); }
@@ -166,16 +226,34 @@ std::string link_dir(const std::string& path) { return sys::link_dir(path); }
 
 bool replace(const std::string& from, const std::string& to)
 {
-    return !seam::fail("replace") && sys::replace(from, to);
+    if (seam::fail("replace")) return false;
+    const endings_held held;
+    bool done;
+    if (sys::renames_over()) {
+        done = sys::replace(from, to);
+    } else {
+        // No rename over a file: the set file steps aside to a backup name first, and an ending
+        // on the way makes it whole again.
+        sys::ending.replacing = to.c_str();
+        done = backup::replace(from, to);
+        sys::ending.replacing = nullptr;
+    }
+    if (done && owns(from)) disown();
+    return done;
 }
 
-void recover(const std::string& set, const std::string& temp) { sys::recover(set, temp); }
+void recover(const std::string& set, const std::string& temp)
+{
+    if (!sys::renames_over()) backup::recover(set, temp);
+}
 
 bool lock_dir_of(const std::string& path) { return !seam::fail("lock_dir_of") && sys::lock_dir_of(path); }
 
 void release_locks() { sys::release_locks(); }
 
 bool slash_is_root() { return sys::slash_is_root(); }
+
+bool names_are_utf8() { return sys::names_are_utf8(); }
 
 void arguments(int& argc, char**& argv) { sys::arguments(argc, argv); }
 
@@ -217,6 +295,18 @@ void exit(int status)
 {
     seam::finish();
     sys::terminate(status & 0xFF);
+}
+
+sys::ending_state sys::ending;
+
+void sys::interrupted()
+{
+    hold_endings();
+    const char* temporary = ending.temporary;
+    if (const char* set = ending.replacing; set && temporary) backup::recover(set, temporary);
+    if (temporary) remove_name(temporary);
+    restore_console();
+    end_now(1);
 }
 
 }  // namespace host

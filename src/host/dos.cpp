@@ -1,7 +1,6 @@
 // The system calls of the host layer on MS-DOS, over INT 21h.
 #include <array>
 
-#include "host/backup.h"
 #include "host/dos_int21.h"
 #include "host/system.h"
 
@@ -98,14 +97,44 @@ bool open_read(const std::string& path, handle& h)
     return file_handle(int21(r), h);
 }
 
-bool open_rw_create(const std::string& path, handle& h)
+bool open_as_is(const std::string& path, handle& h, std::string& name)
 {
-    // Function 3Ch creates the file, or truncates a leftover.
+    // An existing file opened as it is (3Dh), or a new one made (5Bh); a device is opened too,
+    // to be refused when it is looked at.
+    name = path;
     regs r;
-    r.ax = 0x3C00;
-    r.cx = 0;
+    r.ax = 0x3D02;
     r.dx = near(path.c_str());
-    return file_handle(int21(r), h);
+    regs opened = int21(r);
+    if (opened.carry && opened.ax == 2) {
+        r.ax = 0x5B00;
+        r.cx = 0;
+        opened = int21(r);
+    }
+    if (opened.carry) return false;
+    h = opened.ax;
+    return true;
+}
+
+object_seen look_at(handle h, const std::string&)
+{
+    // MS-DOS has no links, and one name a file.
+    object_seen seen;
+    seen.regular = !is_device(h16(h));
+    seen.names = 1;
+    return seen;
+}
+
+bool take_over(handle h)
+{
+    // A write of no bytes at the start cuts the file there.
+    if (!seek_to(h, 0)) return false;
+    regs r;
+    r.ax = 0x4000;
+    r.bx = h16(h);
+    r.cx = 0;
+    r.dx = 0;
+    return !int21(r).carry;
 }
 
 std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos)
@@ -145,6 +174,14 @@ bool remove(const std::string& path)
     return !int21(r).carry;
 }
 
+void remove_name(const char* name)
+{
+    regs r;
+    r.ax = 0x4100;
+    r.dx = near(name);
+    int21(r);
+}
+
 bool is_directory(const std::string& path)
 {
     const long a = attributes(path);
@@ -172,10 +209,9 @@ void adopt_attributes(handle, const std::string&) {}
 
 std::string link_dir(const std::string&) { return {}; }
 
-// MS-DOS renames onto no existing name: the set file steps aside to a backup name first.
-bool replace(const std::string& from, const std::string& to) { return backup::replace(from, to); }
-
-void recover(const std::string& set, const std::string& temp) { backup::recover(set, temp); }
+// MS-DOS renames onto no existing name: the core replaces through a backup name (rename_new).
+bool renames_over() { return false; }
+bool replace(const std::string&, const std::string&) { return false; }
 
 bool rename_new(const std::string& from, const std::string& to)
 {
@@ -201,11 +237,49 @@ bool lock_dir_of(const std::string&) { return true; }
 void release_locks() {}
 
 bool slash_is_root() { return false; }
+bool names_are_utf8() { return false; }
 
 // The words of the command line are the program's bytes already.
 void arguments(int&, char**&) {}
 
-void start() {}
+}  // namespace host::sys
+
+// Ctrl-C and Ctrl-Break reach the program through INT 23h, inside a DOS call, with the registers
+// of that call: DS may name a far block, and the upper half of ESP is not known to be clear.
+extern "C" {
+extern char dos_ctrl_c_entry[];
+[[noreturn]] void dos_ctrl_c() { host::sys::interrupted(); }
+}
+asm(R"(
+    .section .text.dos_ctrl_c_entry,"ax",@progbits
+    .globl dos_ctrl_c_entry
+dos_ctrl_c_entry:
+    push %cs
+    pop %ds
+    push %cs
+    pop %es
+    movzwl %sp, %esp
+    cld
+    calll dos_ctrl_c
+)");
+
+namespace host::sys {
+
+void start()
+{
+    // INT 23h is ours for the run; DOS puts the old one back when the program ends.
+    regs r;
+    r.ax = 0x2523;
+    r.dx = near(dos_ctrl_c_entry);
+    int21(r);
+}
+
+// There is no other thread, and INT 23h comes only inside a DOS call: the core's state is whole
+// whenever it comes, and the handler makes the set file whole itself.
+void hold_endings() {}
+void release_endings() {}
+void restore_console() {}
+void end_now(int status) { dos::terminate(static_cast<std::uint8_t>(status)); }
 
 void out(std::string_view text)
 {

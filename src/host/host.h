@@ -66,6 +66,9 @@ void release_locks();
 
 // True where a path that begins with "/" names the root of the file system.
 bool slash_is_root();
+// True where names are UTF-8 (POSIX; Windows, whose command line arrives as UTF-8), so that a
+// character of a name may be several bytes; on MS-DOS a character is a byte.
+bool names_are_utf8();
 
 // The words of the command line in the program's bytes: on Windows from the UTF-16 command line
 // as UTF-8, so that names outside the ANSI code page arrive whole; elsewhere as they came.

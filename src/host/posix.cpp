@@ -95,37 +95,7 @@ std::string final_target(const std::string& p)
     return target;
 }
 
-// The temporary file that this run created or truncated: a signal that ends the run removes
-// it. Set and cleared with the signals below blocked, so that the handler never sees a name
-// that has already become the set file's.
-std::string owned_name;
-const char* volatile owned = nullptr;
-
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Blocks the signals that end a run for as long as it lives.
-class signal_guard {
-public:
-    signal_guard()
-    {
-        sigset_t block;
-        sigemptyset(&block);
-        for (int sig : ending_signals)
-            sigaddset(&block, sig);
-        ::sigprocmask(SIG_BLOCK, &block, &saved_);
-    }
-    ~signal_guard() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    signal_guard(const signal_guard&) = delete;
-    signal_guard& operator=(const signal_guard&) = delete;
-
-private:
-    sigset_t saved_;
-};
-
-void disown(const std::string& resolved)
-{
-    if (owned && resolved == owned_name) owned = nullptr;
-}
 
 bool sync_dir(const std::string& dir)
 {
@@ -152,24 +122,34 @@ bool open_read(const std::string& path, handle& h)
     return true;
 }
 
-bool open_rw_create(const std::string& path, handle& h)
+bool open_as_is(const std::string& path, handle& h, std::string& name)
 {
-    // Only a regular file of its own: never through a link, never another name of a file
-    // elsewhere, and readable by its owner alone until it takes the set file's place.
-    const signal_guard guard;
-    const std::string p = resolve(path);
-    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    // Never through a link; a FIFO opens without waiting, to be refused when it is looked at.
+    name = resolve(path);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fcntl(fd, F_SETFL, 0) != 0 ||
-        ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
-        ::close(fd);
-        return false;
-    }
-    owned_name = p;
-    owned = owned_name.c_str();
     h = fd;
     return true;
+}
+
+object_seen look_at(handle h, const std::string& name)
+{
+    object_seen seen;
+    struct stat st {};
+    struct stat named {};
+    if (::fstat(fd_of(h), &st) != 0) return seen;
+    seen.regular = S_ISREG(st.st_mode);
+    seen.names = static_cast<std::uint32_t>(st.st_nlink);
+    // The name must still be this very file, and no link to it.
+    seen.link = ::lstat(name.c_str(), &named) != 0 || S_ISLNK(named.st_mode) || named.st_dev != st.st_dev ||
+                named.st_ino != st.st_ino;
+    return seen;
+}
+
+bool take_over(handle h)
+{
+    const int fd = fd_of(h);
+    return ::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0600) == 0;
 }
 
 std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos)
@@ -198,14 +178,9 @@ bool sync(handle h) { return ::fsync(fd_of(h)) == 0; }
 
 void close(handle h) { ::close(fd_of(h)); }
 
-bool remove(const std::string& path)
-{
-    const signal_guard guard;
-    const std::string p = resolve(path);
-    if (::unlink(p.c_str()) != 0) return false;
-    disown(p);
-    return true;
-}
+bool remove(const std::string& path) { return ::unlink(resolve(path).c_str()) == 0; }
+
+void remove_name(const char* name) { ::unlink(name); }
 
 bool is_directory(const std::string& path)
 {
@@ -244,13 +219,8 @@ std::string link_dir(const std::string& path)
 bool replace(const std::string& from, const std::string& to)
 {
     // A set file reached through a symbolic link: the file it names is replaced, the link stays.
-    const std::string src = resolve(from);
     const std::string dst = final_target(resolve(to));
-    {
-        const signal_guard guard;
-        if (::rename(src.c_str(), dst.c_str()) != 0) return false;
-        disown(src);
-    }
+    if (::rename(resolve(from).c_str(), dst.c_str()) != 0) return false;
     sync_dir(parent_of(dst));
     return true;
 }
@@ -266,8 +236,8 @@ bool exists(const std::string& path) { return present(resolve(path)); }
 
 void commit_dir(const std::string& path) { sync_dir(parent_of(resolve(path))); }
 
-// The replacement is one atomic rename: there is never anything to recover.
-void recover(const std::string&, const std::string&) {}
+// The replacement is one atomic rename.
+bool renames_over() { return true; }
 
 namespace {
 
@@ -315,13 +285,32 @@ void release_locks()
 }
 
 bool slash_is_root() { return true; }
+bool names_are_utf8() { return true; }
 
 namespace {
 
 struct termios saved_tty;
 volatile sig_atomic_t tty_raw = 0;
 
-void restore_tty()
+// SIGINT, SIGTERM and SIGHUP end the run through the core (host/system.h).
+void on_ending_signal(int) { interrupted(); }
+
+// Any other signal that ends the program during the key wait must not leave the terminal raw.
+void on_other_signal(int sig)
+{
+    restore_console();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+sigset_t held_mask;
+
+}  // namespace
+
+// The words of the command line are the program's bytes already.
+void arguments(int&, char**&) {}
+
+void restore_console()
 {
     if (tty_raw) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_tty);
@@ -329,27 +318,18 @@ void restore_tty()
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP end the run as a failure: the terminal restored, the temporary
-// file that the run made removed.
-void on_ending_signal(int)
+void hold_endings()
 {
-    restore_tty();
-    if (const char* name = owned) ::unlink(name);
-    ::_exit(1);
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : ending_signals)
+        sigaddset(&block, sig);
+    ::sigprocmask(SIG_BLOCK, &block, &held_mask);
 }
 
-// Any other signal that ends the program during the key wait must not leave the terminal raw.
-void on_other_signal(int sig)
-{
-    restore_tty();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
+void release_endings() { ::sigprocmask(SIG_SETMASK, &held_mask, nullptr); }
 
-}  // namespace
-
-// The words of the command line are the program's bytes already.
-void arguments(int&, char**&) {}
+void end_now(int status) { ::_exit(status); }
 
 void start()
 {
@@ -391,7 +371,7 @@ int read_key()
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         while ((got = ::read(STDIN_FILENO, &c, 1)) < 0 && errno == EINTR) {
         }
-        restore_tty();
+        restore_console();
     } else {
         while ((got = ::read(STDIN_FILENO, &c, 1)) < 0 && errno == EINTR) {
         }

@@ -2,7 +2,9 @@
 //   VORDANT_FAIL_AT=N  host call N fails as the system would make it fail
 //   VORDANT_KILL_AT=N  the program is killed with SIGKILL once host call N has returned
 //   VORDANT_CALL_LOG=F the calls of the run, one name a line, are written to F at exit
-//   VORDANT_SIGNAL_AT=N and VORDANT_SIGNAL=S  signal S is raised once host call N has returned (POSIX)
+//   VORDANT_SIGNAL_AT=N and VORDANT_SIGNAL=S  signal S is raised once host call N has returned;
+//                      on Windows the console event of that signal is delivered as the console
+//                      delivers it (SIGINT Ctrl-C, SIGTERM Ctrl-Break, SIGHUP close)
 #include "host/seam.h"
 
 #ifdef _WIN32
@@ -11,6 +13,7 @@
 #include <signal.h>
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,15 +61,33 @@ settings& state()
     return s;
 }
 
+// Delivers the ending of signal `sig` as the system does.
+void deliver(long sig)
+{
+#ifdef _WIN32
+    // The console starts a thread of the process at CtrlRoutine with the event: so does this.
+    const DWORD event = sig == 15 ? CTRL_BREAK_EVENT : sig == 1 ? CTRL_CLOSE_EVENT : CTRL_C_EVENT;
+    auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
+    if (!routine)
+        routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+    if (!routine) return;
+    const HANDLE t = CreateThread(nullptr, 0, routine,
+                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
+    if (t) WaitForSingleObject(t, INFINITE);  // the handler ends the process; what is left goes on
+#else
+    ::raise(static_cast<int>(sig));
+#endif
+}
+
 }  // namespace
 
 bool fail(const char* name)
 {
     settings& s = state();
     if (s.kill_at > 0 && s.calls == s.kill_at) die();  // call kill_at has returned
-#ifndef _WIN32
-    if (s.signal_at > 0 && s.calls == s.signal_at) ::raise(static_cast<int>(s.signal));
-#endif
+    if (s.signal_at > 0 && s.calls == s.signal_at) deliver(s.signal);
     ++s.calls;
     if (s.log) s.names.push_back(name);
     return s.calls == s.fail_at;

@@ -4,6 +4,7 @@
 //   VORDANT_KILL_AT=N  the program stops with function 4Ch once host call N has returned, with no
 //                      clean-up at all, as a reset stops it; its status is then 99
 //   VORDANT_CALL_LOG=F the calls of the run, one name a line, are written to F at exit
+//   VORDANT_SIGNAL_AT=N Ctrl-C is pressed once host call N has returned: INT 23h, as DOS calls it
 #include "host/dos_int21.h"
 #include "host/seam.h"
 
@@ -18,6 +19,7 @@ struct settings {
     bool loaded = false;
     long fail_at = 0;
     long kill_at = 0;
+    long signal_at = 0;
     char log_path[80] = {};
     char log[2048] = {};
     std::size_t log_used = 0;
@@ -52,6 +54,7 @@ void load()
         };
         if (starts_with(entry, "VORDANT_FAIL_AT=")) s.fail_at = number("VORDANT_FAIL_AT=");
         if (starts_with(entry, "VORDANT_KILL_AT=")) s.kill_at = number("VORDANT_KILL_AT=");
+        if (starts_with(entry, "VORDANT_SIGNAL_AT=")) s.signal_at = number("VORDANT_SIGNAL_AT=");
         if (starts_with(entry, "VORDANT_CALL_LOG=")) {
             const char* p = entry + __builtin_strlen("VORDANT_CALL_LOG=");
             std::size_t i = 0;
@@ -76,6 +79,7 @@ bool fail(const char* name)
 {
     if (!s.loaded) load();
     if (s.kill_at > 0 && s.calls == s.kill_at) dos::terminate(STOPPED);  // call kill_at has returned
+    if (s.signal_at > 0 && s.calls == s.signal_at) asm volatile("int $0x23" ::: "memory");
     ++s.calls;
     note(name);
     return s.calls == s.fail_at;

@@ -12,9 +12,27 @@ namespace host::sys {
 // A system file handle, wide enough for every host's kind of handle.
 using handle = std::intptr_t;
 
-// Each open gives false when the file cannot be opened as the host layer's open promises.
+// Gives false when the file cannot be opened as the host layer's open_read promises.
 bool open_read(const std::string& path, handle& h);
-bool open_rw_create(const std::string& path, handle& h);
+
+// What stands under a name, as seen through a handle opened on it.
+struct object_seen {
+    bool regular = false;     // a plain file: no directory, FIFO or device
+    bool link = false;        // a symbolic link or reparse point, or a file whose own name is another
+    std::uint32_t names = 0;  // its count of names (hard links)
+};
+
+// The three steps of the temporary file's open, which the core takes in this order so that no
+// host can skip the look (host/core.cpp):
+// - open_as_is opens `path` for reading and writing as it stands: it truncates nothing, follows
+//   no link, waits on nothing (a FIFO), and creates a file readable and writable by its owner
+//   alone when nothing stands there. `name` is what the system calls the file, for the handler
+//   of the endings below.
+// - look_at tells what the handle has opened, before a byte of it changes.
+// - take_over truncates the file and makes it readable and writable by its owner alone.
+bool open_as_is(const std::string& path, handle& h, std::string& name);
+object_seen look_at(handle h, const std::string& name);
+bool take_over(handle h);
 // One positioned transfer of at most n bytes: the count moved (0 at the end of the file), or -1.
 std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos);
 std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos);
@@ -26,6 +44,8 @@ bool sync(handle h);
 void close(handle h);
 
 bool remove(const std::string& path);
+// Removes a file by its system name; safe in the handler of an ending (a signal on POSIX).
+void remove_name(const char* name);
 bool is_directory(const std::string& path);
 bool is_readonly(const std::string& path);
 void clear_readonly(const std::string& path);
@@ -37,21 +57,47 @@ bool rename_new(const std::string& from, const std::string& to);
 bool exists(const std::string& path);
 // Makes the changes to the directory that holds `path` durable, as far as the host allows.
 void commit_dir(const std::string& path);
-// Makes the set file whole after an interrupted replacement (host/backup.h), where replacements
-// go through a backup; elsewhere nothing.
-void recover(const std::string& set, const std::string& temp);
+// True where a file can be renamed over another in one step; elsewhere (MS-DOS) the core
+// replaces a set file through a backup name (host/backup.h).
+bool renames_over();
 bool lock_dir_of(const std::string& path);
 void release_locks();
 bool slash_is_root();
+bool names_are_utf8();
 
 // Gives back a far block (host/host.h) by the reference that its allocation gave.
 void free_far(std::uintptr_t base);
 
 void arguments(int& argc, char**& argv);
+// Prepares the process: a closed output never stops it, and the half's handler of the endings
+// (below) is installed.
 void start();
 void out(std::string_view text);
 int read_key();
 // Flushes standard output and ends the process with this status (0 to 255).
 [[noreturn]] void terminate(int status);
+
+// The endings: what stops a run from outside. POSIX: SIGINT, SIGTERM and SIGHUP; Windows: the
+// console's Ctrl-C, Ctrl-Break and close events; MS-DOS: Ctrl-C and Ctrl-Break (INT 23h). Each
+// half's handler calls the core's `interrupted`, which makes the set file whole where a
+// replacement through a backup was under way, removes the temporary file that the run owns,
+// restores the console and ends the run with status 1.
+//
+// The core changes what the handler sees (below) only while the endings are held, so that the
+// handler never removes a file whose name has already become the set file's. hold_endings and
+// release_endings do not nest.
+void hold_endings();
+void release_endings();
+// What the handler works on: system names, or null.
+struct ending_state {
+    const char* volatile temporary = nullptr;  // the temporary file that the run owns
+    const char* volatile replacing = nullptr;  // the set file, while it is replaced through a backup
+};
+extern ending_state ending;
+[[noreturn]] void interrupted();  // the core's, for the halves' handlers
+// Puts the console back as it was before the key wait changed it; safe in a handler.
+void restore_console();
+// Ends the process at once with this status, without flushing; safe in a handler.
+[[noreturn]] void end_now(int status);
 
 }  // namespace host::sys

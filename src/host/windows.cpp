@@ -1,7 +1,4 @@
 // The system calls of the host layer on Windows.
-#include <conio.h>
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -80,17 +77,22 @@ bool open_read(const std::string& path, handle& h)
     return true;
 }
 
-bool open_rw_create(const std::string& path, handle& h)
+bool open_as_is(const std::string& path, handle& h, std::string& name)
 {
-    const HANDLE w =
-        CreateFileW(wpath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (w == INVALID_HANDLE_VALUE) return false;
-    if (!SetEndOfFile(w)) {  // a leftover is truncated
-        CloseHandle(w);
-        return false;
-    }
-    h = ours(w);
+    // The object under the name itself, not what a reparse point names. What is there is opened
+    // as it is; only where nothing is there is a file made, so that a link the system follows
+    // unseen (a dangling one under Wine) never makes a file elsewhere. Without backup semantics a
+    // directory cannot be opened.
+    name = path;
+    const std::wstring w = wpath(path);
+    auto open = [&](DWORD how) {
+        return CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, how, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    };
+    HANDLE opened = open(OPEN_EXISTING);
+    if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) opened = open(CREATE_NEW);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    h = ours(opened);
     return true;
 }
 
@@ -122,6 +124,8 @@ void close(handle h) { CloseHandle(win(h)); }
 
 bool remove(const std::string& path) { return DeleteFileW(wpath(path).c_str()); }
 
+void remove_name(const char* name) { DeleteFileW(wpath(name).c_str()); }
+
 bool is_directory(const std::string& path)
 {
     const DWORD a = attributes(path);
@@ -143,26 +147,91 @@ void clear_readonly(const std::string& path)
 
 namespace {
 
-// The file that a symbolic link names, in full; empty when `path` is no link.
+// The full name of the file behind a handle (Vista and later), in the \\?\ form; false where the
+// system cannot tell it (Windows XP, which has no symbolic links either).
+bool final_name(HANDLE f, std::wstring& name)
+{
+    using get_final_fn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    static const auto get_final = reinterpret_cast<get_final_fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (!get_final) return false;
+    std::vector<wchar_t> buf(32768);
+    const DWORD n = get_final(f, buf.data(), static_cast<DWORD>(buf.size()), 0 /* FILE_NAME_NORMALIZED */);
+    if (n == 0 || n >= buf.size()) return false;
+    name.assign(buf.data(), n);
+    return true;
+}
+
+// The full name of the file or directory `path` names, following links.
+bool final_name_of(const std::string& path, std::wstring& name)
+{
+    const HANDLE f = CreateFileW(wpath(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    const bool ok = final_name(f, name);
+    CloseHandle(f);
+    return ok;
+}
+
+bool same_ignoring_case(std::wstring a, std::wstring b)
+{
+    if (a.size() != b.size()) return false;
+    CharUpperBuffW(a.data(), static_cast<DWORD>(a.size()));
+    CharUpperBuffW(b.data(), static_cast<DWORD>(b.size()));
+    return a == b;
+}
+
+// True when the file behind h is `path` itself, in its own directory: a link that the system
+// does not show as a reparse point (a file system's own links, under Wine the host's) names
+// another file there.
+bool is_under_its_own_name(HANDLE h, const std::string& path)
+{
+    std::wstring file;
+    if (!final_name(h, file)) return true;  // nothing to tell by: the reparse point test stands alone
+    const std::size_t cut = path.find_last_of("\\/:");
+    const std::string dir = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+    std::wstring in;
+    if (!final_name_of(dir, in)) return false;
+    if (in.empty() || in.back() != L'\\') in += L'\\';
+    return same_ignoring_case(file, in + widen(path.substr(cut == std::string::npos ? 0 : cut + 1)));
+}
+
+// The file that a symbolic link names, in full; empty when `path` is no link. A link that the
+// system does not show as a reparse point counts too: the file it reaches has another name.
 std::string link_target(const std::string& path)
 {
-    const DWORD a = attributes(path);
-    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
-    // Vista and later name the file behind a handle; Windows XP has no symbolic links to follow.
-    using final_name = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-    const auto get_final = reinterpret_cast<final_name>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-    if (!get_final) return {};
     const HANDLE f = CreateFileW(wpath(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (f == INVALID_HANDLE_VALUE) return {};
-    std::vector<wchar_t> name(32768);
-    const DWORD n = get_final(f, name.data(), static_cast<DWORD>(name.size()), 0 /* FILE_NAME_NORMALIZED */);
+    const DWORD a = attributes(path);
+    const bool linked = (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+                        !is_under_its_own_name(f, path);
+    std::wstring name;
+    const bool named = linked && final_name(f, name);
     CloseHandle(f);
-    return n > 0 && n < name.size() ? narrow(std::wstring(name.data(), n)) : std::string();
+    return named ? narrow(name) : std::string();
 }
 
 }  // namespace
+
+object_seen look_at(handle h, const std::string& name)
+{
+    object_seen seen;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(win(h), &info)) return seen;
+    seen.regular =
+        GetFileType(win(h)) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    seen.names = info.nNumberOfLinks;
+    seen.link =
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_under_its_own_name(win(h), name);
+    return seen;
+}
+
+bool take_over(handle h)
+{
+    LARGE_INTEGER zero{};
+    return SetFilePointerEx(win(h), zero, nullptr, FILE_BEGIN) && SetEndOfFile(win(h));
+}
 
 void adopt_attributes(handle, const std::string&) {}
 
@@ -195,8 +264,8 @@ bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_A
 
 void commit_dir(const std::string&) {}
 
-// The replacement is one MoveFileEx: there is never anything to recover.
-void recover(const std::string&, const std::string&) {}
+// The replacement is one MoveFileEx.
+bool renames_over() { return true; }
 
 namespace {
 
@@ -252,6 +321,7 @@ void release_locks()
 }
 
 bool slash_is_root() { return false; }
+bool names_are_utf8() { return true; }
 
 }  // namespace host::sys
 
@@ -286,34 +356,90 @@ void arguments(int& argc, char**& argv)
     argv = pointers.data();
 }
 
-void start() {}
+namespace {
+
+// The console's input mode before the key wait changed it, while it is changed.
+DWORD saved_input_mode = 0;
+volatile LONG input_mode_changed = 0;
+
+// The endings are console events, delivered on a thread of their own: the section keeps the
+// handler out while the core changes what it sees, and keeps the run from ending as the handler
+// ends it.
+struct section {
+    CRITICAL_SECTION cs;
+    section() { InitializeCriticalSection(&cs); }
+} endings;
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) interrupted();
+    return FALSE;
+}
+
+HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+}  // namespace
+
+void hold_endings() { EnterCriticalSection(&endings.cs); }
+
+void release_endings() { LeaveCriticalSection(&endings.cs); }
+
+void restore_console()
+{
+    if (InterlockedExchange(&input_mode_changed, 0))
+        SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_input_mode);
+}
+
+void end_now(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+void start() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 void out(std::string_view text)
 {
-    static const bool text_mode = [] {
-        _setmode(_fileno(stdout), _O_TEXT);  // every "\n" goes out as CR LF
-        return true;
-    }();
-    (void)text_mode;
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // Text mode, unbuffered: every "\n" goes out as CR LF, and a run that an ending stops has
+    // shown all that it printed. A failed write is no concern of the run's.
+    char buf[512];
+    std::size_t n = 0;
+    auto flush = [&] {
+        DWORD put = 0;
+        for (std::size_t done = 0; done < n; done += put)
+            if (!WriteFile(output(), buf + done, static_cast<DWORD>(n - done), &put, nullptr) || put == 0)
+                break;
+        n = 0;
+    };
+    for (const char c : text) {
+        if (n + 2 > sizeof buf) flush();
+        if (c == '\n') buf[n++] = '\r';
+        buf[n++] = c;
+    }
+    flush();
 }
 
 int read_key()
 {
-    std::fflush(stdout);
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode)) return _getch();  // no echo, no line wait
     unsigned char c = 0;
     DWORD got = 0;
+    if (in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode)) {
+        // One key, no echo, no wait for a line; Ctrl-C stays an ending, not a key.
+        saved_input_mode = mode;
+        InterlockedExchange(&input_mode_changed, 1);
+        SetConsoleMode(
+            in, (mode | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+        const BOOL ok = ReadConsoleA(in, &c, 1, &got, nullptr);
+        restore_console();
+        return ok && got == 1 ? c : -1;
+    }
     if (!ReadFile(in, &c, 1, &got, nullptr) || got != 1) return -1;
     return c;
 }
 
 void terminate(int status)
 {
-    std::fflush(stdout);
-    std::exit(status);
+    // An ending that is under way ends the run with its own status.
+    hold_endings();
+    ExitProcess(static_cast<UINT>(status));
 }
 
 }  // namespace host::sys

@@ -1,9 +1,8 @@
-// Unusual and hostile objects around a set file: links, FIFOs, other owners, signals, a closed
-// output. Each row gives the objects before and after the run, byte for byte and bit for bit.
+// Unusual and hostile objects around a set file: links, FIFOs, directories, other owners, signals
+// (console events on Windows, Ctrl-C on MS-DOS), a closed output. Each row gives the objects before
+// and after the run, byte for byte and bit for bit; a row that the host cannot set up is skipped,
+// with the reason.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +20,7 @@ struct object {
     std::string path;
     char type;          // 'f' file, 'l' symbolic link, 'p' FIFO, 'd' directory; 'h' (before only): hard link
     std::string data;   // a file's bytes, a link's target (for 'h': the path it is a second name of)
-    unsigned mode = 0;  // permission bits, not for links
+    unsigned mode = 0;  // permission bits, not for links (compared where the host has them)
     int uid = -1;       // -1: the test's own user and group
     int gid = -1;
     bool operator==(const object&) const = default;
@@ -34,6 +33,12 @@ std::ostream& operator<<(std::ostream& os, const object& o)
     if (o.type == 'l') return os << "-> " << o.data;
     return os << o.data.size() << " bytes";
 }
+
+// The signals by their POSIX numbers, which the seam takes on every host.
+constexpr int HUP = 1, INT = 2, KILL = 9, TERM = 15;
+
+// Permission bits and owners exist on POSIX only.
+constexpr bool has_modes = !fixture::on_windows && !fixture::on_dos;
 
 std::string text(const bytes& b) { return std::string(b.begin(), b.end()); }
 object file(const std::string& path, const bytes& b, unsigned mode = 0644, int uid = -1, int gid = -1)
@@ -49,10 +54,12 @@ object hard_link(const std::string& path, const std::string& to) { return {path,
 object fifo(const std::string& path) { return {path, 'p', "", 0644}; }
 object dir(const std::string& path, unsigned mode = 0755) { return {path, 'd', "", mode}; }
 
-void arrange(const fixture::temp_dir& d, const std::vector<object>& objects)
+// Makes the objects; the reason when this host cannot make one of them.
+std::string arrange(const fixture::temp_dir& d, const std::vector<object>& objects)
 {
     for (const object& o : objects) {
         const std::string p = d / o.path;
+        bool made = true;
         switch (o.type) {
         case 'd':
             fixture::make_dir(p);
@@ -61,21 +68,21 @@ void arrange(const fixture::temp_dir& d, const std::vector<object>& objects)
             fixture::write_file(p, o.data);
             break;
         case 'l':
-            ASSERT_EQ(::symlink(o.data.c_str(), p.c_str()), 0) << p;
+            made = fixture::make_symlink(p, o.data);
             break;
         case 'h':
-            ASSERT_EQ(::link((d / o.data).c_str(), p.c_str()), 0) << p;
-            continue;
+            made = fixture::make_hard_link(p, d / o.data);
+            break;
         case 'p':
-            ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
+            made = fixture::make_fifo(p);
             break;
         }
-        if (o.type == 'l') continue;
-        ::chmod(p.c_str(), o.mode);
-        if (o.uid >= 0) {
-            ASSERT_EQ(::lchown(p.c_str(), static_cast<uid_t>(o.uid), static_cast<gid_t>(o.gid)), 0);
-        }
+        if (!made) return fixture::cannot_make(o.type);
+        if (o.type == 'l' || o.type == 'h') continue;
+        if (has_modes) fixture::set_mode(p, o.mode);
+        if (o.uid >= 0 && !fixture::set_owner(p, o.uid, o.gid)) return fixture::cannot_make('o');
     }
+    return {};
 }
 
 // Every object below the directory, without following links.
@@ -83,35 +90,24 @@ std::vector<object> snapshot(const fixture::temp_dir& d)
 {
     std::vector<object> all;
     for (const auto& e : std::filesystem::recursive_directory_iterator(d.path())) {
-        const std::string p = e.path().string();
-        struct stat st {};
-        ::lstat(p.c_str(), &st);
-        object o{e.path().lexically_relative(d.path()).string(), '?', "", st.st_mode & 07777u};
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            o.uid = static_cast<int>(st.st_uid);
-            o.gid = static_cast<int>(st.st_gid);
-        }
-        if (S_ISREG(st.st_mode)) {
-            o.type = 'f';
-            o.data = text(fixture::read_file(p));
-        } else if (S_ISLNK(st.st_mode)) {
-            o.type = 'l';
-            o.data = std::filesystem::read_symlink(e.path()).string();
-            o.mode = 0;
-            o.uid = o.gid = -1;
-        } else if (S_ISFIFO(st.st_mode)) {
-            o.type = 'p';
-        } else if (S_ISDIR(st.st_mode)) {
-            o.type = 'd';
-        }
+        const std::u8string rel = e.path().lexically_relative(d.path()).generic_u8string();
+        const std::string p = d / std::string(rel.begin(), rel.end());
+        const fixture::object_info info = fixture::look(p);
+        object o{std::string(rel.begin(), rel.end()), info.type, "", info.mode, info.uid, info.gid};
+        if (info.type == 'f') o.data = text(fixture::read_file(p));
+        if (info.type == 'l') o = link(o.path, info.target);
         all.push_back(o);
     }
     std::sort(all.begin(), all.end(), [](const object& a, const object& b) { return a.path < b.path; });
     return all;
 }
 
-std::vector<object> sorted(std::vector<object> v)
+// The objects as this host shows them: without permission bits where it has none.
+std::vector<object> as_shown(std::vector<object> v)
 {
+    std::erase_if(v, [](const object& o) { return o.type == 'h'; });
+    for (object& o : v)
+        if (!has_modes) o.mode = 0;
     std::sort(v.begin(), v.end(), [](const object& a, const object& b) { return a.path < b.path; });
     return v;
 }
@@ -127,7 +123,7 @@ struct hostile_case {
     std::vector<object> after;
     bool needs_root = false;
     std::string stop_after = {};  // the test build is stopped once the first call of this name returned
-    int stop_signal = 0;          // by this signal
+    int stop_signal = 0;          // by this signal (on Windows its console event, on MS-DOS Ctrl-C)
     bool output_closed = false;
     int run_as = -1;  // user and group of the run, when >= 0
 };
@@ -140,28 +136,33 @@ long call_index(const hostile_case& c, const std::string& name)
     fixture::temp_dir logdir;
     fixture::run_options opt = fixture::in(d / c.cwd, c.input);
     opt.env = {"VORDANT_CALL_LOG=" + (logdir / "calls")};
-    fixture::run_program(VORDANT_FAULTS_EXE, c.args, opt);
-    const std::vector<std::string> calls = fixture::read_lines(logdir / "calls");
+    fixture::run_program(fixture::faults_program(), c.args, opt);
+    std::vector<std::string> calls = fixture::read_lines(logdir / "calls");
+    for (std::string& call : calls)
+        if (!call.empty() && call.back() == '\r') call.pop_back();
     const auto at = std::find(calls.begin(), calls.end(), name);
     return at == calls.end() ? 0 : static_cast<long>(at - calls.begin()) + 1;
 }
+
+void PrintTo(const hostile_case& c, std::ostream* os) { *os << c.name; }
 
 class Hostile : public testing::TestWithParam<hostile_case> {};
 
 TEST_P(Hostile, TouchesNothingButTheSetFileAndItsTemporaryFile)
 {
     const hostile_case& c = GetParam();
-    if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << "needs root: it sets owners";
+    if ((c.needs_root || c.run_as >= 0) && !fixture::is_root()) GTEST_SKIP() << fixture::cannot_make('o');
+    if (c.output_closed && !has_modes) GTEST_SKIP() << "a closed output is a POSIX pipe's";
     fixture::temp_dir d;
-    arrange(d, c.before);
+    if (const std::string why = arrange(d, c.before); !why.empty()) GTEST_SKIP() << why;
     fixture::run_options opt = fixture::in(d / c.cwd, c.input);
     opt.output_closed = c.output_closed;
     std::string program = fixture::program();
     fixture::temp_dir bin;
     if (c.run_as >= 0) {
         // The other user reaches the set file, and a copy of the program wherever the build is.
-        ::chmod(d.path().c_str(), 0755);
-        ::chmod(bin.path().c_str(), 0755);
+        fixture::set_mode(d.path(), 0755);
+        fixture::set_mode(bin.path(), 0755);
         std::filesystem::copy_file(program, bin / "vordant");
         program = bin / "vordant";
         opt.uid = opt.gid = c.run_as;
@@ -169,17 +170,17 @@ TEST_P(Hostile, TouchesNothingButTheSetFileAndItsTemporaryFile)
     if (!c.stop_after.empty()) {
         const long n = call_index(c, c.stop_after);
         ASSERT_GT(n, 0) << "no call " << c.stop_after;
-        program = VORDANT_FAULTS_EXE;
-        opt.env = c.stop_signal == SIGKILL
+        program = fixture::faults_program();
+        opt.env = c.stop_signal == KILL
                       ? std::vector<std::string>{"VORDANT_KILL_AT=" + std::to_string(n)}
                       : std::vector<std::string>{"VORDANT_SIGNAL_AT=" + std::to_string(n),
                                                  "VORDANT_SIGNAL=" + std::to_string(c.stop_signal)};
     }
     const fixture::result r = fixture::run_program(program, c.args, opt);
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.status, c.status == -1 ? fixture::killed_status : c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(snapshot(d), sorted(c.after));
+    EXPECT_EQ(snapshot(d), as_shown(c.after));
 }
 
 const bytes old_set = set_of({A(), Q(0x0110)});
@@ -188,6 +189,10 @@ const std::string installed20 =
     banner() + upd20 + m(27, {S}) + m(29) + m(30, {"QUILDOR", "1.20"}) + m(31, {"2.0"});
 const std::string temp_refused = banner() + upd20 + e(2, {T}) + nodriver;
 const std::vector<std::string> update20{S, "/2.0", "/V"};
+// An update for Release 2.0 that meets PELLDOR, removes it after Enter, and cannot make its file.
+const bytes other_family_set = set_of({A(), P(0x0200)});
+const std::string other_family_refused = banner() + upd20 + e(8) + e(9, {S}) + m(32, {"PELLDOR ", "2.0"}) +
+                                         m(34) + m(35, {S}) + m(36) + e(2, {T}) + nodriver;
 
 std::vector<object> with(std::vector<object> v, const std::vector<object>& more)
 {
@@ -219,6 +224,46 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case{"TempIsASecondNameOfAFileElsewhere",
                      with(sets_and_other, {hard_link("sets/" + T, "other/keep.txt")}), "sets", update20, "",
                      1, temp_refused, with(sets_and_other, {file("sets/" + T, "keep")})},
+        hostile_case{"TempIsASecondNameInARemoval",
+                     with(sets_and_other, {hard_link("sets/" + T, "other/keep.txt")}),
+                     "sets",
+                     {S, "/D"},
+                     "",
+                     1,
+                     "",
+                     with(sets_and_other, {file("sets/" + T, "keep")})},
+        hostile_case{"TempIsASecondNameInTheOtherFamilyRun",
+                     {file(S, other_family_set), file("keep.txt", "keep"), hard_link(T, "keep.txt")},
+                     "",
+                     update20,
+                     "\r",
+                     1,
+                     other_family_refused,
+                     {file(S, other_family_set), file("keep.txt", "keep"), file(T, "keep")}},
+        hostile_case{"TempIsADirectory",
+                     {file(S, old_set), dir(T), file(T + "/inside", "inside")},
+                     "",
+                     update20,
+                     "",
+                     1,
+                     temp_refused,
+                     {file(S, old_set), dir(T), file(T + "/inside", "inside")}},
+        hostile_case{"TempIsADirectoryInARemoval",
+                     {file(S, set_of({A(), Q(0x0120)})), dir(T)},
+                     "",
+                     {S, "/D"},
+                     "",
+                     1,
+                     "",
+                     {file(S, set_of({A(), Q(0x0120)})), dir(T)}},
+        hostile_case{"TempIsADirectoryInTheOtherFamilyRun",
+                     {file(S, other_family_set), dir(T)},
+                     "",
+                     update20,
+                     "\r",
+                     1,
+                     other_family_refused,
+                     {file(S, other_family_set), dir(T)}},
         hostile_case{"TempIsALinkInARemoval",
                      {file(S, set_of({A(), Q(0x0120)})), link(T, S)},
                      "",
@@ -312,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {file(S, old_set, 0644), file(T, "", 0600)},
                      false,
                      "open_rw_create",
-                     SIGKILL},
+                     KILL},
         hostile_case{"LeftoverTempBecomesOwnersOnly",
                      {file(S, old_set, 0644), file(T, "left over", 0666)},
                      "",
@@ -323,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {file(S, old_set, 0644), file(T, "", 0600)},
                      false,
                      "open_rw_create",
-                     SIGKILL},
+                     KILL},
         // A signal during the rewrite removes the temporary file and fails the run.
         hostile_case{"SigintDuringARewrite",
                      {file(S, old_set)},
@@ -335,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {file(S, old_set)},
                      false,
                      "write",
-                     SIGINT},
+                     INT},
         hostile_case{"SigtermDuringARewrite",
                      {file(S, old_set)},
                      "",
@@ -346,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {file(S, old_set)},
                      false,
                      "write",
-                     SIGTERM},
+                     TERM},
         hostile_case{"SighupBeforeTheReplacement",
                      {file(S, old_set)},
                      "",
@@ -357,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {file(S, old_set)},
                      false,
                      "flush",
-                     SIGHUP},
+                     HUP},
         // Output nobody reads never stops the run.
         hostile_case{"OutputClosed",
                      {file(S, old_set)},

@@ -38,6 +38,27 @@ void set_mode(const std::string& path, unsigned mode);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& path);
 
+// Objects of the file system for the tests of unusual and hostile files. Each make_ gives false
+// where the host cannot make such an object, and cannot_make says why, for the test's skip.
+bool make_symlink(const std::string& path, const std::string& target);  // target as written in the link
+bool make_hard_link(const std::string& path, const std::string& existing);
+bool make_fifo(const std::string& path);
+// True when the tests run as the super-user (POSIX).
+bool is_root();
+// The owner and group of a file, as root (POSIX).
+bool set_owner(const std::string& path, int uid, int gid);
+std::string cannot_make(char type);  // 'l' link, 'h' hard link, 'p' FIFO, 'o' owner
+
+// What stands at a path, without following a link.
+struct object_info {
+    char type = 0;       // 'f' file, 'd' directory, 'l' symbolic link, 'p' FIFO, '?' other; 0 nothing
+    std::string target;  // a link's target, as written in it
+    unsigned mode = 0;   // permission bits (POSIX; 0 elsewhere)
+    int uid = -1;        // owner and group where they are not the test's own (POSIX)
+    int gid = -1;
+};
+object_info look(const std::string& path);
+
 struct result {
     int status = -1;  // exit status, or -1 when killed by a signal
     std::string out;  // standard output, its line ends as "\n" on every host
@@ -84,6 +105,11 @@ inline run_options in(const std::string& cwd, const std::string& input = "")
 
 // Runs the built program with these arguments.
 result run(const std::vector<std::string>& args, const run_options& opt = {});
+// The test build of the program with the fault seam, for the host under test.
+std::string faults_program();
+// The status of a run that the seam's VORDANT_KILL_AT stopped: -1 (killed by SIGKILL) on POSIX,
+// TerminateProcess's 137 on Windows, 99 on MS-DOS.
+constexpr int killed_status = on_dos ? 99 : on_windows ? 137 : -1;
 // Runs any program (path and arguments).
 result run_program(const std::string& program, const std::vector<std::string>& args,
                    const run_options& opt = {});

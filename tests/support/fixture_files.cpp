@@ -59,6 +59,28 @@ std::string program()
     return other && *other ? other : VORDANT_EXE;
 }
 
+std::string faults_program()
+{
+    if (on_dos) return (std::filesystem::path(VORDANT_EXE).parent_path() / "VORDANTF.EXE").string();
+    return VORDANT_FAULTS_EXE;
+}
+
+std::string cannot_make(char type)
+{
+    if (on_dos) return "MS-DOS has no links, FIFOs or owners";
+    switch (type) {
+    case 'l':
+        return on_windows ? "this Windows makes no symbolic links (Wine 8 does not)"
+                          : "no symbolic links here";
+    case 'h':
+        return "no hard links here";
+    case 'p':
+        return on_windows ? "Windows has no FIFOs" : "no FIFOs here";
+    default:
+        return on_windows ? "owners and groups are POSIX's" : "needs root: it sets owners";
+    }
+}
+
 result run(const std::vector<std::string>& args, const run_options& opt)
 {
     return run_program(program(), args, opt);

@@ -65,6 +65,54 @@ bool exists(const std::string& path)
 
 void set_mode(const std::string& path, unsigned mode) { ::chmod(path.c_str(), mode); }
 
+// The DOS program sees the host's links through DOSBox, which no MS-DOS has: none are made for it.
+bool make_symlink(const std::string& path, const std::string& target)
+{
+    return !on_dos && ::symlink(target.c_str(), path.c_str()) == 0;
+}
+
+bool make_hard_link(const std::string& path, const std::string& existing)
+{
+    return !on_dos && ::link(existing.c_str(), path.c_str()) == 0;
+}
+
+bool make_fifo(const std::string& path) { return !on_dos && ::mkfifo(path.c_str(), 0644) == 0; }
+
+bool is_root() { return ::geteuid() == 0; }
+
+bool set_owner(const std::string& path, int uid, int gid)
+{
+    return !on_dos && ::geteuid() == 0 &&
+           ::lchown(path.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0;
+}
+
+object_info look(const std::string& path)
+{
+    object_info o;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return o;
+    o.mode = st.st_mode & 07777u;
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+        o.uid = static_cast<int>(st.st_uid);
+        o.gid = static_cast<int>(st.st_gid);
+    }
+    if (S_ISREG(st.st_mode)) {
+        o.type = 'f';
+    } else if (S_ISDIR(st.st_mode)) {
+        o.type = 'd';
+    } else if (S_ISFIFO(st.st_mode)) {
+        o.type = 'p';
+    } else if (S_ISLNK(st.st_mode)) {
+        o = object_info{};
+        o.type = 'l';
+        std::error_code ec;
+        o.target = std::filesystem::read_symlink(path, ec).string();
+    } else {
+        o.type = '?';
+    }
+    return o;
+}
+
 namespace {
 
 std::string drain(int fd)
@@ -93,7 +141,8 @@ void exec_program(const std::string& program, const std::vector<std::string>& ar
 result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
 {
 #ifdef VORDANT_ON_DOS
-    if (program == VORDANT_EXE || program.ends_with(".BAT")) return run_dos(program, args, opt);
+    if (program == VORDANT_EXE || program.ends_with(".EXE") || program.ends_with(".BAT"))
+        return run_dos(program, args, opt);
 #endif
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");

@@ -141,6 +141,49 @@ void set_mode(const std::string& path, unsigned mode)
     SetFileAttributesW(native(path).c_str(), (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
 }
 
+bool make_symlink(const std::string& path, const std::string& target)
+{
+    // Where the system makes none (Wine 8 reports success and makes nothing), nothing is there.
+    std::string t = target;
+    for (char& c : t)
+        if (c == '/') c = '\\';
+    const DWORD dir = std::filesystem::is_directory(native(path).parent_path() / native(t))
+                          ? SYMBOLIC_LINK_FLAG_DIRECTORY
+                          : 0;
+    CreateSymbolicLinkW(native(path).c_str(), native(t).c_str(),
+                        dir | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    return look(path).type == 'l';
+}
+
+bool make_hard_link(const std::string& path, const std::string& existing)
+{
+    return CreateHardLinkW(native(path).c_str(), native(existing).c_str(), nullptr);
+}
+
+bool make_fifo(const std::string&) { return false; }
+
+bool is_root() { return false; }
+
+bool set_owner(const std::string&, int, int) { return false; }
+
+object_info look(const std::string& path)
+{
+    object_info o;
+    const DWORD a = GetFileAttributesW(native(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return o;
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+        o.type = 'l';
+        std::error_code ec;
+        const std::u8string t = std::filesystem::read_symlink(native(path), ec).u8string();
+        o.target.assign(t.begin(), t.end());
+        for (char& c : o.target)
+            if (c == '\\') c = '/';
+    } else {
+        o.type = (a & FILE_ATTRIBUTE_DIRECTORY) ? 'd' : 'f';
+    }
+    return o;
+}
+
 result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
 {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};

@@ -5,6 +5,7 @@
 
 #include "text/run_state.h"
 #include "text/tables.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -41,7 +42,64 @@ INSTANTIATE_TEST_SUITE_P(
                     path_case{"tab/sub/main", "tab/sub/main.SET", "", "tab/sub/"},
                     path_case{"/home/u/tab/Main.Set", "/home/u/tab/Main.Set", "", "/home/u/tab/"},
                     path_case{"..\\v1.2\\MAIN", "..\\v1.2\\MAIN.SET", "", "..\\v1.2\\"},
-                    path_case{deep + "MAIN.DAT", deep + "MAIN.SET", "C:", deep.substr(2)}));
+                    path_case{deep + "MAIN.DAT", deep + "MAIN.SET", "C:", deep.substr(2)},
+                    // Names are cut after 8 characters, not bytes, and never inside one.
+                    path_case{"\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9",
+                              "\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9.SET", "", ""},
+                    path_case{
+                        "tab/\xe8\xa1\xa8\xe6\xa0\xbc\xe8\xa1\xa8\xe6\xa0\xbc\xe8\xa1\xa8\xe6\xa0\xbc\xe8"
+                        "\xa1\xa8\xe6\xa0\xbc\xe8\xa1\xa8.DAT",
+                        "tab/\xe8\xa1\xa8\xe6\xa0\xbc\xe8\xa1\xa8\xe6\xa0\xbc\xe8\xa1\xa8\xe6\xa0\xbc\xe8"
+                        "\xa1\xa8\xe6\xa0\xbc.SET",
+                        "", "tab/"},
+                    // A name that is no UTF-8 is cut after 8 bytes.
+                    path_case{"\xff\xfe"
+                              "ABCDEFGHIJ",
+                              "\xff\xfe"
+                              "ABCDEF.SET",
+                              "", ""}));
+
+struct cut_case {
+    std::string name;
+    std::size_t count;
+    bool by_code_point;
+    std::string cut;
+};
+
+class FirstCharacters : public testing::TestWithParam<cut_case> {};
+
+TEST_P(FirstCharacters, NeverCutsInsideACharacter)
+{
+    const cut_case& c = GetParam();
+    EXPECT_EQ(utf8::first_characters(c.name, c.count, c.by_code_point), c.cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstCharacters,
+    testing::Values(
+        cut_case{"MAINFRAMES", 8, true, "MAINFRAM"}, cut_case{"MAIN", 8, true, "MAIN"},
+        // Two-, three- and four-byte characters, and a short tail.
+        cut_case{"a\xc3\xa9\xe8\xa1\xa8\xf0\x9f\x98\x80z", 4, true, "a\xc3\xa9\xe8\xa1\xa8\xf0\x9f\x98\x80"},
+        cut_case{".\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 4, true, ".\xc3\xa9\xc3\xa9\xc3\xa9"},
+        // Where a character is a byte (MS-DOS), bytes are counted.
+        cut_case{"\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6", 8, false, "\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4"},
+        // Not UTF-8: an overlong form, a surrogate, a lone continuation, a sequence cut short.
+        cut_case{"\xc0\xaf"
+                 "ABCDEFGH",
+                 8, true,
+                 "\xc0\xaf"
+                 "ABCDEF"},
+        cut_case{"\xed\xa0\x80"
+                 "ABCDEFGH",
+                 8, true,
+                 "\xed\xa0\x80"
+                 "ABCDE"},
+        cut_case{"\x80"
+                 "ABCDEFGHI",
+                 8, true,
+                 "\x80"
+                 "ABCDEFG"},
+        cut_case{"ABCDEFGHIJ\xe8\xa1", 8, true, "ABCDEFGH"}));
 
 TEST(SetPath, DeepDirectoryIsKeptWhole)
 {
