@@ -71,11 +71,13 @@ check-windows: build-windows/CMakeCache.txt build-windows32/CMakeCache.txt
 	@dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386 && apt-get update -q; }
 	@$(NEED) $(WINE_DIR)/wine=wine32
 	cmake --build build-windows -j $(JOBS)
-	cmake --build build-windows32 -j $(JOBS) --target vordant
+	cmake --build build-windows32 -j $(JOBS) --target vordant vordant_faults
 	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
 	$(WINE_ENV) $(WINE_DIR)/wineserver -w
 	$(WINE_ENV) ctest --test-dir build-windows --output-on-failure
-	$(WINE_ENV) VORDANT_TEST_PROGRAM='Z:$(CURDIR)/build-windows32/vordant32.exe' ctest --test-dir build-windows --output-on-failure
+	$(WINE_ENV) VORDANT_TEST_PROGRAM='Z:$(CURDIR)/build-windows32/vordant32.exe' \
+	  VORDANT_TEST_FAULTS_PROGRAM='Z:$(CURDIR)/build-windows32/vordant_faults.exe' \
+	  ctest --test-dir build-windows --output-on-failure
 	rm -rf build-windows/demo && mkdir -p build-windows/demo
 	cp examples/TABULON.SET examples/install.bat build-windows/demo/
 	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows/vordant.exe' \

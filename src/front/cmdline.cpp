@@ -40,7 +40,7 @@ path_parts split_path(const std::string& path)
     const std::size_t dot = path.find_last_of('.');
     std::size_t name_end = path.size();
     // The format's naming rule counts characters, which are bytes on MS-DOS.
-    const bool utf8_names = host::names_are_utf8();
+    constexpr bool utf8_names = host::names_are_utf8;
     const std::string_view whole = path;
     if (dot != std::string::npos && dot >= name_at) {
         p.ext = utf8::first_characters(whole.substr(dot), 4, utf8_names);

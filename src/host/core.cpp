@@ -253,8 +253,6 @@ void release_locks() { sys::release_locks(); }
 
 bool slash_is_root() { return sys::slash_is_root(); }
 
-bool names_are_utf8() { return sys::names_are_utf8(); }
-
 void arguments(int& argc, char**& argv) { sys::arguments(argc, argv); }
 
 void start() { sys::start(); }

@@ -237,7 +237,6 @@ bool lock_dir_of(const std::string&) { return true; }
 void release_locks() {}
 
 bool slash_is_root() { return false; }
-bool names_are_utf8() { return false; }
 
 // The words of the command line are the program's bytes already.
 void arguments(int&, char**&) {}

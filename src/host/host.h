@@ -68,7 +68,11 @@ void release_locks();
 bool slash_is_root();
 // True where names are UTF-8 (POSIX; Windows, whose command line arrives as UTF-8), so that a
 // character of a name may be several bytes; on MS-DOS a character is a byte.
-bool names_are_utf8();
+#ifdef VORDANT_DOS_HOST
+constexpr bool names_are_utf8 = false;
+#else
+constexpr bool names_are_utf8 = true;
+#endif
 
 // The words of the command line in the program's bytes: on Windows from the UTF-16 command line
 // as UTF-8, so that names outside the ANSI code page arrive whole; elsewhere as they came.

@@ -285,7 +285,6 @@ void release_locks()
 }
 
 bool slash_is_root() { return true; }
-bool names_are_utf8() { return true; }
 
 namespace {
 

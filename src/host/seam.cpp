@@ -97,6 +97,7 @@ void finish()
 {
     settings& s = state();
     if (s.kill_at > 0 && s.calls == s.kill_at) die();
+    if (s.signal_at > 0 && s.calls == s.signal_at) deliver(s.signal);
     if (!s.log) return;
     if (std::FILE* f = std::fopen(s.log, "wb")) {
         for (const char* n : s.names)

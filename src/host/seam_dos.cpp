@@ -89,6 +89,7 @@ void finish()
 {
     if (!s.loaded) load();
     if (s.kill_at > 0 && s.calls == s.kill_at) dos::terminate(STOPPED);
+    if (s.signal_at > 0 && s.calls == s.signal_at) asm volatile("int $0x23" ::: "memory");
     if (!s.log_path[0]) return;
     dos::regs r;
     r.ax = 0x3C00;

@@ -63,7 +63,6 @@ bool renames_over();
 bool lock_dir_of(const std::string& path);
 void release_locks();
 bool slash_is_root();
-bool names_are_utf8();
 
 // Gives back a far block (host/host.h) by the reference that its allocation gave.
 void free_far(std::uintptr_t base);

@@ -251,8 +251,16 @@ bool replace(const std::string& from, const std::string& to)
     const DWORD a = attributes(dst);
     if (a != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesW(wpath(from).c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    return MoveFileExW(wpath(from).c_str(), wpath(dst).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // A set file that another process holds open (a check reading it, an indexer, a virus
+    // scanner) cannot be replaced for that moment: the replacement is tried again for a second.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(wpath(from).c_str(), wpath(dst).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD why = GetLastError();
+        if (attempt == 50 || (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION)) return false;
+        Sleep(20);
+    }
 }
 
 bool rename_new(const std::string& from, const std::string& to)
@@ -321,7 +329,6 @@ void release_locks()
 }
 
 bool slash_is_root() { return false; }
-bool names_are_utf8() { return true; }
 
 }  // namespace host::sys
 

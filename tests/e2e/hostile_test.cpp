@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "sets.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -85,6 +86,16 @@ std::string arrange(const fixture::temp_dir& d, const std::vector<object>& objec
     return {};
 }
 
+// Names as the host compares them: on MS-DOS in any case (DOSBox gives the files that a DOS
+// program makes upper-case names).
+std::string dos_case(std::string path)
+{
+    if (fixture::on_dos)
+        for (char& c : path)
+            c = ascii::lower(c);
+    return path;
+}
+
 // Every object below the directory, without following links.
 std::vector<object> snapshot(const fixture::temp_dir& d)
 {
@@ -93,9 +104,10 @@ std::vector<object> snapshot(const fixture::temp_dir& d)
         const std::u8string rel = e.path().lexically_relative(d.path()).generic_u8string();
         const std::string p = d / std::string(rel.begin(), rel.end());
         const fixture::object_info info = fixture::look(p);
-        object o{std::string(rel.begin(), rel.end()), info.type, "", info.mode, info.uid, info.gid};
+        object o{dos_case(std::string(rel.begin(), rel.end())), info.type, "", info.mode, info.uid, info.gid};
         if (info.type == 'f') o.data = text(fixture::read_file(p));
         if (info.type == 'l') o = link(o.path, info.target);
+        if (!has_modes) o.mode = 0;
         all.push_back(o);
     }
     std::sort(all.begin(), all.end(), [](const object& a, const object& b) { return a.path < b.path; });
@@ -106,8 +118,10 @@ std::vector<object> snapshot(const fixture::temp_dir& d)
 std::vector<object> as_shown(std::vector<object> v)
 {
     std::erase_if(v, [](const object& o) { return o.type == 'h'; });
-    for (object& o : v)
+    for (object& o : v) {
         if (!has_modes) o.mode = 0;
+        o.path = dos_case(o.path);
+    }
     std::sort(v.begin(), v.end(), [](const object& a, const object& b) { return a.path < b.path; });
     return v;
 }
@@ -135,9 +149,9 @@ long call_index(const hostile_case& c, const std::string& name)
     arrange(d, c.before);
     fixture::temp_dir logdir;
     fixture::run_options opt = fixture::in(d / c.cwd, c.input);
-    opt.env = {"VORDANT_CALL_LOG=" + (logdir / "calls")};
+    opt.env = {"VORDANT_CALL_LOG=" + (logdir / "CALLS")};  // an MS-DOS name
     fixture::run_program(fixture::faults_program(), c.args, opt);
-    std::vector<std::string> calls = fixture::read_lines(logdir / "calls");
+    std::vector<std::string> calls = fixture::read_lines(logdir / "CALLS");
     for (std::string& call : calls)
         if (!call.empty() && call.back() == '\r') call.pop_back();
     const auto at = std::find(calls.begin(), calls.end(), name);

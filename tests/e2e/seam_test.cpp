@@ -13,7 +13,7 @@ std::vector<std::string> calls_of(const fixture::temp_dir& dir, const std::vecto
     fixture::temp_dir logdir;
     fixture::run_options opt = fixture::in(dir.path());
     opt.env = {"VORDANT_CALL_LOG=" + (logdir / "calls")};
-    fixture::run_program(VORDANT_FAULTS_EXE, args, opt);
+    fixture::run_program(fixture::faults_program(), args, opt);
     return fixture::read_lines(logdir / "calls");
 }
 
@@ -33,7 +33,7 @@ TEST(Seam, FailedSeekBeforeTheFinalDirectoryLeavesTheSetFile)
     ASSERT_GT(seek, 0u);
     fixture::run_options opt = fixture::in(dir.path());
     opt.env = {"VORDANT_FAIL_AT=" + std::to_string(seek)};
-    const fixture::result r = fixture::run_program(VORDANT_FAULTS_EXE, args, opt);
+    const fixture::result r = fixture::run_program(fixture::faults_program(), args, opt);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, banner() + m(26, {"2.0", "QUILDOR.DRV"}) + e(13) + m(25, {"MAIN.SET"}));
     EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), before);

@@ -1,5 +1,6 @@
-// make faults: every host call of a run failing in turn, a kill after every host call, and
-// runs at the same time. Nothing may be lost: the set file is always old or new, and whole.
+// make faults: every host call of a run failing in turn, a kill after every host call, SIGINT
+// after every host call, and runs at the same time. Nothing may be lost: the set file is always
+// old or new, and whole; an interrupted run leaves nothing beside it and ends with status 1.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,7 +140,7 @@ result run_faulty(const prepared& p, const fault_case& c, const std::vector<std:
 {
     run_options opt = fixture::in(p.dir.path(), c.input);
     opt.env = env;
-    return fixture::run_program(VORDANT_FAULTS_EXE, p.args, opt);
+    return fixture::run_program(fixture::faults_program(), p.args, opt);
 }
 
 std::vector<std::string> files_of(const fault_case& c)
@@ -159,7 +160,7 @@ bool next_run_copes(const prepared& p, const fault_case& c)
            (c.arrange || setbuild::parse_set(state_of(p.dir / S)));
 }
 
-void run_case(const fault_case& c, const known_lines& lines, tally& faults, tally& kills)
+void run_case(const fault_case& c, const known_lines& lines, tally& faults, tally& kills, tally& interrupts)
 {
     const bool verbose = std::find(c.args.begin(), c.args.end(), "/V") != c.args.end();
     // The clean run: its calls, its status, and the set file after each replacement.
@@ -263,6 +264,37 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
         }
         if (ok) ++kills.survived;
     }
+
+    for (long n = 1; n <= k; ++n) {
+        const std::string at = c.name + " SIGINT after call " + std::to_string(n);
+        prepared p;
+        prepare(p, c);
+        const result r = run_faulty(p, c, {"VORDANT_SIGNAL_AT=" + std::to_string(n), "VORDANT_SIGNAL=2"});
+        ++interrupts.injected;
+        const bytes now = state_of(p.dir / S);
+        bool whole = now == final_file;
+        for (const bytes& s : states)
+            whole = whole || now == s;
+        bool ok = true;
+        if (!whole) {
+            ++interrupts.lost;
+            interrupts.bad(at + ": the set file is neither old nor new");
+            ok = false;
+        }
+        if (r.status != 1) {
+            interrupts.bad(at + ": status " + std::to_string(r.status));
+            ok = false;
+        }
+        if (c.intact && !c.intact(p.dir)) {
+            interrupts.bad(at + ": changed what stands beside the set file");
+            ok = false;
+        }
+        if (tree(p.dir.path()) != files_of(c)) {
+            interrupts.bad(at + ": left files behind");
+            ok = false;
+        }
+        if (ok) ++interrupts.survived;
+    }
 }
 
 // 16 runs started together on one set file, mixing updates and removals, many times over.
@@ -339,17 +371,19 @@ int main()
     };
     table.insert(table.end(), posix_only.begin(), posix_only.end());
     const known_lines lines;
-    tally faults, kills, together;
+    tally faults, kills, interrupts, together;
     for (const fault_case& c : table)
-        run_case(c, lines, faults, kills);
+        run_case(c, lines, faults, kills, interrupts);
     run_concurrent(together, 50);
     std::printf("kills: %ld after every host call, %ld survived, %ld lost\n", kills.injected, kills.survived,
                 kills.lost);
+    std::printf("interrupts: %ld after every host call, %ld survived, %ld lost\n", interrupts.injected,
+                interrupts.survived, interrupts.lost);
     std::printf("together: %ld rounds of 16 runs, %ld matched a serial order\n", together.injected,
                 together.survived);
-    const long injected = faults.injected + kills.injected;
-    const long survived = faults.survived + kills.survived;
-    const long lost = faults.lost + kills.lost + together.lost;
+    const long injected = faults.injected + kills.injected + interrupts.injected;
+    const long survived = faults.survived + kills.survived + interrupts.survived;
+    const long lost = faults.lost + kills.lost + interrupts.lost + together.lost;
     std::printf("faults: %ld injected, %ld survived, %ld lost\n", injected, survived, lost);
-    return faults.failed + kills.failed + together.failed == 0 ? 0 : 1;
+    return faults.failed + kills.failed + interrupts.failed + together.failed == 0 ? 0 : 1;
 }

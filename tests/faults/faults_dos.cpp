@@ -1,7 +1,8 @@
 // make faults-dos: the runs that change a set file, run by the DOS program in DOSBox with every
-// host call failing in turn and with a stop (function 4Ch, no clean-up) after every call; each
-// followed by a recovery run. The set file must be whole (old or new) after the fault and whole
-// with nothing beside it after the recovery run.
+// host call failing in turn, with a stop (function 4Ch, no clean-up) after every call, and with
+// Ctrl-C (INT 23h) after every call; each followed by a recovery run. The set file must be whole
+// (old or new) after the fault and whole with nothing beside it after the recovery run; after
+// Ctrl-C the run itself must leave it whole with nothing beside it, and end with status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,8 @@ namespace {
 using namespace sets;
 
 const std::string dos_dir = std::filesystem::path(VORDANT_EXE).parent_path().string();
-constexpr int STOPPED = 99;  // the status of a stopped run
+constexpr int STOPPED = 99;                // the status of a stopped run
+constexpr char kinds[] = {'F', 'K', 'I'};  // a call failed, a stop after it, Ctrl-C after it
 const int statuses[] = {0, 1, 10, 11, 12, 13, 20, STOPPED, 255};
 
 struct tally {
@@ -113,13 +115,19 @@ tally run_case(const fault_case& c)
     // Every call failing, and a stop after every call, each followed by the same run once more.
     std::string bat;
     for (long n = 1; n <= k; ++n) {
-        for (const char kind : {'F', 'K'}) {
+        for (const char kind : kinds) {
             const std::string tag = kind + std::to_string(n);
             prepare(root / tag, c);
-            const std::string setting =
-                std::string(kind == 'F' ? "VORDANT_FAIL_AT=" : "VORDANT_KILL_AT=") + std::to_string(n);
+            const std::string setting = std::string(kind == 'F'   ? "VORDANT_FAIL_AT="
+                                                    : kind == 'K' ? "VORDANT_KILL_AT="
+                                                                  : "VORDANT_SIGNAL_AT=") +
+                                        std::to_string(n);
             bat += run_lines(tag, "VORDANTF.EXE", c, {setting}, tag);
             bat += "COPY MAIN.SET D:\\" + tag + ".SET > NUL\r\n";
+            // What stands beside the set file right after the run (copied only where it exists:
+            // the redirection of an IF line would make its file in any case).
+            bat += "COPY " + T + " D:\\" + tag + ".TMP > NUL\r\n";
+            bat += "COPY MAIN._$S D:\\" + tag + ".BAK > NUL\r\n";
             bat += run_lines(tag, "VORDANT.EXE", c, {}, tag + "R");
         }
     }
@@ -135,9 +143,12 @@ tally run_case(const fault_case& c)
             known.insert(fixture::read_file(scratch / ("K" + std::to_string(n) + ".SET")));
     }
     for (long n = 1; n <= k; ++n) {
-        for (const char kind : {'F', 'K'}) {
+        for (const char kind : kinds) {
             const std::string tag = kind + std::to_string(n);
-            const std::string at = c.name + (kind == 'F' ? " call " : " stop after call ") +
+            const std::string at = c.name +
+                                   (kind == 'F'   ? " call "
+                                    : kind == 'K' ? " stop after call "
+                                                  : " Ctrl-C after call ") +
                                    std::to_string(n) + " (" + calls[static_cast<std::size_t>(n - 1)] + ")";
             ++t.injected;
             bool ok = true;
@@ -152,10 +163,24 @@ tally run_case(const fault_case& c)
                     t.fail(at + ": status " + std::to_string(r) + (present ? "" : " and no set file"));
                     ok = false;
                 }
-            } else if (r != STOPPED || (present && !known.count(now))) {
+            } else if (kind == 'K' && (r != STOPPED || (present && !known.count(now)))) {
                 t.fail(at + ": status " + std::to_string(r) + ", set file " +
                        (present ? "unknown" : "missing"));
                 ok = false;
+            } else if (kind == 'I') {
+                // Ctrl-C ends the run with status 1, the set file whole and nothing beside it.
+                if (r != 1 || !present || !known.count(now)) {
+                    t.fail(at + ": status " + std::to_string(r) + ", set file " +
+                           (!present           ? "missing"
+                            : known.count(now) ? "whole"
+                                               : "unknown"));
+                    ++t.lost;
+                    ok = false;
+                }
+                if (fixture::exists(scratch / (tag + ".TMP")) || fixture::exists(scratch / (tag + ".BAK"))) {
+                    t.fail(at + ": the run left its temporary file or the backup");
+                    ok = false;
+                }
             }
             // One more run makes it whole, and leaves nothing beside it.
             const bytes after = fixture::exists(root / (tag + "/MAIN.SET"))

@@ -105,7 +105,8 @@ inline run_options in(const std::string& cwd, const std::string& input = "")
 
 // Runs the built program with these arguments.
 result run(const std::vector<std::string>& args, const run_options& opt = {});
-// The test build of the program with the fault seam, for the host under test.
+// The test build of the program with the fault seam, for the host under test (or the one that
+// VORDANT_TEST_FAULTS_PROGRAM names).
 std::string faults_program();
 // The status of a run that the seam's VORDANT_KILL_AT stopped: -1 (killed by SIGKILL) on POSIX,
 // TerminateProcess's 137 on Windows, 99 on MS-DOS.

@@ -66,20 +66,16 @@ result run_dos(const std::string& program, const std::vector<std::string>& args,
         if (under(root, dir)) root = dir;
     const std::string cwd = opt.cwd.empty() ? root : opt.cwd;
     std::vector<std::pair<std::string, char>> drives{{root, 'C'}};
+    const auto names = [](const std::string& dir) {
+        return [&dir](const std::string& a) { return a.find(dir) != std::string::npos; };
+    };
     for (const std::string& dir : live_temp_dirs()) {
-        const bool named = std::any_of(
-            args.begin(), args.end(), [&](const std::string& a) { return a.find(dir) != std::string::npos; });
+        const bool named = std::any_of(args.begin(), args.end(), names(dir)) ||
+                           std::any_of(opt.env.begin(), opt.env.end(), names(dir));
         if (named && dir != root) drives.emplace_back(dir, static_cast<char>('F' + drives.size() - 1));
     }
-
-    temp_dir scratch;  // D:, the batch file and the captured output; never a directory under test
-    // The program is on E:, and on the PATH beside DOSBox's own commands on Z:. A batch file under
-    // test is copied to D: and CALLed, so that the ERRORLEVEL it leaves comes back here.
-    const std::filesystem::path p(program);
-    const bool batch = p.extension() == ".BAT";
-    std::string line = batch ? "CALL D:\\" + p.filename().string() : "E:\\" + p.filename().string();
-    if (batch) write_file(scratch / p.filename().string(), redirected(text_of(read_file(program))));
-    for (std::string a : args) {
+    // A host path below one of the drives, in an argument or a setting, in its DOS form.
+    const auto dos_form = [&drives](std::string a) {
         for (const auto& [dir, letter] : drives) {
             const std::size_t at = a.find(dir);
             if (at == std::string::npos) continue;
@@ -88,11 +84,21 @@ result run_dos(const std::string& program, const std::vector<std::string>& args,
                 if (c == '/') c = '\\';
             a = a.substr(0, at) + letter + ":" + rest;
         }
-        line += " " + a;
-    }
+        return a;
+    };
+
+    temp_dir scratch;  // D:, the batch file and the captured output; never a directory under test
+    // The program is on E:, and on the PATH beside DOSBox's own commands on Z:. A batch file under
+    // test is copied to D: and CALLed, so that the ERRORLEVEL it leaves comes back here.
+    const std::filesystem::path p(program);
+    const bool batch = p.extension() == ".BAT";
+    std::string line = batch ? "CALL D:\\" + p.filename().string() : "E:\\" + p.filename().string();
+    if (batch) write_file(scratch / p.filename().string(), redirected(text_of(read_file(program))));
+    for (const std::string& a : args)
+        line += " " + dos_form(a);
     std::string bat = "@ECHO OFF\r\n";
     for (const std::string& setting : opt.env)
-        bat += "SET " + setting + "\r\n";
+        bat += "SET " + dos_form(setting) + "\r\n";
     bat +=
         "SET PATH=E:\\;Z:\\\r\nC:\r\nCD " + (cwd == root ? std::string("\\") : dos_path(cwd, root)) + "\r\n";
     // DOSBox leaves 632 KB of conventional memory free; LOADFIX takes what the run may not have,

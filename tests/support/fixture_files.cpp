@@ -59,10 +59,12 @@ std::string program()
     return other && *other ? other : VORDANT_EXE;
 }
 
+// Its test build, likewise: VORDANT_TEST_FAULTS_PROGRAM names the 32-bit Windows one.
 std::string faults_program()
 {
     if (on_dos) return (std::filesystem::path(VORDANT_EXE).parent_path() / "VORDANTF.EXE").string();
-    return VORDANT_FAULTS_EXE;
+    const char* other = std::getenv("VORDANT_TEST_FAULTS_PROGRAM");
+    return other && *other ? other : VORDANT_FAULTS_EXE;
 }
 
 std::string cannot_make(char type)

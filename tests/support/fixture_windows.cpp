@@ -205,9 +205,16 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     std::wstring wline = widen(line);
     std::string env = environment(opt.env);
     const std::wstring cwd = native(opt.cwd).wstring();
-    if (!CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                        opt.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
-        throw std::runtime_error("CreateProcess failed: " + line);
+    // Wine now and then fails a start while another process of the test's is ending: a few tries.
+    for (int attempt = 0;; ++attempt) {
+        if (CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                           opt.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
+            break;
+        if (attempt == 4)
+            throw std::runtime_error("CreateProcess failed (" + std::to_string(GetLastError()) +
+                                     "): " + line);
+        Sleep(100);
+    }
     CloseHandle(in_r);
     CloseHandle(out_w);
     CloseHandle(err_w);
