@@ -121,8 +121,12 @@ bench: build
 	mkdir -p build/bench
 	build/vordant_bench build/vordant build/mkset build/noop_static build/bench
 
-# Every host call failing in turn, a kill after every host call, and runs at the same time.
-faults: build
+# Every host call failing in turn, a kill and an interrupt after every host call, and runs at the
+# same time. The harness is built with the tests, so it needs GoogleTest as make check does.
+faults: build/CMakeCache.txt
+	@$(NEED) $(GTEST)
+	cmake --preset default >/dev/null
+	cmake --build build -j $(JOBS)
 	build/tests/faults
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -18,11 +18,11 @@ file(WRITE "${OUT}.tmp" "// Generated from the manager image files at build time
 namespace vordant {
 
 // Each image is followed by zero bytes to the end of its reserve.
-HOST_PROGRAM_DATA const std::array<std::uint8_t, QUIL_RESERVE> quil = {
+HOST_PROGRAM_DATA const std::array<std::uint8_t, QUIL_RESERVE> quildor_image = {
 ${quil_bytes}
 };
 
-HOST_PROGRAM_DATA const std::array<std::uint8_t, EXE_RESERVE> exe = {
+HOST_PROGRAM_DATA const std::array<std::uint8_t, EXE_RESERVE> pelldor_image = {
 ${exe_bytes}
 };
 

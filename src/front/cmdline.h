@@ -1,44 +1,34 @@
 // The command line: the set file path and its completion, the switches and the run mode.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "images/families.h"
 
 namespace vordant {
 
-constexpr std::int16_t MODE_AUTO = 0;
-constexpr std::int16_t MODE_CHECK = 1;
-constexpr std::int16_t MODE_DELETE = 2;
-constexpr std::int16_t MODE_GIVEN = 3;
-constexpr std::int16_t MODE_REMOVE_OTHER = -1;
-
-// A path in its MS-DOS parts.
-struct path_parts {
-    std::string drive;  // a letter and a colon, or empty
-    std::string dir;    // with its trailing separator, or empty
-    std::string name;   // at most 8 characters (code points where names are UTF-8)
-    std::string ext;    // the dot and at most 3 more characters, or empty
+enum class mode {
+    automatic,  // no mode or release switch: the release comes from TBN.DYN
+    check,      // /C, or any switch not known
+    removal,    // /D
+    given,      // a release switch
 };
-
-path_parts split_path(const std::string& path);
-// Drive, directory (a backslash added when it ends in none), name and extension.
-std::string make_path(const std::string& drive, const std::string& dir, const std::string& name,
-                      const std::string& ext);
 
 // What the command line hands on to the run.
 struct command_line {
-    std::string setpath;
-    std::string setdrive;
-    std::string setdir;
-    std::string dyndir;  // the TBN.DYN directory, empty when none was given
-    std::int16_t mode = MODE_AUTO;
+    std::string setpath;  // the set file, completed to the extension ".SET"
+    std::string dyndir;   // the TBN.DYN directory, empty when none was given
+    mode run_mode = mode::automatic;
+    release chosen = release::r2_01;  // 2.01 unless a switch /2.0 or /2.2 chose another
+    bool verbose = false;
 };
 
-// The set file path completed to the extension ".SET", with its drive and directory parts.
-command_line complete_setpath(const std::string& arg);
+// The set file path completed to the extension ".SET".
+std::string complete_setpath(const std::string& arg);
 
-// 1 when text is an accepted release switch; /2.2 and /2.0 set release and strrel.
-std::int16_t check_rel(const std::string& text);
+// True when text is an accepted release switch; /2.0 and /2.2 choose their release, /2.01 keeps
+// the one chosen before.
+bool check_rel(const std::string& text, release& chosen);
 
 // What main does with its words.
 enum class start { run, usage, help, version, list };

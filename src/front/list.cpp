@@ -8,32 +8,38 @@
 #include "front/runs.h"
 #include "host/host.h"
 #include "images/driver_header.h"
+#include "images/families.h"
 #include "setfile/integrity.h"
-#include "text/ascii.h"
 
 namespace vordant {
 namespace {
 
-// The listing goes out in pieces of 4 KB: one write for many lines.
-std::array<char, 4096> pending;
-std::size_t pending_used = 0;
-
-void flush_out()
-{
-    host::out(std::string_view(pending.data(), pending_used));
-    pending_used = 0;
-}
-
-void put_out(std::string_view text)
-{
-    if (pending_used + text.size() > pending.size()) flush_out();
-    if (text.size() > pending.size()) {
-        host::out(text);
-        return;
+// The listing goes out in pieces of 4 KB: one write for many lines. (On the heap: MS-DOS's
+// stack is 4 KB in all.)
+class output {
+public:
+    static constexpr std::size_t piece = 4096;
+    output() { pending_.reserve(piece); }
+    output(const output&) = delete;
+    output& operator=(const output&) = delete;
+    ~output() { flush(); }
+    void put(std::string_view text)
+    {
+        if (pending_.size() + text.size() > piece) flush();
+        if (text.size() > piece)
+            host::out(text);
+        else
+            pending_.append(text);
     }
-    text.copy(pending.data() + pending_used, text.size());
-    pending_used += text.size();
-}
+    void flush()
+    {
+        host::out(pending_);
+        pending_.clear();
+    }
+
+private:
+    std::string pending_;
+};
 
 // One line of the listing, built in place (few library calls: the 16-bit build stays small).
 class line {
@@ -100,12 +106,12 @@ public:
         return *this;
     }
     std::size_t size() const { return n_; }
-    void print()
+    void print(output& out)
     {
         while (n_ > 0 && buf_[n_ - 1] == ' ')
             --n_;
         text("\n");
-        put_out(std::string_view(buf_.data(), n_));
+        out.put(std::string_view(buf_.data(), n_));
     }
 
 private:
@@ -113,7 +119,7 @@ private:
     std::size_t n_ = 0;
 };
 
-void finding_line(const finding& f)
+void finding_line(output& out, const finding& f)
 {
     line l;
     l.text("finding: ");
@@ -160,7 +166,7 @@ void finding_line(const finding& f)
         l.num(f.x).text(" manager entries, the first two ").num(f.first).text(" and ").num(f.second);
         break;
     }
-    l.print();
+    l.print(out);
 }
 
 // Writes v right-aligned so that its last digit stands just before `end`.
@@ -192,7 +198,7 @@ void field_at(char* at, const char* p, std::size_t n)
 }
 
 // One entry in the fixed columns of the column line; every field fits its column.
-void entry_line(std::int32_t i, const LIBRARY_HEADER& e, bool reported)
+void entry_line(output& out, std::int32_t i, const LIBRARY_HEADER& e, bool reported)
 {
     char b[160];
     std::fill(b, b + sizeof b, ' ');
@@ -212,10 +218,10 @@ void entry_line(std::int32_t i, const LIBRARY_HEADER& e, bool reported)
     two_at(b + 58, (e.time >> 5) & 63);
     two_at(b + 61, (e.time & 31) * 2);
     field_at(b + 65, e.dh.class_.data(), e.dh.class_.size());
-    if (is_manager_name(e.shortname)) {
+    if (const manager_family* family = family_named(e.shortname)) {
         // The family and the version as the check reports them.
         const std::string version = version_text(e.dh.quildor_version);
-        std::copy_n(ascii::upper(e.shortname[0]) == 'Q' ? "QUILDOR " : "PELLDOR ", 8, b + 81);
+        std::copy_n(family->shortname, 8, b + 81);
         std::copy(version.begin(), version.end(), b + 89);
     }
     field_at(b + 95, reinterpret_cast<const char*>(e.dh.longname.data()), e.dh.longname.size());
@@ -223,7 +229,7 @@ void entry_line(std::int32_t i, const LIBRARY_HEADER& e, bool reported)
     while (n > 0 && b[n - 1] == ' ')
         --n;
     b[n++] = '\n';
-    put_out(std::string_view(b, n));
+    out.put(std::string_view(b, n));
 }
 
 void say_path(const std::string& path, std::string_view rest)
@@ -236,38 +242,23 @@ void say_path(const std::string& path, std::string_view rest)
 
 int run_list(const std::string& path)
 {
-    const host::file f = host::open_read(path);
-    if (f == host::no_file) {
+    listed_file file;
+    switch (read_for_listing(host::locate(path), file)) {
+    case listing_read::cannot_open:
         say_path(path, ": cannot be opened\n");
         return 1;
-    }
-    directory_view v;
-    v.length = host::length(f);
-    if (v.length < 0) {
-        host::close(f);
+    case listing_read::cannot_read:
         say_path(path, ": cannot be read\n");
         return 1;
+    case listing_read::no_memory:
+        say_path(path, ": not enough memory to list it\n");
+        return 1;
+    case listing_read::done:
+        break;
     }
-    v.has_version = host::seek(f, 0) && host::read(f, &v.version, 2) == 2;
-    v.has_count = v.has_version && host::seek(f, 2) && host::read(f, &v.count, 2) == 2;
-    host::far_array<LIBRARY_HEADER> entries;
-    host::far_array<body_span> spans;
-    if (v.has_count && v.count >= 0 && v.count <= MAX_ENTRIES) {
-        const auto n = static_cast<std::size_t>(v.count);
-        if (!entries.allocate(n, false) || !spans.allocate(n, false)) {
-            host::close(f);
-            say_path(path, ": not enough memory to list it\n");
-            return 1;
-        }
-        const std::int64_t got =
-            host::seek(f, 4) ? host::read_far(f, entries.bytes_mut(), 0, n * sizeof(LIBRARY_HEADER)) : -1;
-        v.present =
-            got < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
-    }
-    host::close(f);
-    v.entries = &entries;
-
-    put_out(path);
+    const directory_view& v = file.view;
+    output out;
+    out.put(path);
     line head;
     head.text(": version word ");
     if (v.has_version)
@@ -279,36 +270,43 @@ int run_list(const std::string& path)
         head.num(v.count);
     else
         head.text("no");
-    head.text(" entries, ").num(v.length).text(" bytes").print();
+    head.text(" entries, ").num(v.length).text(" bytes").print(out);
     line columns;
     columns
         .text(
             "   #  short     drvsize   body     drvaddr  date       time      class           manager       "
             "long name")
-        .print();
+        .print(out);
     bool marked = false;
     for (std::int32_t i = 0; i < v.present; ++i) {
-        const LIBRARY_HEADER e = entries.get(static_cast<std::size_t>(i));
-        const bool reported = !marked && is_manager_name(e.shortname);  // the entry that a check reports
+        const LIBRARY_HEADER e = file.entries.get(static_cast<std::size_t>(i));
+        const bool reported = !marked && family_named(e.shortname);  // the entry that a check reports
         marked = marked || reported;
-        entry_line(i, e, reported);
+        entry_line(out, i, e, reported);
     }
-    long findings = 0;
+    struct tally {
+        output& out;
+        long findings = 0;
+    } count{out};
     const std::int64_t free_bytes = inspect(
-        v, spans,
-        [](void* count, const finding& x) {
-            ++*static_cast<long*>(count);
-            finding_line(x);
+        v, file.spans,
+        [](void* context, const finding& x) {
+            tally& t = *static_cast<tally*>(context);
+            ++t.findings;
+            finding_line(t.out, x);
         },
-        &findings);
+        &count);
     if (free_bytes > 0)
-        line().text("information: ").num(free_bytes).text(" bytes that no body covers").print();
-    if (findings == 0)
-        line().text("sound").print();
+        line().text("information: ").num(free_bytes).text(" bytes that no body covers").print(out);
+    if (count.findings == 0)
+        line().text("sound").print(out);
     else
-        line().text("not sound: ").num(findings).text(findings == 1 ? " finding" : " findings").print();
-    flush_out();
-    return findings == 0 ? 0 : 1;
+        line()
+            .text("not sound: ")
+            .num(count.findings)
+            .text(count.findings == 1 ? " finding" : " findings")
+            .print(out);
+    return count.findings == 0 ? 0 : 1;
 }
 
 }  // namespace vordant

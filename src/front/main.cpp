@@ -1,6 +1,7 @@
 // The program's entry: reads the command line, runs, and exits with the run's status.
 #include "front/runs.h"
 #include "host/host.h"
+#include "text/print.h"
 
 int main(int argc, char** argv)
 {
@@ -15,14 +16,15 @@ int main(int argc, char** argv)
         print_version();
         host::exit(0);
     case start::list:
-        host::exit(run_list(complete_setpath(argv[2]).setpath));
+        host::exit(run_list(complete_setpath(argv[2])));
     case start::usage:
         print_usage();
         host::exit(1);
     case start::run:
         break;
     }
-    command_line cl = read_command_line(argc, argv);
+    const command_line cl = read_command_line(argc, argv);
+    set_verbose(cl.verbose);
     print_banner();
     host::exit(dispatch(cl));
 }

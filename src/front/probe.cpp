@@ -1,42 +1,40 @@
 // The release choice by the length of TBN.DYN.
 #include "front/runs.h"
 #include "host/host.h"
+#include "text/paths.h"
 #include "text/print.h"
-#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
 
 dyn_place dyn_path(const command_line& cl)
 {
-    if (cl.dyndir.empty()) return {make_path(cl.setdrive, cl.setdir, "TBN", ".DYN"), cl.setdrive, cl.setdir};
+    if (cl.dyndir.empty()) {
+        const path_parts set = split_path(cl.setpath);
+        return {make_path(set.drive, set.dir, "TBN", ".DYN"), set.drive, set.dir};
+    }
     std::string dir = cl.dyndir;
     if (dir.back() != '\\') dir += '\\';
     return {dir + "TBN" + ".DYN", "", dir};
 }
 
-bool probe(const command_line& cl, std::int16_t& rr)
+bool probe(const command_line& cl, release& chosen)
 {
     const dyn_place place = dyn_path(cl);
-    const host::file f = host::open_read(place.path);
-    if (f == host::no_file) {
-        err(E_NO_DYN, {place.where1, place.where2});
-        return false;
+    std::int64_t length;
+    {
+        host::file f = host::open_read(host::locate(place.path));
+        if (!f) {
+            err(E_NO_DYN, {place.where1, place.where2});
+            return false;
+        }
+        length = f.length();
     }
-    const std::int64_t fl = host::length(f);
-    if (fl < 11000) {
-        release = REL_20;
-        strrel = "2.0";
-    } else if (fl >= 11500) {
-        release = REL_22;
-        strrel = "2.2";
-    }
-    host::close(f);
-    rr = release;
-    if (fl == -1) {
+    if (length == -1) {
         err(E_DEFECTIVE_DYN, {place.where1, place.where2});
         return false;
     }
+    chosen = length < 11000 ? release::r2_0 : length >= 11500 ? release::r2_2 : release::r2_01;
     return true;
 }
 

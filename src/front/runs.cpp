@@ -1,112 +1,157 @@
-// The dispatch, the check, the update and removal runs, and their one ending.
+// The dispatch, the check, the update and removal runs, the removal's question, and the one
+// place where what a run ended in becomes its report and its exit status.
 #include "front/runs.h"
-
-#include <string_view>
 
 #include "host/host.h"
 #include "rewrite/operations.h"
-#include "rewrite/tempfile.h"
-#include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/print.h"
-#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
 
 namespace {
 
-// The short name as printed: cut at its first blank.
-std::string_view cut_at_blank(std::string_view name)
+// What a run saw of the manager, for its report.
+struct seen {
+    std::uint16_t version = 0;   // the manager's version word
+    std::array<char, 8> name{};  // a removed manager's short name, as it stood
+};
+
+// The report and the status of a run that ended in o.
+int ending(const run& r, outcome o, const seen& m)
 {
-    const std::size_t blank = name.find(' ');
-    return blank == std::string_view::npos ? name : name.substr(0, blank);
+    switch (o) {
+    case outcome::found:  // a check
+        return check_status(m.version);
+    case outcome::done:
+        if (r.op == operation::removal) {
+            msg(M_REMOVED,
+                {cut_at_blank(std::string_view(m.name.data(), m.name.size())), version_text(m.version)});
+            msg(M_REMOVED_FROM, {r.at.set_file});
+            return -1;
+        }
+        [[fallthrough]];
+    case outcome::kept: {
+        msg(M_SET_FILE, {r.at.set_file});
+        msg(o == outcome::kept ? M_NOT_MODIFIED : M_MODIFIED);
+        msg(M_CONTAINS, {cut_at_blank(family_of(r.rel).shortname), version_text(m.version)});
+        msg(M_CORRECT_FOR, {release_text(r.rel)});
+        return 0;
+    }
+    case outcome::escaped:  // ESC at the question ends quietly
+        return 1;
+    case outcome::no_manager:
+    case outcome::other_family:
+    case outcome::failed:
+        break;
+    }
+    msg(M_NO_MANAGER, {r.at.set_file});
+    return 1;
 }
 
-// Every run ends here: the directory copy is released and the set file closed.
-int end_run(int status)
+// The removal's question, asked with /V before each manager entry that leaves the set file:
+// Enter takes it out; ESC, end of input or a read failure stops the run.
+class ask_at_console final : public removal_question {
+public:
+    explicit ask_at_console(const std::string& set_file) : set_file_(set_file) {}
+    bool take_out(const LIBRARY_HEADER&) override
+    {
+        constexpr int ENTER = 0x0D;
+        constexpr int ESC = 0x1B;
+        msg(M_PRESS_ENTER, {set_file_});
+        msg(M_PRESS_ESC);
+        for (;;) {
+            const int key = host::read_key();
+            if (key == ENTER) return true;
+            if (key == ESC || key < 0) return false;
+        }
+    }
+
+private:
+    const std::string& set_file_;
+};
+
+// Runs that change set files in one directory take turns: the lock, or error 2.
+bool take_lock(const run& r, host::directory_lock& lock)
 {
-    release_hlist();
-    close_fdold();
-    return status;
+    lock = host::directory_lock::take(r.at.target);
+    if (!lock) err(E_CANNOT_OPEN, {r.at.set_file});
+    return static_cast<bool>(lock);
 }
 
-// The ending of a removal or an update that did not succeed; ESC at the question ends quietly.
-int nodriver(const command_line& cl, std::int16_t result)
+outcome remove_with_question(const run& r, seen& m)
 {
-    if (result != OP_ESCAPED) msg(M_NO_MANAGER, {cl.setpath});
-    return end_run(1);
-}
-
-// Where the new set file is built: beside the set file, or beside the file that it links to.
-std::string subdir_of(const command_line& cl)
-{
-    std::string linked = host::link_dir(cl.setpath);
-    return linked.empty() ? cl.setdrive + cl.setdir : linked;
+    ask_at_console ask(r.at.set_file);
+    search_result found;
+    const outcome o = remove_managers(r.at, verbose() ? &ask : nullptr, found);
+    m.version = found.version;
+    m.name = found.name;
+    return o;
 }
 
 }  // namespace
 
-int run_check(const command_line& cl)
+int run_check(const run& r)
 {
-    msg(M_CHECKING, {cl.setpath});
-    release = REL_CHECK;
-    if (check_mgr(cl.setpath) != SEARCH_FOUND) {
-        msg(M_NO_MANAGER, {cl.setpath});
-        return end_run(1);
-    }
-    return end_run(check_status(oldversion));
+    msg(M_CHECKING, {r.at.set_file});
+    set_file set;
+    search_result found;
+    if (set.open(r.at)) found = find_manager(set, r.at, {search_for::kind::check}, nullptr);
+    return ending(r, found.result, {found.version, found.name});
 }
 
-int run_removal(command_line& cl)
+int run_removal(const run& r)
 {
-    const std::int16_t result = delete_(cl.setpath, subdir_of(cl));
-    if (result != OP_DONE) return nodriver(cl, result);
-    msg(M_REMOVED, {cut_at_blank(std::string_view(foundname.data(), foundname.size())), strver});
-    msg(M_REMOVED_FROM, {cl.setpath});
-    return end_run(-1);
+    host::directory_lock lock;
+    seen m;
+    if (!take_lock(r, lock)) return ending(r, outcome::failed, m);
+    return ending(r, remove_with_question(r, m), m);
 }
 
-int run_update(command_line& cl, std::int16_t rr)
+int run_update(const run& r)
 {
-    for (;;) {
-        msg(M_UPDATING, {strrel, dname[static_cast<std::size_t>(release)]});
-        const std::int16_t result = update(cl.setpath, subdir_of(cl));
-        if (result == OP_FAILED) return nodriver(cl, result);
-        if (result == OP_OTHER_FAMILY) {
-            // The other family's manager goes first, and the update runs once more; a second
-            // meeting with it (which the held lock rules out) ends the run as a failure.
-            if (cl.mode == MODE_REMOVE_OTHER) return nodriver(cl, result);
-            cl.mode = MODE_REMOVE_OTHER;
-            const std::int16_t removed = delete_(cl.setpath, subdir_of(cl));
-            if (removed != OP_DONE) return nodriver(cl, removed);
-            release = rr;
-            continue;
-        }
-        msg(M_SET_FILE, {cl.setpath});
-        msg(result == OP_KEPT ? M_NOT_MODIFIED : M_MODIFIED);
-        msg(M_CONTAINS, {cut_at_blank(sname[static_cast<std::size_t>(release)]), strver});
-        msg(M_CORRECT_FOR, {strrel});
-        return end_run(0);
+    host::directory_lock lock;
+    seen m;
+    for (bool other_removed = false;;) {
+        msg(M_UPDATING, {release_text(r.rel), family_of(r.rel).driver_file});
+        if (!lock && !take_lock(r, lock)) return ending(r, outcome::failed, m);
+        const outcome o = update_manager(r.at, r.rel, m.version);
+        if (o != outcome::other_family) return ending(r, o, m);
+        // The other family's manager goes first, and the update runs once more; a second meeting
+        // with it (which the held lock rules out) ends the run as a failure.
+        if (other_removed) return ending(r, outcome::failed, m);
+        other_removed = true;
+        seen removed;
+        const outcome gone = remove_with_question(r, removed);
+        if (gone != outcome::done) return ending(r, gone == outcome::escaped ? gone : outcome::failed, m);
     }
 }
 
-int dispatch(command_line& cl)
+int dispatch(const command_line& cl)
 {
+    run r;
+    r.at = locate_places(cl.setpath);
+    r.rel = cl.chosen;
     // A replacement that was stopped halfway (where it goes through a backup) is made whole
     // before anything else, checks included, so that no run sees a set file missing.
-    host::recover(cl.setpath, temp_path(subdir_of(cl)));
-    std::int16_t rr = release;
-    switch (cl.mode) {
-    case MODE_CHECK:
-        return run_check(cl);
-    case MODE_DELETE:
-        return run_removal(cl);
-    case MODE_GIVEN:
-        return run_update(cl, rr);
-    default:
-        return probe(cl, rr) ? run_update(cl, rr) : run_check(cl);
+    host::recover(r.at.target, r.at.temporary);
+    switch (cl.run_mode) {
+    case mode::check:
+        return run_check(r);
+    case mode::removal:
+        r.op = operation::removal;
+        break;
+    case mode::given:
+        r.op = operation::update;
+        break;
+    case mode::automatic:
+        if (!probe(cl, r.rel)) return run_check(r);
+        r.op = operation::update;
+        break;
     }
+    locate_temporary(r.at);
+    return r.op == operation::removal ? run_removal(r) : run_update(r);
 }
 
 }  // namespace vordant

@@ -1,12 +1,23 @@
-// The run: usage screen, banner, release probe, dispatch, check, update and removal runs.
+// The run: what the command line and the release probe chose, and the runs that carry it out.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "front/cmdline.h"
+#include "images/families.h"
+#include "setfile/places.h"
 
 namespace vordant {
+
+enum class operation { check, update, removal };
+
+// A run as a value: passed to what needs it.
+struct run {
+    operation op = operation::check;
+    release rel = release::r2_01;  // the update's release
+    places at;
+};
 
 // The check status of a version word: the decimal digits that begin the lower-case hex text
 // of (signed word) / 16.
@@ -25,19 +36,19 @@ struct dyn_place {
 };
 dyn_place dyn_path(const command_line& cl);
 
-// The release probe: true when the update follows (release, strrel and rr set), false when
-// TBN.DYN cannot be found or measured and the check follows.
-bool probe(const command_line& cl, std::int16_t& rr);
+// The release probe: true when the update follows, with the release that the length of TBN.DYN
+// chooses; false when TBN.DYN cannot be found or measured (reported), and the check follows.
+bool probe(const command_line& cl, release& chosen);
 
 // The runs; each returns the exit status (before its reduction to 8 bits).
-int run_check(const command_line& cl);
-int run_update(command_line& cl, std::int16_t rr);
-int run_removal(command_line& cl);
+int run_check(const run& r);
+int run_update(const run& r);
+int run_removal(const run& r);
 
 // vordant --list: the listing and the integrity check of the set file `path`; its exit status.
 int run_list(const std::string& path);
 
-// The dispatch of a command line already read.
-int dispatch(command_line& cl);
+// The run that a command line asks for, from the location of its files on.
+int dispatch(const command_line& cl);
 
 }  // namespace vordant

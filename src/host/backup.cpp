@@ -4,6 +4,7 @@
 
 #include "host/seam.h"
 #include "host/system.h"
+#include "text/paths.h"
 
 namespace host::backup {
 namespace {
@@ -29,17 +30,9 @@ bool exists(const std::string& path) { return step("exists") && sys::exists(path
 
 }  // namespace
 
-std::string backup_of(const std::string& set)
-{
-    const std::size_t sep = set.find_last_of("\\/:");
-    const std::size_t name_at = sep == std::string::npos ? 0 : sep + 1;
-    const std::size_t dot = set.find('.', name_at);
-    return set.substr(0, dot == std::string::npos ? set.size() : dot) + "._$S";
-}
-
 bool replace(const std::string& from, const std::string& to)
 {
-    const std::string backup = backup_of(to);
+    const std::string backup = vordant::backup_path(to);
     if (!rename_new(to, backup)) return false;
     commit_dir(to);
     if (!rename_new(from, to)) {
@@ -55,7 +48,7 @@ bool replace(const std::string& from, const std::string& to)
 
 void recover(const std::string& set, const std::string& temp)
 {
-    const std::string backup = backup_of(set);
+    const std::string backup = vordant::backup_path(set);
     if (!exists(backup)) return;
     if (exists(set)) {
         remove_file(backup);  // the new set file is in place

@@ -1,13 +1,12 @@
 // The replacement of a set file where a file cannot be renamed over another (MS-DOS), and the
-// recovery that makes a set file whole again after such a replacement was interrupted.
+// recovery that makes a set file whole again after such a replacement was interrupted: the
+// core's own way for such a host, over its system calls. The backup's name is the set file's
+// with the extension "._$S" (text/paths.h).
 #pragma once
 
 #include <string>
 
 namespace host::backup {
-
-// The backup's name: the set file's directory and name with the extension "._$S".
-std::string backup_of(const std::string& set);
 
 // The set file `to` renamed to its backup, the committed file `from` renamed to `to`, the backup
 // removed; each step committed as far as the host allows. At every moment a complete set file

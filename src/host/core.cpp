@@ -1,7 +1,8 @@
 // The host layer's core, the same on every host: the table of open files with their positions,
 // the loops that move whole counts, the temporary file's rule and its owner, the replacement,
-// the fault seam's checks, the endings and the program's ending.
+// the lock, far memory and program data, the fault seam's checks, the endings and the ending.
 #include <array>
+#include <cstring>
 
 #include "host/backup.h"
 #include "host/host.h"
@@ -19,36 +20,43 @@ struct slot {
 };
 std::array<slot, 8> slots;
 
-slot* find(file f)
+slot* find(int s)
 {
-    if (f < 0 || static_cast<std::size_t>(f) >= slots.size() || !slots[static_cast<std::size_t>(f)].open)
+    if (s < 0 || static_cast<std::size_t>(s) >= slots.size() || !slots[static_cast<std::size_t>(s)].open)
         return nullptr;
-    return &slots[static_cast<std::size_t>(f)];
+    return &slots[static_cast<std::size_t>(s)];
 }
 
-// A handle of this layer for h; when all are taken, h is closed and no_file returned.
-file take(sys::handle h)
+// A slot for h; when all are taken, h is closed and -1 returned.
+int take(sys::handle h)
 {
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (!slots[i].open) {
             slots[i] = {h, 0, true};
-            return static_cast<file>(i);
+            return static_cast<int>(i);
         }
     }
     sys::close(h);
-    return no_file;
+    return -1;
 }
 
-}  // namespace
-
-file open_read(const std::string& path)
+// Moves n bytes at the slot's position through `step` (one system transfer of at most the
+// count it is given, from the offset it is given). A read stops at the end of the file.
+template <class Step>
+std::int64_t move_all(int s, std::size_t n, bool reading, Step step)
 {
-    sys::handle h;
-    if (seam::fail("open_read") || !sys::open_read(path, h)) return no_file;
-    return take(h);
+    slot* f = find(s);
+    if (!f) return -1;
+    std::size_t done = 0;
+    while (done < n) {
+        const std::int64_t got = step(f->h, done, n - done, f->pos + static_cast<std::int64_t>(done));
+        if (got < 0 && reading) return -1;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    f->pos += static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
 }
-
-namespace {
 
 // The endings held for as long as it lives.
 class endings_held {
@@ -59,197 +67,221 @@ public:
     endings_held& operator=(const endings_held&) = delete;
 };
 
-// The temporary file that the run owns: its path as the caller names it, and its system name,
-// which the handler of the endings reads through sys::ending. Changed with the endings held.
-std::string owned_path;
+// The name of the temporary file that the run owns, which the handler of the endings reads
+// through sys::ending. Changed with the endings held.
 std::string owned_name;
 
-void own(const std::string& path, const std::string& name)
+void own(const std::string& path)
 {
-    owned_path = path;
-    owned_name = name;
+    owned_name = path;
     sys::ending.temporary = owned_name.c_str();
 }
 
-void disown()
-{
-    sys::ending.temporary = nullptr;
-    owned_path.clear();
-}
-
-bool owns(const std::string& path) { return sys::ending.temporary && path == owned_path; }
+void disown() { sys::ending.temporary = nullptr; }
 
 }  // namespace
 
-file open_rw_create(const std::string& path)
+file& file::operator=(file&& other) noexcept
 {
-    // The rule of the temporary file, for every host: what stands under the name is opened as
-    // it is and looked at through the handle; only a regular file with this one name, no link,
-    // is truncated and becomes the run's own. Anything else is left exactly as it was.
-    if (seam::fail("open_rw_create") || sys::is_readonly(path)) return no_file;
-    const endings_held held;
-    sys::handle h;
-    std::string name;
-    if (!sys::open_as_is(path, h, name)) return no_file;
-    const sys::object_seen seen = sys::look_at(h, name);
-    if (!seen.regular || seen.link || seen.names != 1) {
-        sys::close(h);
-        return no_file;
+    if (this != &other) {
+        close();
+        slot_ = other.slot_;
+        other.slot_ = -1;
     }
-    own(path, name);
-    if (!sys::take_over(h)) {
-        sys::close(h);
-        sys::remove_name(owned_name.c_str());
-        disown();
-        return no_file;
-    }
-    const file f = take(h);
-    if (f == no_file) {
-        sys::remove_name(owned_name.c_str());
-        disown();
-    }
-    return f;
+    return *this;
 }
 
-namespace {
-
-// Moves n bytes at the handle's position through `step` (one system transfer of at most the
-// count it is given, from the offset it is given). A read stops at the end of the file.
-template <class Step>
-std::int64_t move_all(file f, std::size_t n, bool reading, Step step)
-{
-    slot* s = find(f);
-    if (!s) return -1;
-    std::size_t done = 0;
-    while (done < n) {
-        const std::int64_t got = step(s->h, done, n - done, s->pos + static_cast<std::int64_t>(done));
-        if (got < 0 && reading) return -1;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    s->pos += static_cast<std::int64_t>(done);
-    return static_cast<std::int64_t>(done);
-}
-
-}  // namespace
-
-std::int64_t read(file f, void* buf, std::size_t n)
+std::int64_t file::read(void* buf, std::size_t n)
 {
     if (seam::fail("read")) return -1;
-    return move_all(f, n, true, [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
-        return sys::read_at(h, static_cast<char*>(buf) + done, left, pos);
-    });
+    return move_all(slot_, n, true,
+                    [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+                        return sys::read_at(h, static_cast<char*>(buf) + done, left, pos);
+                    });
 }
 
-std::int64_t write(file f, const void* buf, std::size_t n)
+std::int64_t file::write(const void* buf, std::size_t n)
 {
     if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
-    return move_all(f, n, false, [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
-        return sys::write_at(h, static_cast<const char*>(buf) + done, left, pos);
-    });
+    return move_all(slot_, n, false,
+                    [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+                        return sys::write_at(h, static_cast<const char*>(buf) + done, left, pos);
+                    });
 }
 
-std::int64_t read_far(file f, far_block& b, std::size_t at, std::size_t n)
+std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 {
     if (seam::fail("read")) return -1;
-    return move_all(f, n, true,
+    return move_all(slot_, n, true,
                     [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::read_far_at(h, b.base(), at + done, left, pos);
                     });
 }
 
-std::int64_t write_far(file f, const far_block& b, std::size_t at, std::size_t n)
+std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
 {
     if (seam::fail("write")) n /= 2;
-    return move_all(f, n, false,
+    return move_all(slot_, n, false,
                     [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::write_far_at(h, b.base(), at + done, left, pos);
                     });
 }
 
-bool seek(file f, std::int64_t offset)
+bool file::seek(std::int64_t offset)
 {
     if (seam::fail("seek")) return false;
-    slot* s = find(f);
-    if (!s || offset < 0) return false;
-    s->pos = offset;
+    slot* f = find(slot_);
+    if (!f || offset < 0) return false;
+    f->pos = offset;
     return true;
 }
 
-std::int64_t length(file f)
+std::int64_t file::length()
 {
     if (seam::fail("length")) return -1;
-    const slot* s = find(f);
-    return s ? sys::size(s->h) : -1;
+    const slot* f = find(slot_);
+    return f ? sys::size(f->h) : -1;
 }
 
-bool flush(file f)
+bool file::flush()
 {
     if (seam::fail("flush")) return false;
-    const slot* s = find(f);
-    return s && sys::sync(s->h);
+    const slot* f = find(slot_);
+    return f && sys::sync(f->h);
 }
 
-void close(file f)
+void file::close()
 {
-    if (slot* s = find(f)) {
-        sys::close(s->h);
-        *s = slot{};
+    if (slot* f = find(slot_)) {
+        sys::close(f->h);
+        *f = slot{};
     }
+    slot_ = -1;
 }
 
-bool remove(const std::string& path)
+file open_read(const std::string& path)
 {
-    if (seam::fail("remove") || sys::is_readonly(path)) return false;
-    const endings_held held;
-    if (!sys::remove(path)) return false;
-    if (owns(path)) disown();
-    return true;
+    sys::handle h;
+    if (seam::fail("open_read") || !sys::open_read(path, h)) return {};
+    return file(take(h));
 }
+
+std::string locate(const std::string& path) { return sys::locate(path); }
+
+std::string link_target(const std::string& path) { return sys::link_target(path); }
 
 bool is_directory(const std::string& path) { return !seam::fail("is_directory") && sys::is_directory(path); }
 
 bool is_readonly(const std::string& path) { return !seam::fail("is_readonly") && sys::is_readonly(path); }
 
-void clear_readonly(const std::string& path)
+temporary_file::temporary_file(temporary_file&& other) noexcept
+    : contents_(static_cast<file&&>(other.contents_)), path_(static_cast<std::string&&>(other.path_))
 {
-    if (!seam::fail("clear_readonly")) sys::clear_readonly(path);
+    other.path_.clear();
 }
 
-void adopt_attributes(file f, const std::string& like)
+temporary_file temporary_file::create(const std::string& path)
 {
-    const slot* s = find(f);
-    if (s && !seam::fail("adopt_attributes")) sys::adopt_attributes(s->h, like);
+    // The rule of the temporary file, for every host: what stands under the name is opened as
+    // it is and looked at through the handle; only a regular file with this one name, no link,
+    // is truncated and becomes the run's own. Anything else is left exactly as it was.
+    temporary_file t;
+    if (seam::fail("open_rw_create") || sys::is_readonly(path)) return t;
+    const endings_held held;
+    sys::handle h;
+    if (!sys::open_as_is(path, h)) return t;
+    const sys::object_seen seen = sys::look_at(h, path);
+    if (!seen.regular || seen.link || seen.names != 1) {
+        sys::close(h);
+        return t;
+    }
+    own(path);
+    const int s = sys::take_over(h) ? take(h) : (sys::close(h), -1);
+    if (s < 0) {
+        sys::remove_name(owned_name.c_str());
+        disown();
+        return t;
+    }
+    t.contents_ = file(s);
+    t.path_ = path;
+    return t;
 }
 
-std::string link_dir(const std::string& path) { return sys::link_dir(path); }
-
-bool replace(const std::string& from, const std::string& to)
+void temporary_file::adopt_attributes(const std::string& like)
 {
+    const slot* f = find(contents_.slot_);
+    if (f && !seam::fail("adopt_attributes")) sys::adopt_attributes(f->h, like);
+}
+
+bool temporary_file::replace(const std::string& set)
+{
+    contents_.close();
     if (seam::fail("replace")) return false;
     const endings_held held;
     bool done;
     if (sys::renames_over()) {
-        done = sys::replace(from, to);
+        done = sys::replace(path_, set);
     } else {
         // No rename over a file: the set file steps aside to a backup name first, and an ending
         // on the way makes it whole again.
-        sys::ending.replacing = to.c_str();
-        done = backup::replace(from, to);
+        sys::ending.replacing = set.c_str();
+        done = backup::replace(path_, set);
         sys::ending.replacing = nullptr;
     }
-    if (done && owns(from)) disown();
+    if (done) {
+        disown();
+        path_.clear();
+    }
     return done;
+}
+
+temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        contents_ = static_cast<file&&>(other.contents_);
+        path_ = static_cast<std::string&&>(other.path_);
+        other.path_.clear();
+    }
+    return *this;
+}
+
+void temporary_file::discard()
+{
+    contents_.close();
+    if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) return;
+    const endings_held held;
+    if (sys::remove(path_)) disown();
+    path_.clear();
+}
+
+directory_lock& directory_lock::operator=(directory_lock&& other) noexcept
+{
+    if (this != &other) {
+        if (held_) sys::unlock(lock_);
+        lock_ = other.lock_;
+        held_ = other.held_;
+        other.held_ = false;
+    }
+    return *this;
+}
+
+directory_lock::~directory_lock()
+{
+    if (held_) sys::unlock(lock_);
+}
+
+directory_lock directory_lock::take(const std::string& file)
+{
+    directory_lock l;
+    l.held_ = !seam::fail("lock_dir_of") && sys::lock_directory_of(file, l.lock_);
+    return l;
 }
 
 void recover(const std::string& set, const std::string& temp)
 {
-    if (!sys::renames_over()) backup::recover(set, temp);
+    if (!sys::renames_over()) backup::recover(set, sys::locate(temp));
 }
-
-bool lock_dir_of(const std::string& path) { return !seam::fail("lock_dir_of") && sys::lock_dir_of(path); }
-
-void release_locks() { sys::release_locks(); }
 
 bool slash_is_root() { return sys::slash_is_root(); }
 
@@ -260,6 +292,12 @@ void start() { sys::start(); }
 void out(std::string_view text) { sys::out(text); }
 
 int read_key() { return seam::fail("read_key") ? -1 : sys::read_key(); }
+
+void exit(int status)
+{
+    seam::finish();
+    sys::terminate(status & 0xFF);
+}
 
 far_block& far_block::operator=(far_block&& other) noexcept
 {
@@ -289,10 +327,61 @@ far_block far_block::adopt(std::uintptr_t base, std::size_t size)
     return b;
 }
 
-void exit(int status)
+std::size_t copy_buffer_bytes() { return sys::copy_buffer_bytes(); }
+
+far_block alloc_far(std::size_t bytes, bool zeroed)
 {
-    seam::finish();
-    sys::terminate(status & 0xFF);
+    if (seam::fail("alloc")) return {};
+    return far_block::adopt(sys::alloc_far(bytes, zeroed), bytes);
+}
+
+void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
+{
+    sys::far_load(b.base(), at, to, n);
+}
+
+void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
+{
+    sys::far_store(b.base(), at, from, n);
+}
+
+namespace {
+
+// The program file opened at the place of the program data `data` + at; empty where the data
+// lies in memory (then `in_memory` is set) or when it cannot be opened.
+file open_program_data(const void* data, std::size_t at, bool& in_memory)
+{
+    std::string path;
+    std::int64_t offset = 0;
+    in_memory = !sys::program_data_place(data, path, offset);
+    if (in_memory) return {};
+    file f = open_read(path);
+    if (f && !f.seek(offset + static_cast<std::int64_t>(at))) f.close();
+    return f;
+}
+
+}  // namespace
+
+bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n)
+{
+    bool in_memory;
+    file f = open_program_data(data, at, in_memory);
+    if (in_memory) {
+        std::memcpy(to, static_cast<const std::uint8_t*>(data) + at, n);
+        return true;
+    }
+    return f && f.read(to, n) == static_cast<std::int64_t>(n);
+}
+
+bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n)
+{
+    bool in_memory;
+    file f = open_program_data(data, at, in_memory);
+    if (in_memory) {
+        far_store(to, 0, static_cast<const std::uint8_t*>(data) + at, n);
+        return true;
+    }
+    return f && f.read_far(to, 0, n) == static_cast<std::int64_t>(n);
 }
 
 sys::ending_state sys::ending;

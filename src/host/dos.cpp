@@ -83,12 +83,6 @@ std::int64_t transfer(std::uint16_t fn, handle h, std::uint16_t seg, std::uint16
 
 }  // namespace
 
-std::int64_t far_transfer(bool write, handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n,
-                          std::int64_t pos)
-{
-    return transfer(write ? 0x40 : 0x3F, h, seg, offset, n, pos);
-}
-
 bool open_read(const std::string& path, handle& h)
 {
     regs r;
@@ -97,11 +91,10 @@ bool open_read(const std::string& path, handle& h)
     return file_handle(int21(r), h);
 }
 
-bool open_as_is(const std::string& path, handle& h, std::string& name)
+bool open_as_is(const std::string& path, handle& h)
 {
     // An existing file opened as it is (3Dh), or a new one made (5Bh); a device is opened too,
     // to be refused when it is looked at.
-    name = path;
     regs r;
     r.ax = 0x3D02;
     r.dx = near(path.c_str());
@@ -145,6 +138,19 @@ std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos)
 std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos)
 {
     return transfer(0x40, h, 0, near(buf), n, pos);
+}
+
+// A far block's reference is its segment; one transfer stays within the block's 64 KB.
+std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
+{
+    return transfer(0x3F, h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at),
+                    n > 0xFFFF - at ? 0xFFFF - at : n, pos);
+}
+
+std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
+{
+    return transfer(0x40, h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at),
+                    n > 0xFFFF - at ? 0xFFFF - at : n, pos);
 }
 
 std::int64_t size(handle h)
@@ -194,22 +200,14 @@ bool is_readonly(const std::string& path)
     return a >= 0 && (a & ATTR_READONLY);
 }
 
-void clear_readonly(const std::string& path)
-{
-    const long a = attributes(path);
-    if (a < 0 || !(a & ATTR_READONLY)) return;
-    regs r;
-    r.ax = 0x4301;
-    r.cx = static_cast<std::uint16_t>(a & ~ATTR_READONLY & ~ATTR_DIRECTORY);
-    r.dx = near(path.c_str());
-    int21(r);
-}
-
 void adopt_attributes(handle, const std::string&) {}
 
-std::string link_dir(const std::string&) { return {}; }
+// MS-DOS finds names in any case itself, and has no links.
+std::string locate(const std::string& path) { return path; }
+std::string link_target(const std::string&) { return {}; }
 
-// MS-DOS renames onto no existing name: the core replaces through a backup name (rename_new).
+// MS-DOS renames onto no existing name: the core replaces through a backup name (rename_new),
+// never through replace.
 bool renames_over() { return false; }
 bool replace(const std::string&, const std::string&) { return false; }
 
@@ -233,8 +231,8 @@ void commit_dir(const std::string&)
 }
 
 // MS-DOS runs one program at a time.
-bool lock_dir_of(const std::string&) { return true; }
-void release_locks() {}
+bool lock_directory_of(const std::string&, handle&) { return true; }
+void unlock(handle) {}
 
 bool slash_is_root() { return false; }
 

@@ -1,6 +1,7 @@
 // The MS-DOS services (INT 21h) as the DOS half of the host layer calls them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace host::dos {
@@ -62,6 +63,35 @@ inline regs int21_with_es(regs r, std::uint16_t es)
                  : "memory", "cc");
     r.carry = cf;
     return r;
+}
+
+// The environment block, whose segment is at offset 2Ch of the program segment prefix: strings
+// NAME=value, each ending in a NUL, then an empty string, a word, and the program's own path.
+// Copies the string that starts at offset `at` of the block into buf (cut to fit, NUL-ended),
+// and gives the offset behind it; at the empty string that ends the strings, buf is empty.
+inline std::size_t environment_string(std::size_t at, char* buf, std::size_t size)
+{
+    using env_byte = volatile char __attribute__((address_space(257)));  // FS-relative
+    const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
+    asm volatile("mov %0, %%fs" : : "r"(env) : "memory");
+    std::size_t n = 0;
+    while (at < 32768) {
+        const char c = *reinterpret_cast<env_byte*>(at++);
+        if (c == '\0') break;
+        if (n + 1 < size) buf[n++] = c;
+    }
+    buf[n] = '\0';
+    return at;
+}
+
+// The program's own path, behind the environment strings.
+inline void program_path(char* buf, std::size_t size)
+{
+    std::size_t at = 0;
+    do
+        at = environment_string(at, buf, size);
+    while (buf[0] != '\0' && at < 32768);
+    environment_string(at + 2, buf, size);  // past the word that counts the strings behind
 }
 
 // Ends the program with this status (function 4Ch).

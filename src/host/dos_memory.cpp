@@ -1,12 +1,11 @@
-// Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS.
+// Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS; and
+// where the carried images lie in the program file.
 #include <string>
 
 #include "host/dos_int21.h"
-#include "host/host.h"
-#include "host/seam.h"
 #include "host/system.h"
 
-namespace host {
+namespace host::sys {
 namespace {
 
 // Bytes of the segment in FS (address space 257 is FS-relative).
@@ -16,46 +15,46 @@ void set_fs(std::uint16_t segment) { asm volatile("mov %0, %%fs" : : "r"(segment
 
 far_byte* far_at(std::size_t offset) { return reinterpret_cast<far_byte*>(offset); }
 
-std::uint16_t segment_of(std::uintptr_t base) { return static_cast<std::uint16_t>(base); }
+std::uint16_t segment_of(std::uintptr_t block) { return static_cast<std::uint16_t>(block); }
 
 }  // namespace
 
 std::size_t copy_buffer_bytes() { return 65536; }
 
-far_block alloc_far(std::size_t bytes, bool zeroed)
+std::uintptr_t alloc_far(std::size_t bytes, bool zeroed)
 {
-    if (seam::fail("alloc") || bytes > 65536) return {};
+    if (bytes > 65536) return 0;
     dos::regs r;
     r.ax = 0x4800;
     r.bx = static_cast<std::uint16_t>(bytes ? (bytes + 15) / 16 : 1);
     r = dos::int21(r);
-    if (r.carry) return {};
+    if (r.carry) return 0;
     if (zeroed) {
         set_fs(r.ax);
         for (std::size_t i = 0; i < bytes; ++i)
             *far_at(i) = 0;
     }
-    return far_block::adopt(r.ax, bytes);
+    return r.ax;
 }
 
-void sys::free_far(std::uintptr_t base)
+void free_far(std::uintptr_t block)
 {
     dos::regs r;
     r.ax = 0x4900;
-    dos::int21_with_es(r, segment_of(base));
+    dos::int21_with_es(r, segment_of(block));
 }
 
-void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
+void far_load(std::uintptr_t block, std::size_t at, void* to, std::size_t n)
 {
-    set_fs(segment_of(b.base()));
+    set_fs(segment_of(block));
     auto* out = static_cast<std::uint8_t*>(to);
     for (std::size_t i = 0; i < n; ++i)
         out[i] = *far_at(at + i);
 }
 
-void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
+void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size_t n)
 {
-    set_fs(segment_of(b.base()));
+    set_fs(segment_of(block));
     const auto* in = static_cast<const std::uint8_t*>(from);
     for (std::size_t i = 0; i < n; ++i)
         *far_at(at + i) = in[i];
@@ -65,72 +64,15 @@ void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
 // the linker gives where their section starts in memory's numbering and in the file.
 extern "C" char __farimg_start[], __farimg_file[];
 
-namespace {
-
-// The program file's path: behind the environment strings (and a word) in the environment block.
-std::string program_path()
+bool program_data_place(const void* data, std::string& file, std::int64_t& offset)
 {
-    const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
-    set_fs(env);
-    std::size_t at = 0;
-    while (at < 32768 && (*far_at(at) || *far_at(at + 1)))
-        ++at;
-    at += 4;  // the two NULs, and the count of strings that follow
-    std::string path;
-    for (char c; at < 32768 && (c = static_cast<char>(*far_at(at))) != '\0'; ++at)
-        path += c;
-    return path;
+    char path[80];
+    dos::program_path(path, sizeof path);
+    file = path;
+    offset = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(data) -
+                                       reinterpret_cast<std::uintptr_t>(__farimg_start) +
+                                       reinterpret_cast<std::uintptr_t>(__farimg_file));
+    return true;
 }
 
-// Opens the program file at the place of `data` + at.
-file open_at(const void* data, std::size_t at)
-{
-    const file f = open_read(program_path());
-    const std::int64_t offset = static_cast<std::int64_t>(
-        reinterpret_cast<std::uintptr_t>(data) - reinterpret_cast<std::uintptr_t>(__farimg_start) +
-        reinterpret_cast<std::uintptr_t>(__farimg_file) + at);
-    if (f != no_file && !seek(f, offset)) {
-        close(f);
-        return no_file;
-    }
-    return f;
-}
-
-}  // namespace
-
-bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n)
-{
-    const file f = open_at(data, at);
-    const bool ok = f != no_file && read(f, to, n) == static_cast<std::int64_t>(n);
-    close(f);
-    return ok;
-}
-
-bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n)
-{
-    const file f = open_at(data, at);
-    const bool ok = f != no_file && read_far(f, to, 0, n) == static_cast<std::int64_t>(n);
-    close(f);
-    return ok;
-}
-
-namespace sys {
-
-std::int64_t far_transfer(bool write, handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n,
-                          std::int64_t pos);
-
-std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
-{
-    // One transfer stays within the block's 64 KB segment.
-    return far_transfer(false, h, segment_of(block), static_cast<std::uint16_t>(at),
-                        n > 0xFFFF - at ? 0xFFFF - at : n, pos);
-}
-
-std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
-{
-    return far_transfer(true, h, segment_of(block), static_cast<std::uint16_t>(at),
-                        n > 0xFFFF - at ? 0xFFFF - at : n, pos);
-}
-
-}  // namespace sys
-}  // namespace host
+}  // namespace host::sys

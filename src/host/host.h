@@ -1,96 +1,27 @@
 // The host layer: every call this program makes on the operating system goes through here.
 //
 // What holds on every host (POSIX, Windows, MS-DOS):
-// - Paths may use "\" or "/" as separator and name files in any case; an exact name wins.
+// - A path is located once (locate), then handed to the other calls as it was found: "\" and
+//   "/" both separate, and a name missing under its exact spelling is found in any case.
 // - Reads and writes move raw bytes; a short count is the caller's to judge.
-// - remove and open_rw_create refuse a read-only file, as MS-DOS does.
 // - out writes standard output in text mode where the host has one (Windows: "\n" becomes CR LF).
 // - exit keeps the low 8 bits of the status, as MS-DOS does with the ERRORLEVEL.
+//
+// Who owns what: a `file` owns an open file, the `temporary_file` the temporary file of a
+// rewrite, a `directory_lock` the lock of a directory, a `far_block` a block of memory. Each
+// gives up what it owns when it is destroyed, and none can be copied.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 namespace host {
 
-// A file handle of this layer; no_file stands for none.
-using file = int;
-constexpr file no_file = -1;
-
-// Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
-// device) is refused at once.
-file open_read(const std::string& path);
-// Opens a file for reading and writing, creating it or truncating it. A read-only file is refused,
-// and so is anything but a regular file of the run's own under that very name: a link, a second
-// name of another file. A file it opens is readable by its owner alone, and is removed when a
-// signal ends the run before it is replaced or removed.
-file open_rw_create(const std::string& path);
-// Reads or writes up to n bytes at the handle's position; the count moved, or -1.
-std::int64_t read(file f, void* buf, std::size_t n);
-std::int64_t write(file f, const void* buf, std::size_t n);
-// Sets the position from the start of the file; a negative offset fails.
-bool seek(file f, std::int64_t offset);
-// The file's length, or -1 when it cannot be had.
-std::int64_t length(file f);
-// Forces the file's contents to stable storage.
-bool flush(file f);
-// Closes the handle; no_file is ignored.
-void close(file f);
-
-// Removes a file; a read-only one is refused.
-bool remove(const std::string& path);
-bool is_directory(const std::string& path);
-// Read-only: on POSIX the owner has no write permission; elsewhere the read-only attribute.
-bool is_readonly(const std::string& path);
-void clear_readonly(const std::string& path);
-// Gives the open file f the owner, group and permission bits of the file `like` names, as far
-// as the run may set them (POSIX; elsewhere replace keeps the attributes).
-void adopt_attributes(file f, const std::string& like);
-// When `path` is a symbolic link, the directory of the file it names, with a trailing
-// separator; otherwise empty. A set file reached through a link is rebuilt there.
-std::string link_dir(const std::string& path);
-// Puts the file `from` in the place of `to` (of the file that `to` names, when it is a link), so
-// that it is the old or the complete new file at every instant, and makes the change durable.
-bool replace(const std::string& from, const std::string& to);
-// Makes the set file whole again where a replacement of it was interrupted between its steps
-// (MS-DOS, whose replacement goes through a backup name); `temp` is its temporary file. Silent.
-void recover(const std::string& set, const std::string& temp);
-// Takes, for the rest of the run, the exclusive lock of the directory that holds `path`,
-// waiting while another run holds it. Taking it again is a no-op.
-bool lock_dir_of(const std::string& path);
-// Gives up every lock taken (for in-process callers that run many times).
-void release_locks();
-
-// True where a path that begins with "/" names the root of the file system.
-bool slash_is_root();
-// True where names are UTF-8 (POSIX; Windows, whose command line arrives as UTF-8), so that a
-// character of a name may be several bytes; on MS-DOS a character is a byte.
-#ifdef VORDANT_DOS_HOST
-constexpr bool names_are_utf8 = false;
-#else
-constexpr bool names_are_utf8 = true;
-#endif
-
-// The words of the command line in the program's bytes: on Windows from the UTF-16 command line
-// as UTF-8, so that names outside the ANSI code page arrive whole; elsewhere as they came.
-void arguments(int& argc, char**& argv);
-// Prepares the process for a run: a closed standard output never stops it, and SIGINT, SIGTERM
-// and SIGHUP end it with status 1, the terminal restored and the temporary file removed.
-void start();
-// Standard output, in text mode; a failed write is ignored.
-void out(std::string_view text);
-// One key without echo from the console, or one byte of redirected input; Enter reads as 0x0D.
-// End of input or a read failure gives -1.
-int read_key();
-// Ends the program with the low 8 bits of status.
-[[noreturn]] void exit(int status);
-
-// Blocks of memory for the large data of a run (the directory copy, the bodies being copied).
-// They may lie outside the program's own data: on MS-DOS each is a block of conventional memory
-// beyond the program's 64 KB segment. So they are reached only through the calls below, never
+// A block of memory for the large data of a run (the directory copy, the bodies being copied).
+// It may lie outside the program's own data: on MS-DOS each is a block of conventional memory
+// beyond the program's 64 KB segment. So it is reached only through the calls below, never
 // through a pointer. A block holds at most 65,536 bytes on MS-DOS.
 class far_block {
 public:
@@ -118,9 +49,136 @@ far_block alloc_far(std::size_t bytes, bool zeroed);
 // Copies n bytes between a block (from offset at) and the program's own memory.
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
-// Reads or writes n bytes of a block, from offset at, at the file's position; the count moved, or -1.
-std::int64_t read_far(file f, far_block& b, std::size_t at, std::size_t n);
-std::int64_t write_far(file f, const far_block& b, std::size_t at, std::size_t n);
+
+// An open file, closed when the object goes. Reads and writes start at the file's position,
+// which seek sets and which each moves on; each gives the count moved (fewer at the end of the
+// file, or when the disk is full), or -1.
+class file {
+public:
+    file() = default;
+    file(file&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+    file& operator=(file&& other) noexcept;
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+    ~file() { close(); }
+    explicit operator bool() const { return slot_ >= 0; }
+    std::int64_t read(void* buf, std::size_t n);
+    std::int64_t write(const void* buf, std::size_t n);
+    std::int64_t read_far(far_block& b, std::size_t at, std::size_t n);
+    std::int64_t write_far(const far_block& b, std::size_t at, std::size_t n);
+    bool seek(std::int64_t offset);  // from the start; a negative offset fails
+    std::int64_t length();           // -1 when it cannot be had
+    bool flush();                    // the contents to stable storage
+    void close();
+
+private:
+    friend file open_read(const std::string& path);
+    friend class temporary_file;
+    explicit file(int slot) : slot_(slot) {}
+    int slot_ = -1;
+};
+
+// Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
+// device) is refused at once. Empty when it cannot be opened.
+file open_read(const std::string& path);
+
+// The path as the system finds it: with the host's separators, and where a component is missing
+// under its exact name, the one name of that directory that differs from it only in the case of
+// ASCII letters (two such names are no match). What is not found stays as given. Each directory
+// is read at most once per run.
+std::string locate(const std::string& path);
+// When the located `path` is a symbolic link (or a link that the system does not mark, as a link
+// of the host's file system under Wine), the located file that it names in full; else empty.
+std::string link_target(const std::string& path);
+bool is_directory(const std::string& path);
+// Read-only: on POSIX the owner has no write permission; elsewhere the read-only attribute.
+bool is_readonly(const std::string& path);
+
+// The temporary file of a rewrite, from its making until it takes the set file's place or is
+// discarded. There is one at a time.
+//
+// Calling sequence: create; write through contents(); adopt_attributes; contents().flush();
+// replace. create takes only a regular file with this one name and no link, and only when it is
+// not read-only; it truncates it and makes it readable and writable by its owner alone. While the
+// object owns the file, an ending of the run (a signal, a console event, Ctrl-C) removes it; and
+// so does the destructor, unless replace has put it in the set file's place.
+class temporary_file {
+public:
+    temporary_file() = default;
+    temporary_file(temporary_file&& other) noexcept;
+    temporary_file& operator=(temporary_file&& other) noexcept;
+    temporary_file(const temporary_file&) = delete;
+    ~temporary_file() { discard(); }
+    // Empty when the name cannot be taken: whatever stands there is then left as it was.
+    static temporary_file create(const std::string& path);
+    explicit operator bool() const { return static_cast<bool>(contents_); }
+    file& contents() { return contents_; }
+    // Gives the file the owner, group and permission bits of the file `like` names, as far as the
+    // run may set them (POSIX; elsewhere replace keeps the attributes).
+    void adopt_attributes(const std::string& like);
+    // Closes the file and puts it in the place of `set`, the old set file or the complete new one
+    // at every instant, and makes the change durable. False when `set` could not be replaced: it
+    // is then as it was, and the file is still this object's.
+    bool replace(const std::string& set);
+
+private:
+    void discard();
+
+    file contents_;
+    std::string path_;
+};
+
+// The lock of the directory that holds a file: runs that change set files there take it in
+// turn, waiting while another run holds it. It is given up when the object goes.
+class directory_lock {
+public:
+    directory_lock() = default;
+    directory_lock(directory_lock&& other) noexcept : lock_(other.lock_), held_(other.held_)
+    {
+        other.held_ = false;
+    }
+    directory_lock& operator=(directory_lock&& other) noexcept;
+    directory_lock(const directory_lock&) = delete;
+    ~directory_lock();
+    // Empty when the lock cannot be had.
+    static directory_lock take(const std::string& file);
+    explicit operator bool() const { return held_; }
+
+private:
+    std::intptr_t lock_ = 0;
+    bool held_ = false;
+};
+
+// Makes the set file whole again where its replacement through a backup name (MS-DOS) was
+// interrupted between its steps. `set` is located; `temp`, its temporary file, is located here
+// only where such a replacement can have been (a check of a set file never looks for it). Silent.
+void recover(const std::string& set, const std::string& temp);
+
+// True where a path that begins with "/" names the root of the file system.
+bool slash_is_root();
+// True where names are UTF-8 (POSIX; Windows, whose command line arrives as UTF-8), so that a
+// character of a name may be several bytes; on MS-DOS a character is a byte.
+#ifdef VORDANT_DOS_HOST
+constexpr bool names_are_utf8 = false;
+#else
+constexpr bool names_are_utf8 = true;
+#endif
+
+// The words of the command line in the program's bytes: on Windows from the UTF-16 command line
+// as UTF-8, so that names outside the ANSI code page arrive whole; elsewhere as they came.
+void arguments(int& argc, char**& argv);
+// Prepares the process for a run: a closed standard output never stops it, and the endings of a
+// run from outside (SIGINT, SIGTERM and SIGHUP; the console's Ctrl-C, Ctrl-Break and close on
+// Windows; Ctrl-C and Ctrl-Break on MS-DOS) end it with status 1, the console restored and the
+// temporary file removed.
+void start();
+// Standard output, in text mode; a failed write is ignored.
+void out(std::string_view text);
+// One key without echo from the console, or one byte of redirected input; Enter reads as 0x0D.
+// End of input or a read failure gives -1.
+int read_key();
+// Ends the program with the low 8 bits of status.
+[[noreturn]] void exit(int status);
 
 // The program's own constant data that a host may keep on disk instead of in memory: MS-DOS keeps
 // the carried images in its program file, beyond the part it loads, so that they take no room in

@@ -1,63 +1,48 @@
-// Far blocks where the program's memory is flat (POSIX, Windows): plain heap blocks.
+// Far blocks where the program's memory is flat (POSIX, Windows): plain heap blocks, and the
+// program's data in memory.
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host.h"
-#include "host/seam.h"
 #include "host/system.h"
 
-namespace host {
-
+namespace host::sys {
 namespace {
 
-std::uint8_t* at_base(const far_block& b) { return reinterpret_cast<std::uint8_t*>(b.base()); }
+std::uint8_t* at_base(std::uintptr_t block) { return reinterpret_cast<std::uint8_t*>(block); }
 
 }  // namespace
 
-bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n)
-{
-    std::memcpy(to, static_cast<const std::uint8_t*>(data) + at, n);
-    return true;
-}
-
-bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n)
-{
-    far_store(to, 0, static_cast<const std::uint8_t*>(data) + at, n);
-    return true;
-}
-
 std::size_t copy_buffer_bytes() { return std::size_t{1} << 20; }
 
-far_block alloc_far(std::size_t bytes, bool zeroed)
+std::uintptr_t alloc_far(std::size_t bytes, bool zeroed)
 {
-    if (seam::fail("alloc")) return {};
     void* p = zeroed ? std::calloc(1, bytes ? bytes : 1)
                      : std::malloc(bytes ? bytes : 1);  // an empty block is still a block
-    return far_block::adopt(reinterpret_cast<std::uintptr_t>(p), bytes);
+    return reinterpret_cast<std::uintptr_t>(p);
 }
 
-void sys::free_far(std::uintptr_t base) { std::free(reinterpret_cast<void*>(base)); }
+void free_far(std::uintptr_t block) { std::free(reinterpret_cast<void*>(block)); }
 
-void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
+void far_load(std::uintptr_t block, std::size_t at, void* to, std::size_t n)
 {
-    std::memcpy(to, at_base(b) + at, n);
+    std::memcpy(to, at_base(block) + at, n);
 }
 
-void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
+void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size_t n)
 {
-    std::memcpy(at_base(b) + at, from, n);
+    std::memcpy(at_base(block) + at, from, n);
 }
 
-std::int64_t sys::read_far_at(sys::handle h, std::uintptr_t block, std::size_t at, std::size_t n,
-                              std::int64_t pos)
+std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
 {
-    return read_at(h, reinterpret_cast<std::uint8_t*>(block) + at, n, pos);
+    return read_at(h, at_base(block) + at, n, pos);
 }
 
-std::int64_t sys::write_far_at(sys::handle h, std::uintptr_t block, std::size_t at, std::size_t n,
-                               std::int64_t pos)
+std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
 {
-    return write_at(h, reinterpret_cast<const std::uint8_t*>(block) + at, n, pos);
+    return write_at(h, at_base(block) + at, n, pos);
 }
 
-}  // namespace host
+bool program_data_place(const void*, std::string&, std::int64_t&) { return false; }
+
+}  // namespace host::sys

@@ -25,27 +25,67 @@ bool present(const std::string& p)
     return ::lstat(p.c_str(), &st) == 0;
 }
 
+// The names of the directories read so far in this run: each is read once.
+struct listing {
+    std::string dir;
+    std::vector<std::string> names;
+};
+std::vector<listing> listings;
+
+const std::vector<std::string>& names_in(const std::string& dir)
+{
+    for (const listing& l : listings)
+        if (l.dir == dir) return l.names;
+    listing l{dir, {}};
+    if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            l.names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    listings.push_back(static_cast<listing&&>(l));
+    return listings.back().names;
+}
+
 // The name in directory `dir` that equals `name` but for case, when exactly one does.
 std::string match_in(const std::string& dir, const std::string& name)
 {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return name;
-    std::string found;
+    const std::string* found = nullptr;
     int count = 0;
-    while (const dirent* e = ::readdir(d)) {
-        if (ascii::same_ignoring_case(e->d_name, name)) {
-            found = e->d_name;
+    for (const std::string& n : names_in(dir)) {
+        if (ascii::same_ignoring_case(n, name)) {
+            found = &n;
             ++count;
         }
     }
-    ::closedir(d);
-    return count == 1 ? found : name;
+    return count == 1 ? *found : name;
 }
 
-// Backslashes become slashes; a path that does not exist under its exact name is looked up
-// component by component without regard to case. What is not found stays as given.
-std::string resolve(std::string path)
+std::string parent_of(const std::string& p)
 {
+    const std::size_t cut = p.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    if (cut == 0) return "/";
+    return p.substr(0, cut);
+}
+
+bool sync_dir(const std::string& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+std::string locate(const std::string& typed)
+{
+    // Backslashes become slashes; a path that does not exist under its exact name is looked up
+    // component by component without regard to case.
+    std::string path = typed;
     for (char& c : path)
         if (c == '\\') c = '/';
     if (path.empty() || present(path)) return path;
@@ -68,50 +108,21 @@ std::string resolve(std::string path)
     return done;
 }
 
-// The owner's write bit, tested by the program so that it holds for the super-user too.
-bool readonly(const std::string& resolved)
+std::string link_target(const std::string& path)
 {
     struct stat st {};
-    return ::stat(resolved.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-}
-
-std::string parent_of(const std::string& p)
-{
-    const std::size_t cut = p.find_last_of('/');
-    if (cut == std::string::npos) return ".";
-    if (cut == 0) return "/";
-    return p.substr(0, cut);
-}
-
-// The file that a symbolic link names, in full; any other path as it is.
-std::string final_target(const std::string& p)
-{
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    char* real = ::realpath(p.c_str(), nullptr);
-    if (!real) return p;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
     std::string target = real;
     std::free(real);
     return target;
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-bool sync_dir(const std::string& dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-}  // namespace
-
 bool open_read(const std::string& path, handle& h)
 {
     // Without waiting: a FIFO or a device is refused below, not read.
-    const int fd = ::open(resolve(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
@@ -122,17 +133,16 @@ bool open_read(const std::string& path, handle& h)
     return true;
 }
 
-bool open_as_is(const std::string& path, handle& h, std::string& name)
+bool open_as_is(const std::string& path, handle& h)
 {
     // Never through a link; a FIFO opens without waiting, to be refused when it is looked at.
-    name = resolve(path);
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     h = fd;
     return true;
 }
 
-object_seen look_at(handle h, const std::string& name)
+object_seen look_at(handle h, const std::string& path)
 {
     object_seen seen;
     struct stat st {};
@@ -141,7 +151,7 @@ object_seen look_at(handle h, const std::string& name)
     seen.regular = S_ISREG(st.st_mode);
     seen.names = static_cast<std::uint32_t>(st.st_nlink);
     // The name must still be this very file, and no link to it.
-    seen.link = ::lstat(name.c_str(), &named) != 0 || S_ISLNK(named.st_mode) || named.st_dev != st.st_dev ||
+    seen.link = ::lstat(path.c_str(), &named) != 0 || S_ISLNK(named.st_mode) || named.st_dev != st.st_dev ||
                 named.st_ino != st.st_ino;
     return seen;
 }
@@ -178,94 +188,56 @@ bool sync(handle h) { return ::fsync(fd_of(h)) == 0; }
 
 void close(handle h) { ::close(fd_of(h)); }
 
-bool remove(const std::string& path) { return ::unlink(resolve(path).c_str()) == 0; }
+bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void remove_name(const char* name) { ::unlink(name); }
 
 bool is_directory(const std::string& path)
 {
     struct stat st {};
-    return ::stat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool is_readonly(const std::string& path) { return readonly(resolve(path)); }
-
-void clear_readonly(const std::string& path)
+// The owner's write bit, tested by the program so that it holds for the super-user too.
+bool is_readonly(const std::string& path)
 {
-    const std::string p = resolve(path);
     struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
 void adopt_attributes(handle h, const std::string& like)
 {
     struct stat st {};
-    if (::stat(resolve(like).c_str(), &st) != 0) return;
+    if (::stat(like.c_str(), &st) != 0) return;
     mode_t mode = st.st_mode & 07777;
     // Where the owner cannot be kept, the new file must not carry setuid or setgid for its new one.
     if (::fchown(fd_of(h), st.st_uid, st.st_gid) != 0) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
     ::fchmod(fd_of(h), mode);
 }
 
-std::string link_dir(const std::string& path)
-{
-    const std::string p = resolve(path);
-    const std::string target = final_target(p);
-    if (target == p) return {};
-    return parent_of(target) + "/";
-}
+// The replacement is one atomic rename.
+bool renames_over() { return true; }
 
 bool replace(const std::string& from, const std::string& to)
 {
-    // A set file reached through a symbolic link: the file it names is replaced, the link stays.
-    const std::string dst = final_target(resolve(to));
-    if (::rename(resolve(from).c_str(), dst.c_str()) != 0) return false;
-    sync_dir(parent_of(dst));
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    sync_dir(parent_of(to));
     return true;
 }
 
 bool rename_new(const std::string& from, const std::string& to)
 {
-    const std::string src = resolve(from);
-    const std::string dst = resolve(to);
-    return ::link(src.c_str(), dst.c_str()) == 0 && ::unlink(src.c_str()) == 0;
+    return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
 }
 
-bool exists(const std::string& path) { return present(resolve(path)); }
+bool exists(const std::string& path) { return present(path); }
 
-void commit_dir(const std::string& path) { sync_dir(parent_of(resolve(path))); }
+void commit_dir(const std::string& path) { sync_dir(parent_of(path)); }
 
-// The replacement is one atomic rename.
-bool renames_over() { return true; }
-
-namespace {
-
-struct held_lock {
-    dev_t dev;
-    ino_t ino;
-    int fd;
-};
-std::vector<held_lock> locks;
-
-}  // namespace
-
-bool lock_dir_of(const std::string& path)
+bool lock_directory_of(const std::string& file, handle& lock)
 {
-    // The directory where the file is rewritten: that of the file a link names.
-    const int fd = ::open(parent_of(final_target(resolve(path))).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(parent_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return false;
-    }
-    for (const held_lock& l : locks) {
-        if (l.dev == st.st_dev && l.ino == st.st_ino) {
-            ::close(fd);
-            return true;
-        }
-    }
     int rc;
     while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
@@ -273,16 +245,11 @@ bool lock_dir_of(const std::string& path)
         ::close(fd);
         return false;
     }
-    locks.push_back({st.st_dev, st.st_ino, fd});
+    lock = fd;
     return true;
 }
 
-void release_locks()
-{
-    for (const held_lock& l : locks)
-        ::close(l.fd);
-    locks.clear();
-}
+void unlock(handle lock) { ::close(fd_of(lock)); }
 
 bool slash_is_root() { return true; }
 

@@ -61,9 +61,11 @@ settings& state()
     return s;
 }
 
-// Delivers the ending of signal `sig` as the system does.
+// Delivers the ending of signal `sig` as the system does, once: the handler's own host calls
+// come through the seam too.
 void deliver(long sig)
 {
+    state().signal_at = 0;
 #ifdef _WIN32
     // The console starts a thread of the process at CtrlRoutine with the event: so does this.
     const DWORD event = sig == 15 ? CTRL_BREAK_EVENT : sig == 1 ? CTRL_CLOSE_EVENT : CTRL_C_EVENT;

@@ -11,8 +11,6 @@
 namespace host::seam {
 namespace {
 
-using env_byte = volatile char __attribute__((address_space(257)));
-
 constexpr std::uint8_t STOPPED = 99;
 
 struct settings {
@@ -33,19 +31,13 @@ bool starts_with(const char* text, const char* prefix)
     return true;
 }
 
-// Reads the settings from the environment block, whose segment is at offset 2Ch of the PSP.
+// Reads the settings from the DOS environment.
 void load()
 {
     s.loaded = true;
-    const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
-    asm volatile("mov %0, %%fs" : : "r"(env) : "memory");
     char entry[128];
-    for (std::size_t at = 0; at < 32768;) {
-        std::size_t n = 0;
-        while (const char c = *reinterpret_cast<env_byte*>(at++))
-            if (n + 1 < sizeof entry) entry[n++] = c;
-        if (n == 0) break;
-        entry[n] = '\0';
+    for (std::size_t at = dos::environment_string(0, entry, sizeof entry); entry[0] != '\0' && at < 32768;
+         at = dos::environment_string(at, entry, sizeof entry)) {
         auto number = [&](const char* prefix) {
             long v = 0;
             for (const char* p = entry + __builtin_strlen(prefix); *p >= '0' && *p <= '9'; ++p)
@@ -65,6 +57,13 @@ void load()
     }
 }
 
+// Ctrl-C, once: INT 23h as DOS raises it. The handler's own host calls come through here too.
+void ctrl_c()
+{
+    s.signal_at = 0;
+    asm volatile("int $0x23" ::: "memory");
+}
+
 void note(const char* name)
 {
     if (!s.log_path[0]) return;
@@ -79,7 +78,7 @@ bool fail(const char* name)
 {
     if (!s.loaded) load();
     if (s.kill_at > 0 && s.calls == s.kill_at) dos::terminate(STOPPED);  // call kill_at has returned
-    if (s.signal_at > 0 && s.calls == s.signal_at) asm volatile("int $0x23" ::: "memory");
+    if (s.signal_at > 0 && s.calls == s.signal_at) ctrl_c();
     ++s.calls;
     note(name);
     return s.calls == s.fail_at;
@@ -89,7 +88,7 @@ void finish()
 {
     if (!s.loaded) load();
     if (s.kill_at > 0 && s.calls == s.kill_at) dos::terminate(STOPPED);
-    if (s.signal_at > 0 && s.calls == s.signal_at) asm volatile("int $0x23" ::: "memory");
+    if (s.signal_at > 0 && s.calls == s.signal_at) ctrl_c();
     if (!s.log_path[0]) return;
     dos::regs r;
     r.ax = 0x3C00;

@@ -1,5 +1,7 @@
 // The system calls of one host, beneath the host layer's core (host/core.cpp): one
-// implementation per host family, each holding only what that system does differently.
+// implementation per host family (posix.cpp, windows.cpp, dos.cpp, and for far memory memory.cpp
+// or dos_memory.cpp), each holding only what that system does differently. Paths arrive here as
+// locate found them; nothing here looks a name up again.
 #pragma once
 
 #include <cstddef>
@@ -26,17 +28,17 @@ struct object_seen {
 // host can skip the look (host/core.cpp):
 // - open_as_is opens `path` for reading and writing as it stands: it truncates nothing, follows
 //   no link, waits on nothing (a FIFO), and creates a file readable and writable by its owner
-//   alone when nothing stands there. `name` is what the system calls the file, for the handler
-//   of the endings below.
+//   alone when nothing stands there.
 // - look_at tells what the handle has opened, before a byte of it changes.
 // - take_over truncates the file and makes it readable and writable by its owner alone.
-bool open_as_is(const std::string& path, handle& h, std::string& name);
-object_seen look_at(handle h, const std::string& name);
+bool open_as_is(const std::string& path, handle& h);
+object_seen look_at(handle h, const std::string& path);
 bool take_over(handle h);
+
 // One positioned transfer of at most n bytes: the count moved (0 at the end of the file), or -1.
 std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos);
 std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos);
-// The same for bytes of a far block (host/host.h), by the block's reference and an offset in it.
+// The same for bytes of a far block, by the block's reference and an offset in it.
 std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos);
 std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos);
 std::int64_t size(handle h);
@@ -44,28 +46,36 @@ bool sync(handle h);
 void close(handle h);
 
 bool remove(const std::string& path);
-// Removes a file by its system name; safe in the handler of an ending (a signal on POSIX).
+// Removes a file by its name; safe in the handler of an ending (a signal on POSIX).
 void remove_name(const char* name);
+std::string locate(const std::string& path);
+std::string link_target(const std::string& path);
 bool is_directory(const std::string& path);
 bool is_readonly(const std::string& path);
-void clear_readonly(const std::string& path);
 void adopt_attributes(handle h, const std::string& like);
-std::string link_dir(const std::string& path);
+// True where a file can be renamed over another in one step (replace); elsewhere (MS-DOS) the
+// core replaces a set file through a backup name (host/backup.h) with rename_new.
+bool renames_over();
 bool replace(const std::string& from, const std::string& to);
-// Renames a file onto a name that no file has (false when one has); true when `path` names a file.
+// Renames a file onto a name that no file has (false when one has).
 bool rename_new(const std::string& from, const std::string& to);
 bool exists(const std::string& path);
 // Makes the changes to the directory that holds `path` durable, as far as the host allows.
 void commit_dir(const std::string& path);
-// True where a file can be renamed over another in one step; elsewhere (MS-DOS) the core
-// replaces a set file through a backup name (host/backup.h).
-bool renames_over();
-bool lock_dir_of(const std::string& path);
-void release_locks();
+// The lock of the directory that holds `file` (host::directory_lock), and its giving up.
+bool lock_directory_of(const std::string& file, handle& lock);
+void unlock(handle lock);
 bool slash_is_root();
 
-// Gives back a far block (host/host.h) by the reference that its allocation gave.
-void free_far(std::uintptr_t base);
+// Far blocks (host/host.h), by the reference that alloc_far gives; 0 when there is no memory.
+std::size_t copy_buffer_bytes();
+std::uintptr_t alloc_far(std::size_t bytes, bool zeroed);
+void free_far(std::uintptr_t block);
+void far_load(std::uintptr_t block, std::size_t at, void* to, std::size_t n);
+void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size_t n);
+// Where the program data at `data` (HOST_PROGRAM_DATA) lies: false where it lies in memory, at
+// `data` itself; true where it lies in the file `file` (the program's), from `offset`.
+bool program_data_place(const void* data, std::string& file, std::int64_t& offset);
 
 void arguments(int& argc, char**& argv);
 // Prepares the process: a closed output never stops it, and the half's handler of the endings
@@ -87,7 +97,7 @@ int read_key();
 // release_endings do not nest.
 void hold_endings();
 void release_endings();
-// What the handler works on: system names, or null.
+// What the handler works on: names, or null.
 struct ending_state {
     const char* volatile temporary = nullptr;  // the temporary file that the run owns
     const char* volatile replacing = nullptr;  // the set file, while it is replaced through a backup

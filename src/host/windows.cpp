@@ -77,13 +77,12 @@ bool open_read(const std::string& path, handle& h)
     return true;
 }
 
-bool open_as_is(const std::string& path, handle& h, std::string& name)
+bool open_as_is(const std::string& path, handle& h)
 {
     // The object under the name itself, not what a reparse point names. What is there is opened
     // as it is; only where nothing is there is a file made, so that a link the system follows
     // unseen (a dangling one under Wine) never makes a file elsewhere. Without backup semantics a
     // directory cannot be opened.
-    name = path;
     const std::wstring w = wpath(path);
     auto open = [&](DWORD how) {
         return CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -138,13 +137,6 @@ bool is_readonly(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
 }
 
-void clear_readonly(const std::string& path)
-{
-    const DWORD a = attributes(path);
-    if (a != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesW(wpath(path).c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-}
-
 namespace {
 
 // The full name of the file behind a handle (Vista and later), in the \\?\ form; false where the
@@ -196,6 +188,8 @@ bool is_under_its_own_name(HANDLE h, const std::string& path)
     return same_ignoring_case(file, in + widen(path.substr(cut == std::string::npos ? 0 : cut + 1)));
 }
 
+}  // namespace
+
 // The file that a symbolic link names, in full; empty when `path` is no link. A link that the
 // system does not show as a reparse point counts too: the file it reaches has another name.
 std::string link_target(const std::string& path)
@@ -211,8 +205,6 @@ std::string link_target(const std::string& path)
     CloseHandle(f);
     return named ? narrow(name) : std::string();
 }
-
-}  // namespace
 
 object_seen look_at(handle h, const std::string& name)
 {
@@ -235,18 +227,10 @@ bool take_over(handle h)
 
 void adopt_attributes(handle, const std::string&) {}
 
-std::string link_dir(const std::string& path)
-{
-    const std::string target = link_target(path);
-    const std::size_t cut = target.find_last_of('\\');
-    return cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-}
+std::string locate(const std::string& path) { return path; }  // Windows finds names in any case itself
 
-bool replace(const std::string& from, const std::string& to)
+bool replace(const std::string& from, const std::string& dst)
 {
-    // A set file reached through a symbolic link: the file it names is replaced, the link stays.
-    const std::string linked = link_target(to);
-    const std::string dst = linked.empty() ? to : linked;
     // The new file takes the old one's attributes (hidden, system, archive).
     const DWORD a = attributes(dst);
     if (a != INVALID_FILE_ATTRIBUTES)
@@ -277,20 +261,23 @@ bool renames_over() { return true; }
 
 namespace {
 
-std::vector<std::pair<std::string, HANDLE>> locks;
-
-// The directory that holds path, in full and upper case: the name of its lock.
-std::string lock_name(const std::string& path)
+// The directory that holds `file`, in full, in upper case, without the \\?\ form: the name of its
+// lock, the same however the path to it was written.
+std::string lock_name(const std::string& file)
 {
     std::vector<wchar_t> full(32768);
     wchar_t* name_part = nullptr;
     const DWORD n =
-        GetFullPathNameW(widen(path).c_str(), static_cast<DWORD>(full.size()), full.data(), &name_part);
-    std::string dir = n ? narrow(std::wstring(
-                              full.data(), name_part ? static_cast<std::size_t>(name_part - full.data()) : n))
-                        : path;
+        GetFullPathNameW(widen(file).c_str(), static_cast<DWORD>(full.size()), full.data(), &name_part);
+    std::wstring dir =
+        n ? std::wstring(full.data(), name_part ? static_cast<std::size_t>(name_part - full.data()) : n)
+          : widen(file);
+    if (dir.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        dir = L"\\\\" + dir.substr(8);
+    else if (dir.rfind(L"\\\\?\\", 0) == 0)
+        dir = dir.substr(4);
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the upper-case directory
-    for (char c : dir) {
+    for (char c : narrow(dir)) {
         c = c == '/' ? '\\' : ascii::upper(c);
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
@@ -301,11 +288,9 @@ std::string lock_name(const std::string& path)
 
 }  // namespace
 
-bool lock_dir_of(const std::string& path)
+bool lock_directory_of(const std::string& file, handle& lock)
 {
-    const std::string name = lock_name(path);
-    for (const auto& l : locks)
-        if (l.first == name) return true;
+    const std::string name = lock_name(file);
     // A named mutex: the system releases it when the run ends, however it ends.
     HANDLE m = CreateMutexA(nullptr, FALSE, ("Global\\vordant-" + name).c_str());
     if (!m) m = CreateMutexA(nullptr, FALSE, ("Local\\vordant-" + name).c_str());
@@ -315,17 +300,14 @@ bool lock_dir_of(const std::string& path)
         CloseHandle(m);
         return false;
     }
-    locks.emplace_back(name, m);
+    lock = ours(m);
     return true;
 }
 
-void release_locks()
+void unlock(handle lock)
 {
-    for (const auto& l : locks) {
-        ReleaseMutex(l.second);
-        CloseHandle(l.second);
-    }
-    locks.clear();
+    ReleaseMutex(win(lock));
+    CloseHandle(win(lock));
 }
 
 bool slash_is_root() { return false; }

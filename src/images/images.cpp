@@ -1,18 +1,9 @@
-// Selection of the carried images and the version text of a version word.
+// Reading the carried images, and the version text of a version word.
 #include "images/images.h"
 
 #include "host/host.h"
 
 namespace vordant {
-
-const std::uint16_t quil_date = 0x12E6;  // 6 July 1989
-const std::uint16_t quil_time = 0x5B94;  // 11:28:40
-const std::uint16_t exe_date = 0x12E6;
-const std::uint16_t exe_time = 0x5B94;
-
-const std::uint8_t* drvimage = nullptr;
-
-void seek_drv(std::int16_t release) { drvimage = release == 2 ? exe.data() : quil.data(); }
 
 DRIVER_HEADER image_header(const std::uint8_t* image)
 {

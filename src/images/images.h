@@ -1,4 +1,4 @@
-// The two carried manager images, their dates and times, and the choice between them.
+// The two carried manager images, read through the host layer.
 #pragma once
 
 #include <array>
@@ -10,18 +10,10 @@
 
 namespace vordant {
 
-extern const std::array<std::uint8_t, QUIL_RESERVE> quil;  // QUILDOR, Releases 2.0 and 2.01
-extern const std::array<std::uint8_t, EXE_RESERVE> exe;    // PELLDOR, Release 2.2
-extern const std::uint16_t quil_date;
-extern const std::uint16_t quil_time;
-extern const std::uint16_t exe_date;
-extern const std::uint16_t exe_time;
-
-// The first byte of the image selected for the update; null until seek_drv.
-extern const std::uint8_t* drvimage;
-
-// Points drvimage at the PELLDOR image for release 2, at QUILDOR otherwise.
-void seek_drv(std::int16_t release);
+// Each image is the manager driver (its header, then its body) followed by zero bytes to the end
+// of its reserve. They are generated from the image files at build time.
+extern const std::array<std::uint8_t, QUIL_RESERVE> quildor_image;  // Releases 2.0 and 2.01
+extern const std::array<std::uint8_t, EXE_RESERVE> pelldor_image;   // Release 2.2
 
 // The images are program data that the host may keep on disk (host/host.h): they are read only
 // through these. The header at the start of an image (all zero when it cannot be read), and n

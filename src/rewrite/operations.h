@@ -1,27 +1,30 @@
 // The two operations that change a set file: the manager update and the manager removal.
 //
-// Each takes the lock of the set file's directory for the rest of the run, searches the set
-// file, builds the new one in the temporary file in sdir and puts it in the set file's place.
-// Each closes the set file and removes the temporary file before it returns; the directory copy
-// stays for the run to report from and release.
+// Each opens the set file, searches it, builds the new set file in the temporary file and puts it
+// in the set file's place; the caller holds the lock of the set file's directory. What each
+// reports with /V it prints where it happens; what it ends in is its outcome:
+//   update_manager: done (installed), kept (an equal or later version is there), other_family
+//                   (reported; nothing written), failed.
+//   remove_managers: done (every manager entry removed), no_manager, escaped (at the question),
+//                    failed.
+// The set file and the temporary file are closed, and the temporary file gone, when each returns.
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "images/families.h"
+#include "setfile/outcome.h"
+#include "setfile/places.h"
+#include "setfile/search.h"
 
 namespace vordant {
 
-// Results of update and delete_.
-constexpr std::int16_t OP_FAILED = 0;         // nothing changed (reported)
-constexpr std::int16_t OP_DONE = 1;           // the set file was rewritten
-constexpr std::int16_t OP_KEPT = -2;          // update: an equal or later version is there
-constexpr std::int16_t OP_OTHER_FAMILY = -3;  // update: the other family's manager is there
-constexpr std::int16_t OP_ESCAPED = -4;       // removal: ESC, or no answer, at the question
+// Puts the carried manager for release `r` into the set file. `version` is the version word of
+// the manager that the set file holds when it returns done (the carried one) or kept (its own).
+outcome update_manager(const places& at, release r, std::uint16_t& version);
 
-// Puts the carried manager for `release` into the set file lname.
-std::int16_t update(const std::string& lname, const std::string& sdir);
-
-// Takes every manager entry out of the set file lname; OP_FAILED also when there is none.
-std::int16_t delete_(const std::string& lname, const std::string& sdir);
+// Takes every manager entry of either family out of the set file, asking `ask` (when not null)
+// before each. `found` is what the search found: the last manager entry's name and version.
+outcome remove_managers(const places& at, removal_question* ask, search_result& found);
 
 }  // namespace vordant

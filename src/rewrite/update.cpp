@@ -2,84 +2,59 @@
 #include <cstring>
 
 #include "images/images.h"
+#include "rewrite/new_set_file.h"
 #include "rewrite/operations.h"
-#include "rewrite/tempfile.h"
-#include "setfile/records.h"
-#include "setfile/search.h"
 #include "text/print.h"
-#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
 
-std::int16_t update(const std::string& lname, const std::string& sdir)
+outcome update_manager(const places& at, release r, std::uint16_t& version)
 {
-    // Runs that change set files in one directory take turns.
-    if (!host::lock_dir_of(lname)) {
-        err(E_CANNOT_OPEN, {lname});
-        return OP_FAILED;
-    }
-    std::int16_t put = check_mgr(lname);
-    const std::int16_t additional = put;
-    if (put == SEARCH_FAILED) {
-        close_fdold();
-        return OP_FAILED;
-    }
-    if (put == SEARCH_OTHER_FAMILY) {
-        close_fdold();
-        return OP_OTHER_FAMILY;
-    }
-    const auto rel = static_cast<std::size_t>(release);
-    const auto slot = static_cast<std::size_t>(put);
-    LIBRARY_HEADER entry = hlist.get(slot);
-    std::memcpy(entry.shortname.data(), sname[rel], 8);
-    entry.drvaddr = 0;
-    entry.date = release == REL_22 ? exe_date : quil_date;
-    entry.time = release == REL_22 ? exe_time : quil_time;
-    hlist.put(slot, entry);
+    const manager_family& family = family_of(r);
+    set_file set;
+    if (!set.open(at)) return outcome::failed;
+    const search_result found = find_manager(set, at, {search_for::kind::update, &family}, nullptr);
+    if (found.result == outcome::failed || found.result == outcome::other_family) return found.result;
 
-    std::string temp = sdir;
-    ++put;
-    const std::int32_t eofptr = copy_old(temp, put, additional);
-    if (eofptr < 0) {
-        discard_temp(temp);
-        return OP_FAILED;
+    // The new entry goes last; its header comes from the carried image once the bodies that stay
+    // are copied.
+    const auto slot = static_cast<std::size_t>(found.kept);
+    LIBRARY_HEADER entry{};
+    std::memcpy(entry.shortname.data(), family.shortname, 8);
+    entry.date = family.date;
+    entry.time = family.time;
+    set.directory().put(slot, entry);
+    new_set_file out(set);
+    if (!out.create(at, static_cast<std::int16_t>(found.kept + 1)) || !out.copy_bodies(found.kept))
+        return outcome::failed;
+    entry.dh = image_header(select_image(r));
+    set.directory().put(slot, entry);
+    if (entry.dh.quildor_version < family.min_version) {
+        err(family.too_old);
+        return outcome::failed;
     }
-    seek_drv(release);
-    entry.dh = image_header(drvimage);
-    hlist.put(slot, entry);
-
-    const std::uint16_t minimum = release == REL_22 ? EXE_MIN_VERSION : QUIL_MIN_VERSION;
-    if (entry.dh.quildor_version < minimum) {
-        err(release == REL_22 ? E_PELLDOR_TOO_OLD : E_QUILDOR_TOO_OLD);
-        discard_temp(temp);
-        return OP_FAILED;
+    if (entry.dh.quildor_version <= found.version) {
+        msg(M_NOT_NEWER, {std::string_view(family.shortname, 8)});
+        version = found.version;
+        return outcome::kept;
     }
-    if (entry.dh.quildor_version <= oldversion) {
-        msg(M_NOT_NEWER, {std::string_view(sname[rel], 8)});
-        discard_temp(temp);
-        return OP_KEPT;
-    }
-    str_version(additional);
-    const std::uint16_t body = body_length(entry);
-    host::far_block image = host::alloc_far(body, false);
-    if (!image) {
+    // The body straight from the image to the file's end.
+    const std::uint16_t length = body_length(entry);
+    host::far_block body = host::alloc_far(length, false);
+    if (!body) {
         err(E_NO_MEMORY);
-        discard_temp(temp);
-        return OP_FAILED;
+        return outcome::failed;
     }
-    if (!load_body(drvimage, image, body) || !append_body(eofptr, image, body)) {
+    entry.drvaddr = out.end();
+    if (!load_body(select_image(r), body, length) || !out.append_body(body, length)) {
         err(E_CANNOT_WRITE);
-        discard_temp(temp);
-        return OP_FAILED;
+        return outcome::failed;
     }
-    entry.drvaddr = eofptr;
-    hlist.put(slot, entry);
-    if (new_headers(lname, temp, put) != REPLACED) {
-        discard_temp(temp);
-        return OP_FAILED;
-    }
-    return OP_DONE;
+    set.directory().put(slot, entry);
+    if (!out.commit(at)) return outcome::failed;
+    version = entry.dh.quildor_version;
+    return outcome::done;
 }
 
 }  // namespace vordant

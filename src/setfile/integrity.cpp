@@ -4,16 +4,30 @@
 #include <string_view>
 
 #include "images/driver_header.h"
-#include "text/ascii.h"
-#include "text/tables.h"
+#include "images/families.h"
 
 namespace vordant {
 
-bool is_manager_name(const std::array<char, 8>& shortname)
+listing_read read_for_listing(const std::string& path, listed_file& into)
 {
-    const std::string_view n(shortname.data(), shortname.size());
-    return ascii::same_ignoring_case(n, std::string_view(sname[0], 8)) ||
-           ascii::same_ignoring_case(n, std::string_view(sname[2], 8));
+    host::file f = host::open_read(path);
+    if (!f) return listing_read::cannot_open;
+    directory_view& v = into.view;
+    v.length = f.length();
+    if (v.length < 0) return listing_read::cannot_read;
+    v.has_version = f.seek(0) && f.read(&v.version, 2) == 2;
+    v.has_count = v.has_version && f.seek(2) && f.read(&v.count, 2) == 2;
+    if (v.has_count && v.count >= 0 && v.count <= MAX_ENTRIES) {
+        const auto n = static_cast<std::size_t>(v.count);
+        if (!into.entries.allocate(n, false) || !into.spans.allocate(n, false))
+            return listing_read::no_memory;
+        const std::int64_t got =
+            f.seek(4) ? f.read_far(into.entries.bytes_mut(), 0, n * sizeof(LIBRARY_HEADER)) : -1;
+        v.present =
+            got < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
+    }
+    v.entries = &into.entries;
+    return listing_read::done;
 }
 
 std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
@@ -43,7 +57,7 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
                 say(finding{finding_kind::outside, i, 0, start, start + static_cast<std::int64_t>(len)});
             spans.put(static_cast<std::size_t>(nspans++), body_span{start, start + len, i});
         }
-        if (is_manager_name(e.shortname)) {
+        if (family_named(e.shortname)) {
             ++managers;
             if (first_manager < 0)
                 first_manager = i;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/host.h"
 #include "setfile/records.h"
@@ -52,13 +53,22 @@ struct body_span {
     std::int32_t entry;
 };
 
-bool is_manager_name(const std::array<char, 8>& shortname);
-
 // Where the findings go: a function and what it is called with.
 using report_fn = void (*)(void* context, const finding& f);
 
 // `spans` has room for an entry of each entry present.
 std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
                      void* context);
+
+// A set file as the listing reads it: its length, its header words, and the entries that stand
+// whole in the file, with room for their spans. read_for_listing fills it from a located path,
+// reading only; the object must stay where it is while `view` points into it.
+struct listed_file {
+    directory_view view;
+    host::far_array<LIBRARY_HEADER> entries;
+    host::far_array<body_span> spans;
+};
+enum class listing_read { done, cannot_open, cannot_read, no_memory };
+listing_read read_for_listing(const std::string& path, listed_file& into);
 
 }  // namespace vordant

@@ -1,12 +1,10 @@
-// The set file's directory entry, the directory copy and the state of the latest search.
+// The set file's format: its version word, the limit of its directory, and the directory entry.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "host/host.h"
 #include "images/driver_header.h"
 
 namespace vordant {
@@ -36,16 +34,5 @@ inline std::uint16_t body_length(const LIBRARY_HEADER& e)
 {
     return static_cast<std::uint16_t>(e.dh.drvsize - 64);
 }
-
-extern std::uint16_t version;                  // format version word of the set file last searched
-extern std::int16_t oldcount;                  // its entry count
-extern host::far_array<LIBRARY_HEADER> hlist;  // the directory copy, empty when there is none
-extern std::string strver;                     // the version text formatted last
-
-// Formats the version word of directory-copy entry ii into strver.
-void str_version(std::int16_t ii);
-
-// Releases the directory copy.
-void release_hlist();
 
 }  // namespace vordant

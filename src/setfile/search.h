@@ -1,40 +1,49 @@
-// The manager search: the one reader of set files.
+// The manager search: what a set file's directory holds of the two managers, for a check, a
+// removal or an update.
 //
-// Calling sequence: set `release` to the operation (REL_CHECK, REL_REMOVE, or a release index
-// for the update), then call check_mgr. The search opens the set file into `fdold` and fills the
-// directory copy `hlist` (setfile/records.h); it closes neither. The caller closes the set file
-// with close_fdold once it is done with it; the copy lives until the next search or
-// release_hlist. With `verbose` set, a removal asks before each manager entry (Enter or ESC).
+// Calling sequence: open a set_file, then call find_manager once. It goes through the directory
+// copy in order, prints with /V what it finds (message 32 and the releases served, the errors of
+// an entry that cannot be read and of the other family's manager), and asks the removal's
+// question through `ask` before each manager entry that a removal takes out. It leaves the
+// entries that go on in the first `kept` slots of the copy, in their order, and empties the
+// slots behind them, where an update adds its entry.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "host/host.h"
+#include "images/families.h"
+#include "setfile/outcome.h"
+#include "setfile/records.h"
+#include "setfile/set_file.h"
 
 namespace vordant {
 
-// Results of check_mgr; a count k >= 0 is the number of entries that stay in the copy.
-constexpr std::int16_t SEARCH_FAILED = -1;        // reported failure, or a check that found no manager
-constexpr std::int16_t SEARCH_FOUND = -2;         // a check found a manager (oldversion, strver, foundname)
-constexpr std::int16_t SEARCH_OTHER_FAMILY = -3;  // an update met the other family's manager (reported)
-constexpr std::int16_t SEARCH_ESCAPED = -4;       // ESC, or no answer, at the removal's question
+// Asked before each manager entry that a removal takes out; the front end prints the question and
+// waits for the answer. True to take it out, false to stop (ESC, or no answer).
+class removal_question {
+public:
+    virtual bool take_out(const LIBRARY_HEADER& entry) = 0;
 
-extern std::uint16_t oldversion;       // version word of the manager the latest search found, 0 if none
-extern std::array<char, 8> foundname;  // short name of the manager a check or removal found
-extern host::file fdold;               // the set file, left open by the search
+protected:
+    ~removal_question() = default;
+};
 
-// Reads the set file lname for the operation that `release` names. An update keeps in the copy
-// every entry but its own family's managers and records the version of the last of them; a
-// removal keeps every entry but the managers, and sets `release` to REL_REMOVING once it has met
-// one; a check stops at the first manager.
-std::int16_t check_mgr(const std::string& lname);
+// What the search is for: a check stops at the first manager entry; a removal takes out every
+// manager entry; an update takes out its own family's entries and refuses the other family's.
+struct search_for {
+    enum class kind { check, removal, update } what;
+    const manager_family* family = nullptr;  // an update's own
+};
 
-// Closes the set file if it is open.
-void close_fdold();
+struct search_result {
+    outcome result = outcome::failed;  // found, no_manager, other_family, escaped or failed
+    std::int16_t kept = 0;             // the entries that go on, in slots 0 to kept - 1
+    std::uint16_t version = 0;         // the version word of the manager entry found last, 0 if none
+    std::array<char, 8> name{};        // its short name as it stands in the entry
+};
 
-// Puts the search's state back to its values at program start.
-void reset_search();
+search_result find_manager(set_file& set, const places& at, search_for what, removal_question* ask);
 
 }  // namespace vordant

@@ -2,10 +2,19 @@
 #include "text/print.h"
 
 #include "host/host.h"
-#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace vordant {
+
+namespace {
+
+bool gate_open = false;
+
+}  // namespace
+
+void set_verbose(bool on) { gate_open = on; }
+
+bool verbose() { return gate_open; }
 
 std::string fill(std::string_view format, std::initializer_list<std::string_view> args)
 {
@@ -29,12 +38,12 @@ void say(std::string_view format, std::initializer_list<std::string_view> args)
 
 void msg(int row, std::initializer_list<std::string_view> args)
 {
-    if (verbose) say(message[static_cast<std::size_t>(row)], args);
+    if (gate_open) say(message[static_cast<std::size_t>(row)], args);
 }
 
 void err(int row, std::initializer_list<std::string_view> args)
 {
-    if (verbose) say(error[static_cast<std::size_t>(row)], args);
+    if (gate_open) say(error[static_cast<std::size_t>(row)], args);
 }
 
 }  // namespace vordant

@@ -65,7 +65,4 @@ const std::array<const char*, 17> error = {
     /* 16 */ "ERROR: A driver set name is needed in the command line.\n",
 };
 
-const std::array<const char*, 3> sname = {"QUILDOR ", "QUILDOR ", "PELLDOR "};
-const std::array<const char*, 3> dname = {"QUILDOR.DRV", "QUILDOR.DRV", "PELLDOR.DRV"};
-
 }  // namespace vordant

@@ -1,4 +1,5 @@
-// The message, error and name tables, and the names of the rows that the program prints.
+// The message and error tables, and the names of the rows that the program prints. (The names of
+// the managers are in the table of their families, images/families.h.)
 #pragma once
 
 #include <array>
@@ -10,10 +11,6 @@ constexpr const char* PROGRAM_VERSION = "1.1";
 
 extern const std::array<const char*, 38> message;
 extern const std::array<const char*, 17> error;
-
-// Manager short name (8 characters, trailing blank) and driver file name, by release index.
-extern const std::array<const char*, 3> sname;
-extern const std::array<const char*, 3> dname;
 
 // Message rows.
 constexpr int M_BANNER_FIRST = 0;  // the banner is rows 0 to 2
@@ -31,7 +28,7 @@ constexpr int M_NOT_MODIFIED = 28;
 constexpr int M_MODIFIED = 29;
 constexpr int M_CONTAINS = 30;
 constexpr int M_CORRECT_FOR = 31;
-constexpr int M_FOUND = 32;  // a manager entry found; then M_FOR_QUILDOR or M_FOR_PELLDOR
+constexpr int M_FOUND = 32;  // a manager entry found; then the releases its family serves
 constexpr int M_FOR_QUILDOR = 33;
 constexpr int M_FOR_PELLDOR = 34;
 constexpr int M_PRESS_ENTER = 35;
@@ -45,8 +42,8 @@ constexpr int E_CANNOT_OPEN = 2;
 constexpr int E_IMPROPER_VERSION = 3;
 constexpr int E_NO_MEMORY = 4;
 constexpr int E_CANNOT_READ = 5;
-constexpr int E_QUILDOR_IN_SET = 6;  // followed by the row after it, which names the set file
-constexpr int E_PELLDOR_IN_SET = 8;  // likewise
+constexpr int E_QUILDOR_IN_SET = 6;  // an update for the other family meets it; then the row after
+constexpr int E_PELLDOR_IN_SET = 8;  // it, which names the set file
 constexpr int E_QUILDOR_TOO_OLD = 11;
 constexpr int E_PELLDOR_TOO_OLD = 12;
 constexpr int E_CANNOT_WRITE = 13;

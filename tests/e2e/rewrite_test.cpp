@@ -95,8 +95,8 @@ TEST(Rewrite, EmptySetGetsOneEntryAtOffset4AndTheBodyAt84)
     EXPECT_EQ(file[12], 84);  // drvaddr
     EXPECT_EQ(file[16] | file[17] << 8, 0x12E6);
     EXPECT_EQ(file[18] | file[19] << 8, 0x5B94);
-    EXPECT_TRUE(std::equal(file.begin() + 20, file.begin() + 84, vordant::quil.begin()));
-    EXPECT_TRUE(std::equal(file.begin() + 84, file.end(), vordant::quil.begin() + 64));
+    EXPECT_TRUE(std::equal(file.begin() + 20, file.begin() + 84, vordant::quildor_image.begin()));
+    EXPECT_TRUE(std::equal(file.begin() + 84, file.end(), vordant::quildor_image.begin() + 64));
 }
 
 TEST(Rewrite, ReplacesTheFileFoundUnderAnotherCase)

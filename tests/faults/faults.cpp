@@ -238,62 +238,47 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
         if (ok) ++faults.survived;
     }
 
-    for (long n = 1; n <= k; ++n) {
-        const std::string at = c.name + " kill after call " + std::to_string(n);
-        prepared p;
-        prepare(p, c);
-        run_faulty(p, c, {"VORDANT_KILL_AT=" + std::to_string(n)});
-        ++kills.injected;
-        const bytes now = state_of(p.dir / S);
-        bool whole = now == final_file;
-        for (const bytes& s : states)
-            whole = whole || now == s;
-        bool ok = true;
-        if (!whole) {
-            ++kills.lost;
-            kills.bad(at + ": the set file is neither old nor new");
-            ok = false;
+    // A kill (SIGKILL) or an interrupt (SIGINT) after every call. The set file is whole either
+    // way; an interrupted run ends with status 1 and leaves nothing beside it, and what a killed
+    // one leaves, the next run copes with.
+    for (const bool interrupt : {false, true}) {
+        tally& t = interrupt ? interrupts : kills;
+        for (long n = 1; n <= k; ++n) {
+            const std::string at =
+                c.name + (interrupt ? " SIGINT" : " kill") + " after call " + std::to_string(n);
+            prepared p;
+            prepare(p, c);
+            const std::vector<std::string> stop =
+                interrupt
+                    ? std::vector<std::string>{"VORDANT_SIGNAL_AT=" + std::to_string(n), "VORDANT_SIGNAL=2"}
+                    : std::vector<std::string>{"VORDANT_KILL_AT=" + std::to_string(n)};
+            const result r = run_faulty(p, c, stop);
+            ++t.injected;
+            const bytes now = state_of(p.dir / S);
+            bool whole = now == final_file;
+            for (const bytes& s : states)
+                whole = whole || now == s;
+            bool ok = true;
+            if (!whole) {
+                ++t.lost;
+                t.bad(at + ": the set file is neither old nor new");
+                ok = false;
+            }
+            if (interrupt && r.status != 1) {
+                t.bad(at + ": status " + std::to_string(r.status));
+                ok = false;
+            }
+            if (c.intact && !c.intact(p.dir)) {
+                t.bad(at + ": changed what stands beside the set file");
+                ok = false;
+            }
+            if (tree(p.dir.path()) != files_of(c) && (interrupt || !next_run_copes(p, c))) {
+                t.bad(at + (interrupt ? ": left files behind"
+                                      : ": the next run does not cope with what was left"));
+                ok = false;
+            }
+            if (ok) ++t.survived;
         }
-        if (c.intact && !c.intact(p.dir)) {
-            kills.bad(at + ": changed what stands beside the set file");
-            ok = false;
-        }
-        if (tree(p.dir.path()) != files_of(c) && !next_run_copes(p, c)) {
-            kills.bad(at + ": the next run does not cope with what was left");
-            ok = false;
-        }
-        if (ok) ++kills.survived;
-    }
-
-    for (long n = 1; n <= k; ++n) {
-        const std::string at = c.name + " SIGINT after call " + std::to_string(n);
-        prepared p;
-        prepare(p, c);
-        const result r = run_faulty(p, c, {"VORDANT_SIGNAL_AT=" + std::to_string(n), "VORDANT_SIGNAL=2"});
-        ++interrupts.injected;
-        const bytes now = state_of(p.dir / S);
-        bool whole = now == final_file;
-        for (const bytes& s : states)
-            whole = whole || now == s;
-        bool ok = true;
-        if (!whole) {
-            ++interrupts.lost;
-            interrupts.bad(at + ": the set file is neither old nor new");
-            ok = false;
-        }
-        if (r.status != 1) {
-            interrupts.bad(at + ": status " + std::to_string(r.status));
-            ok = false;
-        }
-        if (c.intact && !c.intact(p.dir)) {
-            interrupts.bad(at + ": changed what stands beside the set file");
-            ok = false;
-        }
-        if (tree(p.dir.path()) != files_of(c)) {
-            interrupts.bad(at + ": left files behind");
-            ok = false;
-        }
-        if (ok) ++interrupts.survived;
     }
 }
 

@@ -12,16 +12,14 @@
 #include <vector>
 
 #include "host/host.h"
+#include "images/families.h"
 #include "images/images.h"
 #include "rewrite/operations.h"
-#include "rewrite/tempfile.h"
 #include "setbuild.h"
 #include "setfile/integrity.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
 #include "text/ascii.h"
-#include "text/run_state.h"
-#include "text/tables.h"
 
 namespace fuzzing {
 namespace {
@@ -63,16 +61,16 @@ bool is_name(const LIBRARY_HEADER& e, const char* name)
 }
 
 // What an operation should give: its result, and the set file when it rewrites it.
-struct outcome {
+struct outcome_model {
     int result;
     std::optional<bytes> file;  // nothing: unchanged
     std::uint16_t oldversion = 0;
 };
 
 // The model. `op` is -1 check, -2 removal, 0 to 2 update for that release.
-outcome model(const bytes& in, int op)
+outcome_model model(const bytes& in, int op)
 {
-    const outcome failed{op == -1 ? -1 : 0, std::nullopt};
+    const outcome_model failed{op == -1 ? -1 : 0, std::nullopt};
     std::uint16_t ver = 0;
     std::int16_t count = 0;
     if (in.size() < 2) return failed;
@@ -107,20 +105,12 @@ outcome model(const bytes& in, int op)
         if (len > 0) d.body.assign(in.begin() + addr, in.begin() + addr + static_cast<std::ptrdiff_t>(len));
     }
     if (op >= 0) {
-        const std::uint8_t* image = op == 2 ? vordant::exe.data() : vordant::quil.data();
+        const std::uint8_t* image = op == 2 ? vordant::pelldor_image.data() : vordant::quildor_image.data();
         const driver carried = setbuild::from_image(image, op == 2 ? "PELLDOR" : "QUILDOR", 0x12E6, 0x5B94);
         if (carried.entry.dh.quildor_version <= oldv) return {-2, std::nullopt, oldv};
         stay.push_back(carried);
     }
     return {1, setbuild::build_set(stay), oldv};
-}
-
-void reset()
-{
-    vordant::reset_run_state();
-    vordant::reset_search();
-    vordant::reset_rewrite();
-    vordant::release_hlist();
 }
 
 // The listing's findings, as the model of the format gives them: written apart from the check, in
@@ -193,30 +183,15 @@ std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free
     return out;
 }
 
-std::string check_listing(const bytes& in)
+// The listing's own read of the file, then its check, against the model.
+std::string check_listing(const bytes& in, const std::string& path)
 {
-    vordant::directory_view v;
-    v.length = static_cast<std::int64_t>(in.size());
-    v.has_version = in.size() >= 2;
-    if (v.has_version) std::memcpy(&v.version, in.data(), 2);
-    v.has_count = in.size() >= 4;
-    if (v.has_count) std::memcpy(&v.count, in.data() + 2, 2);
-    host::far_array<LIBRARY_HEADER> entries;
-    host::far_array<vordant::body_span> spans;
-    if (v.has_count && v.count >= 0 && v.count <= 818) {
-        entries.allocate(static_cast<std::size_t>(v.count));
-        spans.allocate(static_cast<std::size_t>(v.count));
-        v.present = std::min<std::int32_t>(v.count, static_cast<std::int32_t>((in.size() - 4) / 80));
-        for (std::int32_t i = 0; i < v.present; ++i) {
-            LIBRARY_HEADER e;
-            std::memcpy(&e, in.data() + 4 + 80 * static_cast<std::size_t>(i), 80);
-            entries.put(static_cast<std::size_t>(i), e);
-        }
-    }
-    v.entries = &entries;
+    vordant::listed_file file;
+    if (vordant::read_for_listing(path, file) != vordant::listing_read::done) return "listing: cannot read";
+    const vordant::directory_view& v = file.view;
     std::vector<vordant::finding> got;
     const std::int64_t free_bytes = vordant::inspect(
-        v, spans,
+        v, file.spans,
         [](void* to, const vordant::finding& f) {
             static_cast<std::vector<vordant::finding>*>(to)->push_back(f);
         },
@@ -241,36 +216,42 @@ std::string check_listing(const bytes& in)
 
 std::string fuzz_one(const std::uint8_t* data, std::size_t size)
 {
+    using vordant::outcome;
     const bytes input(data, data + size);
     const std::string lname = work_dir() + "/MAIN.SET";
     const std::string temp = work_dir() + "/__temp__._$_";
     for (int op : {-1, -2, 0, 1, 2}) {
-        reset();
         save(lname, input);
+        vordant::places at = vordant::locate_places(lname);
+        vordant::locate_temporary(at);
         int result;
+        std::uint16_t version = 0;
         if (op == -1) {
-            vordant::release = -1;
-            result = vordant::check_mgr(lname);
-            vordant::close_fdold();
+            vordant::set_file set;
+            vordant::search_result found;
+            if (set.open(at))
+                found = vordant::find_manager(set, at, {vordant::search_for::kind::check}, nullptr);
+            result = found.result == outcome::found ? -2 : -1;
+            version = found.version;
         } else if (op == -2) {
-            result = vordant::delete_(lname, work_dir() + "/");
+            vordant::search_result found;
+            result = vordant::remove_managers(at, nullptr, found) == outcome::done ? 1 : 0;
         } else {
-            vordant::release = static_cast<std::int16_t>(op);
-            result = vordant::update(lname, work_dir() + "/");
+            const outcome o = vordant::update_manager(at, static_cast<vordant::release>(op), version);
+            result = o == outcome::done ? 1 : o == outcome::kept ? -2 : o == outcome::other_family ? -3 : 0;
         }
-        const outcome want = model(input, op);
+        const outcome_model want = model(input, op);
         const bytes after = load(lname);
         const std::string what = "operation " + std::to_string(op) + ": ";
         if (result != want.result)
             return what + "result " + std::to_string(result) + ", expected " + std::to_string(want.result);
         if (after != (want.file ? *want.file : input)) return what + "wrong set file";
-        if ((op == -1 && result == -2) && vordant::oldversion != want.oldversion)
-            return what + "wrong version";
+        if ((op == -1 && result == -2) && version != want.oldversion) return what + "wrong version";
         if (std::filesystem::exists(temp)) return what + "temporary file left behind";
         if (want.file && !setbuild::parse_set(after)) return what + "the new set file does not read back";
     }
-    reset();
-    return check_listing(input);
+    save(lname, input);
+    return check_listing(input, lname);
 }
 
 }  // namespace fuzzing

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "fixture.h"
+#include "images/families.h"
 #include "images/images.h"
 #include "setbuild.h"
 #include "text/print.h"
-#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace sets {
@@ -28,8 +28,14 @@ inline driver P(std::uint16_t version = 0x0150, std::string_view name = "PELLDOR
     return setbuild::make_driver(name, 400, 20 + version, version);
 }
 // The managers as the update adds them.
-inline driver carried_Q() { return setbuild::from_image(vordant::quil.data(), "QUILDOR", 0x12E6, 0x5B94); }
-inline driver carried_P() { return setbuild::from_image(vordant::exe.data(), "PELLDOR", 0x12E6, 0x5B94); }
+inline driver carried_Q()
+{
+    return setbuild::from_image(vordant::quildor_image.data(), "QUILDOR", 0x12E6, 0x5B94);
+}
+inline driver carried_P()
+{
+    return setbuild::from_image(vordant::pelldor_image.data(), "PELLDOR", 0x12E6, 0x5B94);
+}
 
 inline bytes set_of(const std::vector<driver>& drivers, const setbuild::layout& how = {})
 {

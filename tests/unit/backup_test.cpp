@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "text/paths.h"
 
 namespace {
 
@@ -82,10 +83,10 @@ TEST(BackupReplace, ALeftoverBackupRefusesTheReplacementAndStays)
 
 TEST(BackupReplace, TheBackupNameKeepsTheDirectoryAndTheName)
 {
-    EXPECT_EQ(host::backup::backup_of("C:\\TAB\\MAIN.SET"), "C:\\TAB\\MAIN._$S");
-    EXPECT_EQ(host::backup::backup_of("main.set"), "main._$S");
-    EXPECT_EQ(host::backup::backup_of("A:X.SETUP"), "A:X._$S");
-    EXPECT_EQ(host::backup::backup_of("..\\SETS.D\\NEW.SET"), "..\\SETS.D\\NEW._$S");
+    EXPECT_EQ(vordant::backup_path("C:\\TAB\\MAIN.SET"), "C:\\TAB\\MAIN._$S");
+    EXPECT_EQ(vordant::backup_path("main.set"), "main._$S");
+    EXPECT_EQ(vordant::backup_path("A:X.SETUP"), "A:X._$S");
+    EXPECT_EQ(vordant::backup_path("..\\SETS.D\\NEW.SET"), "..\\SETS.D\\NEW._$S");
 }
 
 }  // namespace

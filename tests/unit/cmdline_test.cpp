@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/run_state.h"
+#include "text/paths.h"
 #include "text/tables.h"
 #include "text/utf8.h"
 
@@ -22,10 +22,10 @@ class SetPath : public testing::TestWithParam<path_case> {};
 
 TEST_P(SetPath, IsCompletedToTheSetExtension)
 {
-    const command_line cl = complete_setpath(GetParam().typed);
-    EXPECT_EQ(cl.setpath, GetParam().setpath);
-    EXPECT_EQ(cl.setdrive, GetParam().drive);
-    EXPECT_EQ(cl.setdir, GetParam().dir);
+    EXPECT_EQ(complete_setpath(GetParam().typed), GetParam().setpath);
+    const path_parts p = split_path(GetParam().typed);
+    EXPECT_EQ(p.drive, GetParam().drive);
+    EXPECT_EQ(p.dir, GetParam().dir);
 }
 
 const std::string deep =
@@ -104,91 +104,85 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetPath, DeepDirectoryIsKeptWhole)
 {
     ASSERT_GT(deep.size(), 129u);
-    EXPECT_EQ(complete_setpath(deep + "X").setdir.size(), deep.size() - 2);
+    EXPECT_EQ(split_path(deep + "X").dir.size(), deep.size() - 2);
 }
 
 struct line_case {
     std::vector<std::string> args;  // after the set file path
-    std::int16_t mode;
-    std::int16_t release;
-    std::string strrel;
+    mode run_mode;
+    release chosen;
     std::string dyndir;
-    std::int16_t verbose;
+    bool verbose;
 };
 
 class CommandLine : public testing::TestWithParam<line_case> {};
 
 TEST_P(CommandLine, GivesModeReleaseAndDirectory)
 {
-    reset_run_state();
     std::vector<const char*> argv{"vordant", "MAIN.SET"};
     for (const std::string& a : GetParam().args)
         argv.push_back(a.c_str());
     const command_line cl = read_command_line(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(cl.mode, GetParam().mode);
-    EXPECT_EQ(release, GetParam().release);
-    EXPECT_EQ(std::string(strrel), GetParam().strrel);
+    EXPECT_EQ(cl.run_mode, GetParam().run_mode);
+    EXPECT_EQ(cl.chosen, GetParam().chosen);
     EXPECT_EQ(cl.dyndir, GetParam().dyndir);
-    EXPECT_EQ(verbose, GetParam().verbose);
+    EXPECT_EQ(cl.verbose, GetParam().verbose);
 }
+
+constexpr auto AUTO = mode::automatic, CHECK = mode::check, REMOVAL = mode::removal, GIVEN = mode::given;
+constexpr auto R20 = release::r2_0, R201 = release::r2_01, R22 = release::r2_2;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
     testing::Values(
-        line_case{{}, MODE_AUTO, 1, "2.01", "", 0}, line_case{{"/V"}, MODE_AUTO, 1, "2.01", "", 1},
-        line_case{{"/verbose"}, MODE_AUTO, 1, "2.01", "", 1}, line_case{{"/c"}, MODE_CHECK, 1, "2.01", "", 0},
-        line_case{{"/Del"}, MODE_DELETE, 1, "2.01", "", 0},
-        line_case{{"/C", "/2.2"}, MODE_GIVEN, 2, "2.2", "", 0},
-        line_case{{"/2.2", "/C"}, MODE_CHECK, 2, "2.2", "", 0},
-        line_case{{"/2.2", "/D"}, MODE_DELETE, 2, "2.2", "", 0},
-        line_case{{"/2.0", "/2.01"}, MODE_GIVEN, 0, "2.0", "", 0},
-        line_case{{"/2.01", "/2.0"}, MODE_GIVEN, 0, "2.0", "", 0},
-        line_case{{"/2.01"}, MODE_GIVEN, 1, "2.01", "", 0}, line_case{{"/2.25"}, MODE_GIVEN, 2, "2.2", "", 0},
-        line_case{{"/2.011"}, MODE_GIVEN, 1, "2.01", "", 0},
-        line_case{{"/2.00"}, MODE_GIVEN, 0, "2.0", "", 0}, line_case{{"/2.1"}, MODE_CHECK, 1, "2.01", "", 0},
-        line_case{{"/X"}, MODE_CHECK, 1, "2.01", "", 0},
-        line_case{{"D:\\TAB"}, MODE_AUTO, 1, "2.01", "D:\\TAB", 0},
-        line_case{{"D:\\TAB", "E:\\DYN", "/V"}, MODE_AUTO, 1, "2.01", "E:\\DYN", 1},
-        line_case{{"/Vx", "/2.2"}, MODE_GIVEN, 2, "2.2", "", 1},
-        line_case{{"/Cnonexistent"}, MODE_CHECK, 1, "2.01", "", 0}));
+        line_case{{}, AUTO, R201, "", false}, line_case{{"/V"}, AUTO, R201, "", true},
+        line_case{{"/verbose"}, AUTO, R201, "", true}, line_case{{"/c"}, CHECK, R201, "", false},
+        line_case{{"/Del"}, REMOVAL, R201, "", false}, line_case{{"/C", "/2.2"}, GIVEN, R22, "", false},
+        line_case{{"/2.2", "/C"}, CHECK, R22, "", false}, line_case{{"/2.2", "/D"}, REMOVAL, R22, "", false},
+        line_case{{"/2.0", "/2.01"}, GIVEN, R20, "", false},
+        line_case{{"/2.01", "/2.0"}, GIVEN, R20, "", false}, line_case{{"/2.01"}, GIVEN, R201, "", false},
+        line_case{{"/2.25"}, GIVEN, R22, "", false}, line_case{{"/2.011"}, GIVEN, R201, "", false},
+        line_case{{"/2.00"}, GIVEN, R20, "", false}, line_case{{"/2.1"}, CHECK, R201, "", false},
+        line_case{{"/X"}, CHECK, R201, "", false}, line_case{{"D:\\TAB"}, AUTO, R201, "D:\\TAB", false},
+        line_case{{"D:\\TAB", "E:\\DYN", "/V"}, AUTO, R201, "E:\\DYN", true},
+        line_case{{"/Vx", "/2.2"}, GIVEN, R22, "", true},
+        line_case{{"/Cnonexistent"}, CHECK, R201, "", false}));
 
 #ifndef _WIN32
 // Where "/" is the root, an absolute directory is the TBN.DYN directory, not a switch.
 INSTANTIATE_TEST_SUITE_P(AbsoluteDirectories, CommandLine,
-                         testing::Values(line_case{{"/opt/tab"}, MODE_AUTO, 1, "2.01", "/opt/tab", 0},
-                                         line_case{{"/tmp"}, MODE_AUTO, 1, "2.01", "/tmp", 0},
-                                         line_case{{"/"}, MODE_AUTO, 1, "2.01", "/", 0}));
+                         testing::Values(line_case{{"/opt/tab"}, AUTO, R201, "/opt/tab", false},
+                                         line_case{{"/tmp"}, AUTO, R201, "/tmp", false},
+                                         line_case{{"/"}, AUTO, R201, "/", false}));
 #else
 // On Windows an argument that begins with "/" is always a switch.
 INSTANTIATE_TEST_SUITE_P(AbsoluteDirectories, CommandLine,
-                         testing::Values(line_case{{"/opt/tab"}, MODE_CHECK, 1, "2.01", "", 0},
-                                         line_case{{"/"}, MODE_CHECK, 1, "2.01", "", 0}));
+                         testing::Values(line_case{{"/opt/tab"}, CHECK, R201, "", false},
+                                         line_case{{"/"}, CHECK, R201, "", false}));
 #endif
 
 struct rel_case {
     std::string text;
-    std::int16_t result;
-    std::int16_t release;
-    std::string strrel;
+    bool accepted;
+    release chosen;  // from 2.01
 };
 
 class CheckRel : public testing::TestWithParam<rel_case> {};
 
 TEST_P(CheckRel, AcceptsTheReleaseSwitches)
 {
-    reset_run_state();
-    EXPECT_EQ(check_rel(GetParam().text), GetParam().result);
-    EXPECT_EQ(release, GetParam().release);
-    EXPECT_EQ(std::string(strrel), GetParam().strrel);
+    release chosen = release::r2_01;
+    EXPECT_EQ(check_rel(GetParam().text, chosen), GetParam().accepted);
+    EXPECT_EQ(chosen, GetParam().chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckRel,
-                         testing::Values(rel_case{"/2.2", 1, 2, "2.2"}, rel_case{"/2.2x", 1, 2, "2.2"},
-                                         rel_case{"/2.01", 1, 1, "2.01"}, rel_case{"/2.01x", 1, 1, "2.01"},
-                                         rel_case{"/2.0", 1, 0, "2.0"}, rel_case{"/2.00x", 1, 0, "2.0"},
-                                         rel_case{"/2.02", 0, 1, "2.01"}, rel_case{"/2.0x", 0, 1, "2.01"},
-                                         rel_case{"/2.", 0, 1, "2.01"}, rel_case{"/2.1", 0, 1, "2.01"},
-                                         rel_case{"/2,2", 0, 1, "2.01"}, rel_case{"/X", 0, 1, "2.01"}));
+                         testing::Values(rel_case{"/2.2", true, R22}, rel_case{"/2.2x", true, R22},
+                                         rel_case{"/2.01", true, R201}, rel_case{"/2.01x", true, R201},
+                                         rel_case{"/2.0", true, R20}, rel_case{"/2.00x", true, R20},
+                                         rel_case{"/2.02", false, R201}, rel_case{"/2.0x", false, R201},
+                                         rel_case{"/2.", false, R201}, rel_case{"/2.1", false, R201},
+                                         rel_case{"/2,2", false, R201}, rel_case{"/X", false, R201}));
 
 TEST(Classify, CountsArgumentsAndKnowsTheHelpWords)
 {

@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "front/runs.h"
+#include "images/families.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ using namespace vordant;
 
 TEST(CarriedImages, HeadersHoldTheFieldsOfBothManagers)
 {
-    const DRIVER_HEADER q = image_header(quil.data());
-    const DRIVER_HEADER p = image_header(exe.data());
+    const DRIVER_HEADER q = image_header(quildor_image.data());
+    const DRIVER_HEADER p = image_header(pelldor_image.data());
     EXPECT_EQ(q.drvsize, 22090);
     EXPECT_EQ(p.drvsize, 585);
     EXPECT_EQ(q.drvtype, 0x0011);
@@ -39,22 +40,22 @@ TEST(CarriedImages, HeadersHoldTheFieldsOfBothManagers)
     EXPECT_EQ(p.quildor_signature, 0x4348);
     EXPECT_EQ(q.quildor_version, 0x0120);
     EXPECT_EQ(p.quildor_version, 0x0200);
-    EXPECT_EQ(quil_date, 0x12E6);
-    EXPECT_EQ(quil_time, 0x5B94);
-    EXPECT_EQ(exe_date, 0x12E6);
-    EXPECT_EQ(exe_time, 0x5B94);
+    EXPECT_EQ(quildor.date, 0x12E6);
+    EXPECT_EQ(quildor.time, 0x5B94);
+    EXPECT_EQ(pelldor.date, 0x12E6);
+    EXPECT_EQ(pelldor.time, 0x5B94);
 }
 
 TEST(CarriedImages, BodiesHaveTheirLengthsAndTheReservesAreZero)
 {
     // QUILDOR: own content up to offset 18456, then zero bytes to the end of the reserve.
-    EXPECT_NE(quil[18456], 0);
-    for (std::size_t i = 18457; i < quil.size(); ++i)
-        ASSERT_EQ(quil[i], 0) << i;
-    for (std::size_t i = 585; i < exe.size(); ++i)
-        ASSERT_EQ(exe[i], 0) << i;
-    EXPECT_EQ(image_header(quil.data()).drvsize - 64, 22026);
-    EXPECT_EQ(image_header(exe.data()).drvsize - 64, 521);
+    EXPECT_NE(quildor_image[18456], 0);
+    for (std::size_t i = 18457; i < quildor_image.size(); ++i)
+        ASSERT_EQ(quildor_image[i], 0) << i;
+    for (std::size_t i = 585; i < pelldor_image.size(); ++i)
+        ASSERT_EQ(pelldor_image[i], 0) << i;
+    EXPECT_EQ(image_header(quildor_image.data()).drvsize - 64, 22026);
+    EXPECT_EQ(image_header(pelldor_image.data()).drvsize - 64, 521);
 }
 
 TEST(CarriedImages, TheGeneratorRemakesTheCommittedFiles)
@@ -66,24 +67,21 @@ TEST(CarriedImages, TheGeneratorRemakesTheCommittedFiles)
     EXPECT_EQ(fixture::read_file(dir / "p.drv"), fixture::read_file(SOURCE_DIR "/src/images/pelldor.drv"));
 }
 
-TEST(SeekDrv, SelectsPelldorForRelease22AndQuildorOtherwise)
+TEST(SelectImage, SelectsPelldorForRelease22AndQuildorOtherwise)
 {
-    for (std::int16_t rel : {0, 1, -1, -3, 7}) {
-        seek_drv(rel);
-        EXPECT_EQ(drvimage, quil.data()) << rel;
-    }
-    seek_drv(2);
-    EXPECT_EQ(drvimage, exe.data());
+    EXPECT_EQ(select_image(release::r2_0), quildor_image.data());
+    EXPECT_EQ(select_image(release::r2_01), quildor_image.data());
+    EXPECT_EQ(select_image(release::r2_2), pelldor_image.data());
 }
 
 TEST(CarriedImages, TheBodyIsReadFromBehindTheHeader)
 {
     host::far_block body = host::alloc_far(521, false);
-    ASSERT_TRUE(load_body(exe.data(), body, 521));
+    ASSERT_TRUE(load_body(pelldor_image.data(), body, 521));
     std::vector<std::uint8_t> got(521);
     host::far_load(body, 0, got.data(), got.size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), exe.begin() + 64));
-    EXPECT_EQ(image_header(quil.data()).quildor_version, 0x0120);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), pelldor_image.begin() + 64));
+    EXPECT_EQ(image_header(quildor_image.data()).quildor_version, 0x0120);
 }
 
 TEST(VersionText, IsHexMajorDotHexMinor)

@@ -3,7 +3,6 @@
 
 #include "fixture.h"
 #include "front/runs.h"
-#include "text/run_state.h"
 #include "text/tables.h"
 
 namespace {
@@ -22,7 +21,8 @@ class DynPath : public testing::TestWithParam<place_case> {};
 
 TEST_P(DynPath, IsBuiltFromTheGivenOrTheSetFilesDirectory)
 {
-    command_line cl = complete_setpath(GetParam().setarg);
+    command_line cl;
+    cl.setpath = complete_setpath(GetParam().setarg);
     cl.dyndir = GetParam().dyndir;
     const dyn_place p = dyn_path(cl);
     EXPECT_EQ(p.path, GetParam().path);
@@ -44,8 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Probe : public testing::Test {
 protected:
-    void SetUp() override { reset_run_state(); }
-    void TearDown() override { reset_run_state(); }
+    command_line set_in(const std::string& dir)
+    {
+        command_line cl;
+        cl.setpath = complete_setpath(dir + "/MAIN.SET");
+        return cl;
+    }
     fixture::temp_dir dir;
 };
 
@@ -53,19 +57,15 @@ TEST_F(Probe, LengthBandsChooseTheRelease)
 {
     struct band {
         std::size_t length;
-        std::int16_t release;
-        const char* strrel;
+        release chosen;
     };
-    for (const band b : {band{0, 0, "2.0"}, band{10999, 0, "2.0"}, band{11000, 1, "2.01"},
-                         band{11499, 1, "2.01"}, band{11500, 2, "2.2"}, band{200000, 2, "2.2"}}) {
-        reset_run_state();
+    for (const band b :
+         {band{0, release::r2_0}, band{10999, release::r2_0}, band{11000, release::r2_01},
+          band{11499, release::r2_01}, band{11500, release::r2_2}, band{200000, release::r2_2}}) {
         fixture::write_file(dir / "TBN.DYN", std::string(b.length, 'x'));
-        command_line cl = complete_setpath(dir / "MAIN.SET");
-        std::int16_t rr = -9;
-        EXPECT_TRUE(probe(cl, rr)) << b.length;
-        EXPECT_EQ(release, b.release) << b.length;
-        EXPECT_EQ(rr, b.release) << b.length;
-        EXPECT_EQ(std::string(strrel), b.strrel) << b.length;
+        release chosen = release::r2_01;
+        EXPECT_TRUE(probe(set_in(dir.path()), chosen)) << b.length;
+        EXPECT_EQ(chosen, b.chosen) << b.length;
     }
 }
 
@@ -73,21 +73,20 @@ TEST_F(Probe, FindsTbnDynInTheGivenDirectoryAndInAnyCase)
 {
     fixture::make_dir(dir / "dyn");
     fixture::write_file(dir / "dyn/tbn.dyn", std::string(12000, 'x'));
-    command_line cl = complete_setpath(dir / "MAIN.SET");
+    command_line cl = set_in(dir.path());
     cl.dyndir = dir / "DYN";
-    std::int16_t rr = -9;
-    EXPECT_TRUE(probe(cl, rr));
-    EXPECT_EQ(rr, 2);
+    release chosen = release::r2_01;
+    EXPECT_TRUE(probe(cl, chosen));
+    EXPECT_EQ(chosen, release::r2_2);
 }
 
 TEST_F(Probe, MissingOrDirectoryTbnDynLeadsToTheCheck)
 {
-    command_line cl = complete_setpath(dir / "MAIN.SET");
-    std::int16_t rr = -9;
-    EXPECT_FALSE(probe(cl, rr));
-    EXPECT_EQ(release, 1);
+    release chosen = release::r2_01;
+    EXPECT_FALSE(probe(set_in(dir.path()), chosen));
     fixture::make_dir(dir / "TBN.DYN");
-    EXPECT_FALSE(probe(cl, rr));
+    EXPECT_FALSE(probe(set_in(dir.path()), chosen));
+    EXPECT_EQ(chosen, release::r2_01);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The manager search, seen through what it leaves: the directory copy, the slot, the version.
+// The manager search, seen through what it leaves: its result, the directory copy, the version.
 #include "setfile/search.h"
 
 #include <gtest/gtest.h>
@@ -6,144 +6,179 @@
 #include <cstring>
 
 #include "fixture.h"
-#include "host/host.h"
-#include "setfile/records.h"
 #include "sets.h"
-#include "text/run_state.h"
 
 namespace {
 
 using namespace vordant;
 using namespace sets;
 
+// Answers the removal's question from a list, and counts the questions.
+class answers final : public removal_question {
+public:
+    explicit answers(std::vector<bool> a) : a_(std::move(a)) {}
+    bool take_out(const LIBRARY_HEADER& e) override
+    {
+        asked.emplace_back(e.shortname.data(), 8);
+        return asked.size() <= a_.size() && a_[asked.size() - 1];
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::vector<bool> a_;
+};
+
 class Search : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset()
-    {
-        reset_run_state();
-        reset_search();
-        host::release_locks();
-    }
-    // Writes the set file and searches it for the operation `rel`.
-    std::int16_t search(const bytes& file, std::int16_t rel)
+    // Writes the set file and searches it.
+    search_result search(const bytes& file, search_for what, removal_question* ask = nullptr)
     {
         fixture::write_file(path, file);
-        release = rel;
-        const std::int16_t r = check_mgr(path);
-        close_fdold();
-        return r;
+        set = set_file();
+        at = locate_places(path);
+        if (!set.open(at)) return {};
+        return find_manager(set, at, what, ask);
     }
-    std::string slot(std::size_t i) const { return std::string(hlist.get(i).shortname.data(), 8); }
+    std::string slot(std::size_t i) { return std::string(set.directory().get(i).shortname.data(), 8); }
+    static std::string name(const search_result& r) { return std::string(r.name.data(), 8); }
     fixture::temp_dir dir;
     std::string path = dir / "MAIN.SET";
+    places at;
+    set_file set;
 };
+
+const search_for check{search_for::kind::check};
+const search_for removal{search_for::kind::removal};
+const search_for for_quildor{search_for::kind::update, &quildor};
+const search_for for_pelldor{search_for::kind::update, &pelldor};
 
 TEST_F(Search, CheckReportsTheFirstManagerAndReadsNoFurther)
 {
-    EXPECT_EQ(search(set_of({A(), B(), Q(0x0120), P()}), -1), -2);
-    EXPECT_EQ(slot(0), "QUILDOR ");
-    EXPECT_EQ(oldversion, 0x0120);
-    EXPECT_EQ(strver, "1.20");
-    EXPECT_EQ(std::string(foundname.data(), 8), "QUILDOR ");
+    const search_result r = search(set_of({A(), B(), Q(0x0120), P()}), check);
+    EXPECT_EQ(r.result, outcome::found);
+    EXPECT_EQ(r.version, 0x0120);
+    EXPECT_EQ(name(r), "QUILDOR ");
 }
 
 TEST_F(Search, CheckWithoutManagerFindsNothing)
 {
-    EXPECT_EQ(search(set_of({A(), B()}), -1), -1);
-    EXPECT_EQ(oldversion, 0);
-    EXPECT_EQ(search(set_of({}), -1), -1);
+    EXPECT_EQ(search(set_of({A(), B()}), check).result, outcome::no_manager);
+    EXPECT_EQ(search(set_of({A(), B()}), check).version, 0);
+    EXPECT_EQ(search(set_of({}), check).result, outcome::no_manager);
 }
 
 TEST_F(Search, RemovalTakesTheManagerOutAndKeepsTheRestInOrder)
 {
-    EXPECT_EQ(search(set_of({A(), Q(0x0110), B()}), -2), 2);
-    EXPECT_EQ(release, -3);
+    const search_result r = search(set_of({A(), Q(0x0110), B()}), removal);
+    EXPECT_EQ(r.result, outcome::found);
+    EXPECT_EQ(r.kept, 2);
     EXPECT_EQ(slot(0), "A       ");
     EXPECT_EQ(slot(1), "B       ");
-    EXPECT_EQ(std::string(foundname.data(), 8), "QUILDOR ");
-    EXPECT_EQ(strver, "1.10");
+    EXPECT_EQ(name(r), "QUILDOR ");
+    EXPECT_EQ(r.version, 0x0110);
 }
 
 TEST_F(Search, RemovalOfBothManagersDescribesTheSecond)
 {
-    EXPECT_EQ(search(set_of({Q(0x0110), A(), P(0x0200), B()}), -2), 2);
-    EXPECT_EQ(release, -3);
-    EXPECT_EQ(oldversion, 0x0200);
-    EXPECT_EQ(strver, "2.0");
-    EXPECT_EQ(std::string(foundname.data(), 8), "PELLDOR ");
+    const search_result r = search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal);
+    EXPECT_EQ(r.result, outcome::found);
+    EXPECT_EQ(r.kept, 2);
+    EXPECT_EQ(r.version, 0x0200);
+    EXPECT_EQ(name(r), "PELLDOR ");
     EXPECT_EQ(slot(0), "A       ");
     EXPECT_EQ(slot(1), "B       ");
+}
+
+TEST_F(Search, RemovalAsksBeforeEachManagerAndStopsAtNo)
+{
+    answers yes_no({true, false});
+    const search_result r = search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal, &yes_no);
+    EXPECT_EQ(r.result, outcome::escaped);
+    EXPECT_EQ(yes_no.asked, (std::vector<std::string>{"QUILDOR ", "PELLDOR "}));
+    answers yes({true, true});
+    EXPECT_EQ(search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal, &yes).result, outcome::found);
 }
 
 TEST_F(Search, RemovalWithoutManagerKeepsEveryEntry)
 {
-    EXPECT_EQ(search(set_of({A(), B(), C()}), -2), 3);
-    EXPECT_EQ(release, -2);
-    EXPECT_EQ(search(set_of({}), -2), 0);
+    const search_result r = search(set_of({A(), B(), C()}), removal);
+    EXPECT_EQ(r.result, outcome::no_manager);
+    EXPECT_EQ(r.kept, 3);
+    EXPECT_EQ(search(set_of({}), removal).kept, 0);
 }
 
 TEST_F(Search, UpdateTakesOutItsOwnFamilyAndRecordsTheLastVersion)
 {
-    EXPECT_EQ(search(set_of({Q(0x0105), A(), Q(0x0110), B()}), 0), 2);
-    EXPECT_EQ(oldversion, 0x0110);
+    search_result r = search(set_of({Q(0x0105), A(), Q(0x0110), B()}), for_quildor);
+    EXPECT_EQ(r.kept, 2);
+    EXPECT_EQ(r.version, 0x0110);
     EXPECT_EQ(slot(0), "A       ");
     EXPECT_EQ(slot(1), "B       ");
-    EXPECT_EQ(search(set_of({A(), P(0x0150), B()}), 2), 2);
-    EXPECT_EQ(oldversion, 0x0150);
+    r = search(set_of({A(), P(0x0150), B()}), for_pelldor);
+    EXPECT_EQ(r.kept, 2);
+    EXPECT_EQ(r.version, 0x0150);
 }
 
 TEST_F(Search, UpdateRecognisesALowerCaseName)
 {
-    EXPECT_EQ(search(set_of({A(), Q(0x0110, "quildor"), B()}), 1), 2);
-    EXPECT_EQ(oldversion, 0x0110);
-    EXPECT_EQ(search(set_of({A(), Q(0x0110, "QuilDor")}), -1), -2);
+    const search_result r = search(set_of({A(), Q(0x0110, "quildor"), B()}), for_quildor);
+    EXPECT_EQ(r.kept, 2);
+    EXPECT_EQ(r.version, 0x0110);
+    EXPECT_EQ(search(set_of({A(), Q(0x0110, "QuilDor")}), check).result, outcome::found);
 }
 
 TEST_F(Search, ANameWithANulInPlaceOfTheBlankIsNoManager)
 {
     driver q = Q(0x0120);
     q.entry.shortname[7] = '\0';
-    EXPECT_EQ(search(set_of({A(), q}), -1), -1);
-    EXPECT_EQ(search(set_of({A(), q}), 0), 2);
-    EXPECT_EQ(oldversion, 0);
+    EXPECT_EQ(search(set_of({A(), q}), check).result, outcome::no_manager);
+    const search_result r = search(set_of({A(), q}), for_quildor);
+    EXPECT_EQ(r.kept, 2);
+    EXPECT_EQ(r.version, 0);
 }
 
-TEST_F(Search, UpdateRefusesTheOtherFamilyAtTheRefusedEntry)
+TEST_F(Search, UpdateRefusesTheOtherFamily)
 {
-    EXPECT_EQ(search(set_of({A(), Q(0x0120)}), 2), -3);
-    // The QUILDOR entry is taken out before the search stops at PELLDOR.
-    EXPECT_EQ(search(set_of({A(), Q(0x0110), B(), P(0x0200), C()}), 0), -3);
-    EXPECT_EQ(slot(0), "A       ");
-    EXPECT_EQ(slot(1), "B       ");
-    EXPECT_EQ(slot(2), "PELLDOR ");
+    EXPECT_EQ(search(set_of({A(), Q(0x0120)}), for_pelldor).result, outcome::other_family);
+    EXPECT_EQ(search(set_of({A(), Q(0x0110), B(), P(0x0200), C()}), for_quildor).result,
+              outcome::other_family);
 }
 
 TEST_F(Search, UpdateWithoutManagerComparesAgainstZero)
 {
-    EXPECT_EQ(search(set_of({Q(0x0110)}), -2), 0);
-    EXPECT_EQ(oldversion, 0x0110);
-    release_hlist();
-    EXPECT_EQ(search(set_of({A(), B()}), 0), 2);
-    EXPECT_EQ(oldversion, 0);
-    EXPECT_EQ(search(set_of({}), 0), 0);
+    search_result r = search(set_of({A(), B()}), for_quildor);
+    EXPECT_EQ(r.result, outcome::no_manager);
+    EXPECT_EQ(r.version, 0);
+    EXPECT_EQ(search(set_of({}), for_quildor).kept, 0);
 }
 
 TEST_F(Search, TheCopyHasRoomForTheAppendedEntry)
 {
-    EXPECT_EQ(search(set_of({A(), B()}), 0), 2);
+    EXPECT_EQ(search(set_of({A(), Q(0x0110), B()}), for_quildor).kept, 2);
     const LIBRARY_HEADER zero{};
-    const LIBRARY_HEADER appended = hlist.get(2);
-    EXPECT_EQ(std::memcmp(&appended, &zero, sizeof zero), 0);
+    for (std::size_t i : {2, 3}) {
+        const LIBRARY_HEADER behind = set.directory().get(i);
+        EXPECT_EQ(std::memcmp(&behind, &zero, sizeof zero), 0) << i;
+    }
+}
+
+TEST_F(Search, ADirectoryCutShortFailsAtTheFirstEntryNotInTheFile)
+{
+    bytes file = set_of({A(), Q(0x0110), B()});
+    file.resize(4 + 80 * 2 + 40);  // the third entry cut in the middle
+    answers yes({true});
+    EXPECT_EQ(search(file, removal, &yes).result, outcome::failed);
+    EXPECT_EQ(yes.asked.size(), 1u);  // the manager before the cut was met and asked about
+    EXPECT_EQ(search(file, check).result, outcome::found);
 }
 
 TEST_F(Search, AFullDirectoryOf818EntriesIsRead)
 {
     std::vector<driver> drivers(818, setbuild::make_driver("X", 0, 1));
     drivers[817] = Q(0x0110);
-    EXPECT_EQ(search(set_of(drivers), 0), 817);
-    EXPECT_EQ(oldversion, 0x0110);
+    const search_result r = search(set_of(drivers), for_quildor);
+    EXPECT_EQ(r.kept, 817);
+    EXPECT_EQ(r.version, 0x0110);
 }
 
 }  // namespace

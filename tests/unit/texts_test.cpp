@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "images/families.h"
 #include "text/tables.h"
 
 namespace {
@@ -99,14 +100,29 @@ TEST(Texts, TheBannerKeepsItsForm)
     EXPECT_EQ(two.substr(two.size() - 2), "\n\n");
 }
 
-TEST(Texts, TheNameTablesAreAsWritten)
+TEST(Texts, TheFamiliesAndReleasesAreAsWritten)
 {
-    const char* const snames[] = {"QUILDOR ", "QUILDOR ", "PELLDOR "};
-    const char* const dnames[] = {"QUILDOR.DRV", "QUILDOR.DRV", "PELLDOR.DRV"};
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(std::string(vordant::sname[i]), snames[i]) << i;
-        EXPECT_EQ(std::string(vordant::dname[i]), dnames[i]) << i;
-    }
+    using vordant::release;
+    EXPECT_EQ(std::string(vordant::quildor.shortname), "QUILDOR ");
+    EXPECT_EQ(std::string(vordant::pelldor.shortname), "PELLDOR ");
+    EXPECT_EQ(std::string(vordant::quildor.driver_file), "QUILDOR.DRV");
+    EXPECT_EQ(std::string(vordant::pelldor.driver_file), "PELLDOR.DRV");
+    const std::pair<release, const char*> releases[] = {
+        {release::r2_0, "2.0"}, {release::r2_01, "2.01"}, {release::r2_2, "2.2"}};
+    for (const auto& [r, text] : releases)
+        EXPECT_EQ(std::string(vordant::release_text(r)), text);
+    EXPECT_EQ(&vordant::family_of(release::r2_0), &vordant::quildor);
+    EXPECT_EQ(&vordant::family_of(release::r2_01), &vordant::quildor);
+    EXPECT_EQ(&vordant::family_of(release::r2_2), &vordant::pelldor);
+    // Each family's rows: the releases it serves, its refusal by the other, its least version.
+    EXPECT_EQ(vordant::quildor.serves, 33);
+    EXPECT_EQ(vordant::pelldor.serves, 34);
+    EXPECT_EQ(vordant::quildor.met_by_other, 6);
+    EXPECT_EQ(vordant::pelldor.met_by_other, 8);
+    EXPECT_EQ(vordant::quildor.too_old, 11);
+    EXPECT_EQ(vordant::pelldor.too_old, 12);
+    EXPECT_EQ(vordant::quildor.min_version, 0x0120);
+    EXPECT_EQ(vordant::pelldor.min_version, 0x0200);
 }
 
 }  // namespace

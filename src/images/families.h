@@ -1,0 +1,43 @@
+// The two manager families, QUILDOR and PELLDOR, and the Tabulon releases they serve: everything
+// the program knows of each, in one table that every other place reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vordant {
+
+struct manager_family {
+    const char* shortname;      // the entry's short name: 8 characters, its trailing blank included
+    const char* driver_file;    // the driver's file name, as message 26 names it
+    const std::uint8_t* image;  // the carried image (images/images.h)
+    std::uint16_t min_version;  // the least version of the carried image that the update accepts
+    std::uint16_t date;         // the MS-DOS date and time of the entry that the update adds
+    std::uint16_t time;
+    int too_old;       // the error row when the carried image is below min_version
+    int met_by_other;  // the error row when an update for the other family meets it (the
+                       // row after it names the set file)
+    int serves;        // the message row that names the releases it serves
+};
+
+extern const manager_family quildor;
+extern const manager_family pelldor;
+
+// The Tabulon releases; each is served by one family.
+enum class release : std::uint8_t { r2_0, r2_01, r2_2 };
+
+// "2.0", "2.01" or "2.2".
+const char* release_text(release r);
+const manager_family& family_of(release r);
+// The carried image for a release: PELLDOR's for 2.2, QUILDOR's for the others.
+const std::uint8_t* select_image(release r);
+
+// The family whose short name an entry bears (compared over 8 characters without regard to the
+// case of ASCII letters), or null for an ordinary driver.
+const manager_family* family_named(const std::array<char, 8>& shortname);
+
+// A short name as printed: cut at its first blank.
+std::string_view cut_at_blank(std::string_view name);
+
+}  // namespace vordant

@@ -1,0 +1,51 @@
+// The new set file: built in the temporary file beside the set file, then put in its place.
+//
+// It owns the temporary file (host::temporary_file) from create until commit, and works on the
+// set file being read, which it is given: it reads the bodies through the set file's handle,
+// moves the addresses in its directory copy to their new places and writes the copy as the new
+// directory, and closes the set file before it replaces it. Whatever was not committed is
+// discarded by the destructor: the temporary file is closed and removed, and the set file is as
+// it was.
+//
+// Calling sequence:
+//   new_set_file out(set);
+//   out.create(at, count);   // the version word, the count, `count` provisional entries
+//   out.copy_bodies(n);      // the bodies of the first n entries, packed from the directory's end
+//   out.append_body(b, n);   // an update's new body, at end()
+//   out.commit(at);          // the final directory, and the replacement
+// Each step prints with /V what fails, and gives false; the caller then drops the object.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+#include "setfile/places.h"
+#include "setfile/set_file.h"
+
+namespace vordant {
+
+class new_set_file {
+public:
+    explicit new_set_file(set_file& from) : from_(from) {}
+    // Error 2 (the temporary file cannot be made) or error 13 (a write falls short).
+    bool create(const places& at, std::int16_t count);
+    // Errors 15, 4 or 13 of the body that failed, then error 13.
+    bool copy_bodies(std::int16_t n);
+    // Where the next body goes: behind the directory, then behind each body copied or appended.
+    std::int32_t end() const { return end_; }
+    // Nothing printed when it fails.
+    bool append_body(const host::far_block& body, std::uint16_t n);
+    // Error 13 (the directory falls short, the flush fails) or error 14 (the set file is
+    // read-only, or cannot be replaced).
+    bool commit(const places& at);
+
+private:
+    bool write_directory();
+
+    set_file& from_;
+    host::temporary_file temp_;
+    std::int16_t count_ = 0;
+    std::int32_t end_ = 0;
+};
+
+}  // namespace vordant

@@ -1,0 +1,31 @@
+// Paths in their MS-DOS parts, and the paths that the program derives from the set file's. Every
+// splitting of a path is here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vordant {
+
+// A path in its MS-DOS parts.
+struct path_parts {
+    std::string drive;  // a letter and a colon, or empty
+    std::string dir;    // with its trailing separator, or empty; never cut
+    std::string name;   // at most 8 characters (code points where names are UTF-8)
+    std::string ext;    // the dot and at most 3 more characters, or empty
+};
+
+path_parts split_path(std::string_view path);
+// Drive, directory (a backslash added when it ends in none), name and extension.
+std::string make_path(const std::string& drive, const std::string& dir, const std::string& name,
+                      const std::string& ext);
+
+// The temporary file of a rewrite, "__temp__._$_", in the place `dir` (a drive and a directory as
+// the set file's path gives them, either or both empty).
+std::string temp_path(std::string dir);
+
+// The backup name of a set file during its replacement on MS-DOS: its directory and name with
+// the extension "._$S" ("MAIN.SET" gives "MAIN._$S").
+std::string backup_path(const std::string& set);
+
+}  // namespace vordant
