@@ -43,10 +43,14 @@ package: build-release/CMakeCache.txt
 	cmake --build build-release -j $(JOBS)
 	cd build-release && cpack -G DEB
 
-# Installs the package made by make package, runs the installed program and finds its man page,
-# and removes the package again.
+# Lints the package made by make package (an error or a warning fails; each tag overridden in
+# packaging/debian/lintian-overrides is shown with its reason), installs it, runs the installed
+# program and finds its man page, and removes the package again.
 check-package: package
-	@$(NEED) man=man-db
+	@$(NEED) man=man-db lintian=lintian
+	lintian --fail-on error,warning --display-info build-release/vordant_*_amd64.deb
+	@echo "lintian: no error and no warning; the overridden tags and their reasons:"
+	@lintian --fail-on none --show-overrides build-release/vordant_*_amd64.deb 2>/dev/null | grep -v '^I:'
 	dpkg -i build-release/vordant_*_amd64.deb
 	vordant --version
 	man -w vordant
@@ -68,8 +72,7 @@ build-windows32/CMakeCache.txt:
 	cmake --preset windows32
 
 check-windows: build-windows/CMakeCache.txt build-windows32/CMakeCache.txt
-	@dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386 && apt-get update -q; }
-	@$(NEED) $(WINE_DIR)/wine=wine32
+	@$(NEED) --arch i386 $(WINE_DIR)/wine=wine32
 	cmake --build build-windows -j $(JOBS)
 	cmake --build build-windows32 -j $(JOBS) --target vordant vordant_faults
 	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
