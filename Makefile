@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
+DOC_TOOLS = groff=groff-base mandoc=mandoc
 
 .PHONY: all build demo check package check-package check-windows dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
 
@@ -26,9 +27,10 @@ demo: build
 	@echo '$$ vordant TABULON.SET /C /V'
 	@cd build/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
 
-# The tests need GoogleTest: installed when missing, then the build is configured again to find it.
+# The tests need GoogleTest, and the man page's lint groff and mandoc: installed when missing,
+# then the build is configured again to find them.
 check: build/CMakeCache.txt
-	@$(NEED) $(GTEST)
+	@$(NEED) $(GTEST) $(DOC_TOOLS)
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
