@@ -115,7 +115,8 @@ TEST_P(DocumentExamples, PrintWhatTheDocumentShows)
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentExamples, testing::Values("doc/vordant.1", "README.md"),
                          [](const testing::TestParamInfo<std::string>& info) {
-                             return info.param == "README.md" ? std::string("Readme") : std::string("ManPage");
+                             return info.param == "README.md" ? std::string("Readme")
+                                                              : std::string("ManPage");
                          });
 
 }  // namespace
