@@ -5,8 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
+DOC_TOOLS = groff=groff-base mandoc=mandoc
 
-.PHONY: all build demo check package check-package check-windows dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -26,9 +27,10 @@ demo: build
 	@echo '$$ vordant TABULON.SET /C /V'
 	@cd build/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
 
-# The tests need GoogleTest: installed when missing, then the build is configured again to find it.
+# The tests need GoogleTest, and the man page's lint groff and mandoc: installed when missing,
+# then the build is configured again to find them.
 check: build/CMakeCache.txt
-	@$(NEED) $(GTEST)
+	@$(NEED) $(GTEST) $(DOC_TOOLS)
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -43,10 +45,14 @@ package: build-release/CMakeCache.txt
 	cmake --build build-release -j $(JOBS)
 	cd build-release && cpack -G DEB
 
-# Installs the package made by make package, runs the installed program and finds its man page,
-# and removes the package again.
+# Lints the package made by make package (an error or a warning fails; each tag overridden in
+# packaging/debian/lintian-overrides is shown with its reason), installs it, runs the installed
+# program and finds its man page, and removes the package again.
 check-package: package
-	@$(NEED) man=man-db
+	@$(NEED) man=man-db lintian=lintian
+	lintian --fail-on error,warning --display-info build-release/vordant_*_amd64.deb
+	@echo "lintian: no error and no warning; the overridden tags and their reasons:"
+	@lintian --fail-on none --show-overrides build-release/vordant_*_amd64.deb 2>/dev/null | grep -v '^I:'
 	dpkg -i build-release/vordant_*_amd64.deb
 	vordant --version
 	man -w vordant
@@ -67,9 +73,18 @@ build-windows32/CMakeCache.txt:
 	@$(NEED) $(BUILD_TOOLS) i686-w64-mingw32-g++-win32=mingw-w64
 	cmake --preset windows32
 
-check-windows: build-windows/CMakeCache.txt build-windows32/CMakeCache.txt
-	@dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386 && apt-get update -q; }
-	@$(NEED) $(WINE_DIR)/wine=wine32
+# The Windows zip, build-windows/vordant-VERSION-windows.zip: vordant.exe, vordant32.exe,
+# install.bat, README.TXT and LICENSE.TXT in one folder, the texts in CR LF.
+dist-windows: build-windows/CMakeCache.txt build-windows32/CMakeCache.txt
+	@$(NEED) zip=zip
+	cmake --preset windows >/dev/null
+	cmake --build build-windows32 -j $(JOBS) --target vordant
+	cmake --build build-windows -j $(JOBS) --target dist
+
+# The suite runs twice, the second time against vordant32.exe; the test of the zip, which runs
+# both programs from the unpacked folder, only the first time.
+check-windows: dist-windows
+	@$(NEED) --arch i386 $(WINE_DIR)/wine=wine32 unzip=unzip
 	cmake --build build-windows -j $(JOBS)
 	cmake --build build-windows32 -j $(JOBS) --target vordant vordant_faults
 	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
@@ -77,7 +92,7 @@ check-windows: build-windows/CMakeCache.txt build-windows32/CMakeCache.txt
 	$(WINE_ENV) ctest --test-dir build-windows --output-on-failure
 	$(WINE_ENV) VORDANT_TEST_PROGRAM='Z:$(CURDIR)/build-windows32/vordant32.exe' \
 	  VORDANT_TEST_FAULTS_PROGRAM='Z:$(CURDIR)/build-windows32/vordant_faults.exe' \
-	  ctest --test-dir build-windows --output-on-failure
+	  ctest --test-dir build-windows --output-on-failure -E '^windows_zip$$'
 	rm -rf build-windows/demo && mkdir -p build-windows/demo
 	cp examples/TABULON.SET examples/install.bat build-windows/demo/
 	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows/vordant.exe' \
@@ -97,14 +112,20 @@ build-dos/CMakeCache.txt:
 dos: build-dos/CMakeCache.txt
 	cmake --build build-dos -j $(JOBS)
 
+# The MS-DOS package, build-dos/VORDANT.ZIP, laid out as DOS package managers install it:
+# APPINFO\VORDANT.LSM, BIN\VORDANT.EXE, and the manual, the licence and the examples in DOC\VORDANT.
+dist-dos: dos
+	@$(NEED) zip=zip
+	cmake --build build-dos --target dist
+
 # The end-to-end tables and examples/INSTALL.BAT against the MS-DOS program, each run in a fresh
 # DOSBox; the test programs themselves are built for this machine.
 build-dos-tests/CMakeCache.txt:
 	@$(NEED) $(BUILD_TOOLS) $(GTEST) dosbox=dosbox
 	cmake --preset dos-tests
 
-check-dos: dos build-dos-tests/CMakeCache.txt
-	@$(NEED) dosbox=dosbox
+check-dos: dist-dos build-dos-tests/CMakeCache.txt
+	@$(NEED) dosbox=dosbox unzip=unzip
 	cmake --build build-dos-tests -j $(JOBS) --target dos_tests
 	ctest --test-dir build-dos-tests --output-on-failure -j $(JOBS)
 

@@ -88,19 +88,24 @@ result run_dos(const std::string& program, const std::vector<std::string>& args,
     };
 
     temp_dir scratch;  // D:, the batch file and the captured output; never a directory under test
-    // The program is on E:, and on the PATH beside DOSBox's own commands on Z:. A batch file under
-    // test is copied to D: and CALLed, so that the ERRORLEVEL it leaves comes back here.
+    // The program is on E:, and on the PATH beside DOSBox's own commands on Z: unless the run
+    // sets a PATH of its own. A batch file under test is CALLed, so that the ERRORLEVEL it leaves
+    // comes back here: one that lies on drive C: where it stands, its output not captured; any
+    // other copied to D: with the output of each line that prints redirected.
     const std::filesystem::path p(program);
     const bool batch = p.extension() == ".BAT";
-    std::string line = batch ? "CALL D:\\" + p.filename().string() : "E:\\" + p.filename().string();
-    if (batch) write_file(scratch / p.filename().string(), redirected(text_of(read_file(program))));
+    const bool in_place = batch && under(program, root);
+    std::string line = in_place ? "CALL " + dos_path(program, root)
+                       : batch  ? "CALL D:\\" + p.filename().string()
+                                : "E:\\" + p.filename().string();
+    if (batch && !in_place)
+        write_file(scratch / p.filename().string(), redirected(text_of(read_file(program))));
     for (const std::string& a : args)
         line += " " + dos_form(a);
-    std::string bat = "@ECHO OFF\r\n";
+    std::string bat = "@ECHO OFF\r\nSET PATH=E:\\;Z:\\\r\n";
     for (const std::string& setting : opt.env)
         bat += "SET " + dos_form(setting) + "\r\n";
-    bat +=
-        "SET PATH=E:\\;Z:\\\r\nC:\r\nCD " + (cwd == root ? std::string("\\") : dos_path(cwd, root)) + "\r\n";
+    bat += "C:\r\nCD " + (cwd == root ? std::string("\\") : dos_path(cwd, root)) + "\r\n";
     // DOSBox leaves 632 KB of conventional memory free; LOADFIX takes what the run may not have,
     // and 1 KB more for itself.
     if (opt.dos_free_kb >= 0) bat += "LOADFIX -" + std::to_string(632 - 1 - opt.dos_free_kb) + " > NUL\r\n";
@@ -126,7 +131,7 @@ result run_dos(const std::string& program, const std::vector<std::string>& args,
         return r;  // status -1: no ending seen
     const bytes rc = read_file(scratch / "RC.TXT");
     r.status = std::atoi(std::string(rc.begin(), rc.end()).c_str());
-    const bytes out = read_file(scratch / "OUT.TXT");
+    const bytes out = exists(scratch / "OUT.TXT") ? read_file(scratch / "OUT.TXT") : bytes{};
     r.raw.assign(out.begin(), out.end());
     for (std::size_t i = 0; i < r.raw.size(); ++i)
         if (!(r.raw[i] == '\r' && i + 1 < r.raw.size() && r.raw[i + 1] == '\n')) r.out += r.raw[i];
