@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc
 
-.PHONY: all build demo check package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -134,6 +134,11 @@ faults-dos: dos build-dos-tests/CMakeCache.txt
 	@$(NEED) dosbox=dosbox
 	cmake --build build-dos-tests -j $(JOBS) --target faults_dos
 	build-dos-tests/tests/faults_dos
+
+# The sizes of the release program and of every other program and archive built so far.
+sizes: build-release/CMakeCache.txt
+	cmake --build build-release -j $(JOBS) --target vordant
+	@tools/sizes
 
 # Rewrites and checks of generated set files against copying their bytes durably.
 bench: build

@@ -45,15 +45,55 @@ bool check_rel(const std::string& text, release& chosen)
     return false;
 }
 
+namespace {
+
+// The long options and the words each takes after it.
+struct long_option {
+    std::string_view word;
+    int words_after;
+    start kind;
+    const char* form;  // the right form
+};
+constexpr long_option long_options[] = {
+    {"--list", 1, start::list, "vordant --list SETFILE"},
+    {"--version", 0, start::version, "vordant --version"},
+    {"--help", 0, start::help, "vordant --help"},
+};
+
+const long_option* long_option_named(std::string_view word)
+{
+    for (const long_option& o : long_options)
+        if (o.word == word) return &o;
+    return nullptr;
+}
+
+bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
+
+}  // namespace
+
 start classify(int argc, const char* const* argv)
 {
+    if (argc >= 2 && is_long_option(argv[1])) {
+        const long_option* o = long_option_named(argv[1]);
+        return o && argc - 2 == o->words_after ? o->kind : start::misuse;
+    }
     if (argc == 2) {
         const std::string_view a = argv[1];
-        if (a == "/?" || a == "-?" || a == "-h" || a == "--help") return start::help;
-        if (a == "--version") return start::version;
+        if (a == "/?" || a == "-?" || a == "-h") return start::help;
     }
-    if (argc == 3 && std::string_view(argv[1]) == "--list") return start::list;
     return argc >= 2 && argc <= 6 ? start::run : start::usage;
+}
+
+std::string misuse_of(int argc, const char* const* argv)
+{
+    const std::string word = argv[1];
+    const long_option* o = long_option_named(word);
+    if (!o)
+        return "vordant: unknown option " + word +
+               "; the long options are --list SETFILE, --version and --help";
+    if (o->words_after == 0) return "vordant: " + word + " takes nothing after it: " + o->form;
+    return "vordant: " + word + (argc == 2 ? " needs one set file: " : " takes one set file, no more: ") +
+           o->form;
 }
 
 command_line read_command_line(int argc, const char* const* argv)

@@ -30,9 +30,12 @@ std::string complete_setpath(const std::string& arg);
 // the one chosen before.
 bool check_rel(const std::string& text, release& chosen);
 
-// What main does with its words.
-enum class start { run, usage, help, version, list };
+// What main does with its words. A first argument that begins with "--" is a long option; used
+// in any other form than its own it is a misuse, and misuse_of gives the one line that says what
+// is wrong and the right form.
+enum class start { run, usage, help, version, list, misuse };
 start classify(int argc, const char* const* argv);
+std::string misuse_of(int argc, const char* const* argv);
 
 // Reads the set file path and the switches of argv[1] to argv[argc - 1] (argc from 2 to 6).
 command_line read_command_line(int argc, const char* const* argv);

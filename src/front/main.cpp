@@ -10,15 +10,18 @@ int main(int argc, char** argv)
     host::arguments(argc, argv);
     switch (classify(argc, argv)) {
     case start::help:
-        print_usage();
+        print_help();
         host::exit(0);
+    case start::misuse:
+        host::error_out(misuse_of(argc, argv) + "\n");
+        host::exit(1);
     case start::version:
         print_version();
         host::exit(0);
     case start::list:
         host::exit(run_list(complete_setpath(argv[2])));
     case start::usage:
-        print_usage();
+        print_usage(true);
         host::exit(1);
     case start::run:
         break;

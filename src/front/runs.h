@@ -23,7 +23,10 @@ struct run {
 // of (signed word) / 16.
 int check_status(std::uint16_t w);
 
-void print_usage();
+// The usage screen; without its error line when it is asked for (--help).
+void print_usage(bool with_error_line);
+// The usage screen without its error line, then the long options and where the manual is.
+void print_help();
 // One line: the program, its version and the versions of the carried managers.
 void print_version();
 void print_banner();

@@ -27,14 +27,25 @@ void print_version()
         {PROGRAM_VERSION, carried_version(quildor), carried_version(pelldor)});
 }
 
-void print_usage()
+void print_usage(bool with_error_line)
 {
     for (int i = M_BANNER_FIRST; i <= M_BANNER_LAST; ++i)
         say(message[static_cast<std::size_t>(i)]);
     say(message[M_CARRIED], {carried_version(quildor), carried_version(pelldor)});
-    say(error[E_NEED_SET_NAME]);
+    if (with_error_line) say(error[E_NEED_SET_NAME]);
     for (int i = M_USAGE_FIRST; i <= M_USAGE_LAST; ++i)
         say(message[static_cast<std::size_t>(i)]);
+}
+
+void print_help()
+{
+    print_usage(false);
+    say("\n"
+        "Long options, each first on the command line:\n"
+        "  vordant --list SETFILE   every entry of the set file, and a check of its form\n"
+        "  vordant --version        the version, and those of the carried managers\n"
+        "  vordant --help           this screen\n"
+        "Manual: man vordant (Windows: README.TXT; MS-DOS: DOC\\VORDANT\\VORDANT.TXT).\n");
 }
 
 }  // namespace vordant

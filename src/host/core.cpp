@@ -291,6 +291,8 @@ void start() { sys::start(); }
 
 void out(std::string_view text) { sys::out(text); }
 
+void error_out(std::string_view text) { sys::error_out(text); }
+
 int read_key() { return seam::fail("read_key") ? -1 : sys::read_key(); }
 
 void exit(int status)

@@ -278,15 +278,17 @@ void release_endings() {}
 void restore_console() {}
 void end_now(int status) { dos::terminate(static_cast<std::uint8_t>(status)); }
 
-void out(std::string_view text)
+namespace {
+
+// Text mode, as the MS-DOS C runtime writes: every "\n" goes out as CR LF, to handle `to`.
+void write_text(std::uint16_t to, std::string_view text)
 {
-    // Text mode, as the MS-DOS C runtime writes standard output: every "\n" goes out as CR LF.
     std::array<char, 256> buf;
     std::size_t n = 0;
     auto flush = [&] {
         regs r;
         r.ax = 0x4000;
-        r.bx = 1;
+        r.bx = to;
         r.cx = static_cast<std::uint16_t>(n);
         r.dx = near(buf.data());
         if (n) int21(r);
@@ -299,6 +301,12 @@ void out(std::string_view text)
     }
     flush();
 }
+
+}  // namespace
+
+void out(std::string_view text) { write_text(1, text); }
+
+void error_out(std::string_view text) { write_text(2, text); }
 
 int read_key()
 {

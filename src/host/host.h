@@ -174,6 +174,8 @@ void arguments(int& argc, char**& argv);
 void start();
 // Standard output, in text mode; a failed write is ignored.
 void out(std::string_view text);
+// Standard error, likewise (on MS-DOS the console, as its handle 2 is).
+void error_out(std::string_view text);
 // One key without echo from the console, or one byte of redirected input; Enter reads as 0x0D.
 // End of input or a read failure gives -1.
 int read_key();

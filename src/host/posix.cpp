@@ -310,18 +310,26 @@ void start()
         ::sigaction(sig, &sa, nullptr);
 }
 
-void out(std::string_view text)
+namespace {
+
+// Unbuffered, so that a run ended by a signal has shown all it printed. A failed write (a closed
+// pipe) is no concern of the run's.
+void write_all(int fd, std::string_view text)
 {
-    // Unbuffered, so that a run ended by a signal has shown all it printed. A failed write (a
-    // closed pipe) is no concern of the run's.
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t put = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return;
         done += static_cast<std::size_t>(put);
     }
 }
+
+}  // namespace
+
+void out(std::string_view text) { write_all(STDOUT_FILENO, text); }
+
+void error_out(std::string_view text) { write_all(STDERR_FILENO, text); }
 
 int read_key()
 {

@@ -82,6 +82,7 @@ void arguments(int& argc, char**& argv);
 // (below) is installed.
 void start();
 void out(std::string_view text);
+void error_out(std::string_view text);
 int read_key();
 // Flushes standard output and ends the process with this status (0 to 255).
 [[noreturn]] void terminate(int status);

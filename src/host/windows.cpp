@@ -365,7 +365,26 @@ BOOL WINAPI on_console_event(DWORD event)
     return FALSE;
 }
 
-HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+// Text mode, unbuffered: every "\n" goes out as CR LF, and a run that an ending stops has shown
+// all that it printed. A failed write is no concern of the run's.
+void write_text(DWORD which, std::string_view text)
+{
+    const HANDLE to = GetStdHandle(which);
+    char buf[512];
+    std::size_t n = 0;
+    auto flush = [&] {
+        DWORD put = 0;
+        for (std::size_t done = 0; done < n; done += put)
+            if (!WriteFile(to, buf + done, static_cast<DWORD>(n - done), &put, nullptr) || put == 0) break;
+        n = 0;
+    };
+    for (const char c : text) {
+        if (n + 2 > sizeof buf) flush();
+        if (c == '\n') buf[n++] = '\r';
+        buf[n++] = c;
+    }
+    flush();
+}
 
 }  // namespace
 
@@ -383,26 +402,9 @@ void end_now(int status) { ExitProcess(static_cast<UINT>(status)); }
 
 void start() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
-void out(std::string_view text)
-{
-    // Text mode, unbuffered: every "\n" goes out as CR LF, and a run that an ending stops has
-    // shown all that it printed. A failed write is no concern of the run's.
-    char buf[512];
-    std::size_t n = 0;
-    auto flush = [&] {
-        DWORD put = 0;
-        for (std::size_t done = 0; done < n; done += put)
-            if (!WriteFile(output(), buf + done, static_cast<DWORD>(n - done), &put, nullptr) || put == 0)
-                break;
-        n = 0;
-    };
-    for (const char c : text) {
-        if (n + 2 > sizeof buf) flush();
-        if (c == '\n') buf[n++] = '\r';
-        buf[n++] = c;
-    }
-    flush();
-}
+void out(std::string_view text) { write_text(STD_OUTPUT_HANDLE, text); }
+
+void error_out(std::string_view text) { write_text(STD_ERROR_HANDLE, text); }
 
 int read_key()
 {

@@ -211,13 +211,4 @@ TEST(List, ASetFileThatCannotBeOpenedIsNamed)
     EXPECT_TRUE(fixture::list_dir(dir.path()).empty());
 }
 
-TEST(List, AnyOtherUseOfTheWordKeepsItsMeaning)
-{
-    // Beside more arguments, --list is a set file path like any first argument: a check of it.
-    fixture::temp_dir dir;
-    fixture::write_file(dir / S, set_of({A(), Q(0x0120)}));
-    EXPECT_EQ(fixture::run({"--list", "MAIN", "/C"}, fixture::in(dir.path())).status, 1);
-    EXPECT_EQ(fixture::run({"--list"}, fixture::in(dir.path())).status, 1);
-}
-
 }  // namespace

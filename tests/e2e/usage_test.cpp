@@ -26,9 +26,21 @@ const std::string usage_screen =
     "Exits with ERRORLEVEL: 0 if a correct manager is in the set file, 1 if error,\n"
     "with the add-in manager version multiplied by ten if checking, -1 if deleted.\n";
 
+// The usage screen without its error line, and the long options after it.
+const std::string help_screen =
+    usage_screen.substr(0, usage_screen.find("ERROR: ")) +
+    usage_screen.substr(usage_screen.find("Usage:\n")) +
+    "\n"
+    "Long options, each first on the command line:\n"
+    "  vordant --list SETFILE   every entry of the set file, and a check of its form\n"
+    "  vordant --version        the version, and those of the carried managers\n"
+    "  vordant --help           this screen\n"
+    "Manual: man vordant (Windows: README.TXT; MS-DOS: DOC\\VORDANT\\VORDANT.TXT).\n";
+
 struct usage_case {
     std::vector<std::string> args;
     int status;
+    std::string out;
 };
 
 class UsageScreen : public testing::TestWithParam<usage_case> {};
@@ -38,18 +50,29 @@ TEST_P(UsageScreen, PrintsTheWholeScreenWithItsStatus)
     fixture::temp_dir dir;
     const fixture::result r = fixture::run(GetParam().args, fixture::in(dir.path()));
     EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.out, usage_screen);
+    EXPECT_EQ(r.out, GetParam().out);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fixture::list_dir(dir.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageScreen,
-    testing::Values(usage_case{{}, 1},                                           // no argument
-                    usage_case{{"A.SET", "/V", "/C", "/D", "/2.0", "/2.2"}, 1},  // six arguments
-                    usage_case{{"A.SET", "/V", "/V", "/V", "/V", "/V"}, 1},      // /V does not matter
-                    usage_case{{"--help"}, 0}, usage_case{{"/?"}, 0}, usage_case{{"-?"}, 0},
-                    usage_case{{"-h"}, 0}));
+    testing::Values(
+        usage_case{{}, 1, usage_screen},                                           // no argument
+        usage_case{{"A.SET", "/V", "/C", "/D", "/2.0", "/2.2"}, 1, usage_screen},  // six arguments
+        usage_case{{"A.SET", "/V", "/V", "/V", "/V", "/V"}, 1, usage_screen},      // /V does not matter
+        usage_case{{"--help"}, 0, help_screen}, usage_case{{"/?"}, 0, help_screen},
+        usage_case{{"-?"}, 0, help_screen}, usage_case{{"-h"}, 0, help_screen}));
+
+TEST(Help, EveryLineOfTheLongOptionsFitsEightyColumns)
+{
+    for (std::size_t at = help_screen.find("\nLong options"); at != std::string::npos;) {
+        const std::size_t end = help_screen.find('\n', at + 1);
+        if (end == std::string::npos) break;
+        EXPECT_LE(end - at - 1, 80u) << help_screen.substr(at + 1, end - at - 1);
+        at = end;
+    }
+}
 
 TEST(Version, AloneItIsOneLineAndStatus0)
 {
@@ -58,19 +81,58 @@ TEST(Version, AloneItIsOneLineAndStatus0)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "vordant " PROJECT_VERSION " (QUILDOR.DRV 1.20, PELLDOR.DRV 2.0)\n");
     EXPECT_TRUE(fixture::list_dir(dir.path()).empty());
-    // Beside another argument it is a set file path, as every first argument is.
-    const fixture::result beside = fixture::run({"--version", "/C"}, fixture::in(dir.path()));
-    EXPECT_EQ(beside.status, 1);
-    EXPECT_EQ(beside.out, "");
 }
 
-TEST(UsageScreen, HelpWordsBesideOtherArgumentsAreOrdinaryArguments)
+// A long option in any other form: one line on standard error, nothing on standard output,
+// status 1, nothing read or written.
+struct misuse_case {
+    std::vector<std::string> args;
+    std::string err;
+};
+
+class Misuse : public testing::TestWithParam<misuse_case> {};
+
+TEST_P(Misuse, SaysWhatIsWrongAndTheRightForm)
 {
-    // With a second argument "--help" is a set file path: a run (a check of a missing file), not help.
     fixture::temp_dir dir;
-    const fixture::result r = fixture::run({"--help", "/C"}, fixture::in(dir.path()));
+    const std::string set = "MAIN.SET";
+    fixture::write_file(dir / set, std::string("not a set file"));
+    const fixture::result r = fixture::run(GetParam().args, fixture::in(dir.path()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
+    if (!fixture::on_dos) {  // DOSBox shows standard error on its console
+        EXPECT_EQ(r.err, GetParam().err + "\n");
+    }
+    EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{set});
+}
+
+const std::string options = "; the long options are --list SETFILE, --version and --help";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Misuse,
+    testing::Values(
+        misuse_case{{"--list"}, "vordant: --list needs one set file: vordant --list SETFILE"},
+        misuse_case{{"--list", "MAIN", "/C"},
+                    "vordant: --list takes one set file, no more: vordant --list SETFILE"},
+        misuse_case{{"--version", "/C"}, "vordant: --version takes nothing after it: vordant --version"},
+        misuse_case{{"--help", "MAIN.SET"}, "vordant: --help takes nothing after it: vordant --help"},
+        misuse_case{{"--bogus"}, "vordant: unknown option --bogus" + options},
+        misuse_case{{"--LIST", "MAIN"}, "vordant: unknown option --LIST" + options},
+        misuse_case{{"--", "MAIN.SET", "/D"}, "vordant: unknown option --" + options},
+        misuse_case{{"--help", "/V", "/V", "/V", "/V", "/V", "/V"},
+                    "vordant: --help takes nothing after it: vordant --help"}));
+
+TEST(Misuse, AFirstArgumentThatIsNoLongOptionKeepsItsMeaning)
+{
+    // "-h" beside another argument, or "-x", is a set file's path like any first argument.
+    fixture::temp_dir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-h", "/C"}, std::vector<std::string>{"-x"}}) {
+        const fixture::result r = fixture::run(args, fixture::in(dir.path()));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 }  // namespace

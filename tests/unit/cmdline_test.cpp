@@ -184,20 +184,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckRel,
                                          rel_case{"/2.", false, R201}, rel_case{"/2.1", false, R201},
                                          rel_case{"/2,2", false, R201}, rel_case{"/X", false, R201}));
 
-TEST(Classify, CountsArgumentsAndKnowsTheHelpWords)
+struct classify_case {
+    std::vector<const char*> words;  // after the program's name
+    start kind;
+};
+
+class Classify : public testing::TestWithParam<classify_case> {};
+
+TEST_P(Classify, CountsTheArgumentsAndKnowsTheLongOptions)
 {
-    const char* none[] = {"vordant"};
-    const char* one[] = {"vordant", "A"};
-    const char* five[] = {"vordant", "A", "/V", "/V", "/V", "/V"};
-    const char* six[] = {"vordant", "A", "/V", "/V", "/V", "/V", "/V"};
-    const char* help[] = {"vordant", "--help"};
-    const char* help2[] = {"vordant", "--help", "/V"};
-    EXPECT_EQ(classify(1, none), start::usage);
-    EXPECT_EQ(classify(2, one), start::run);
-    EXPECT_EQ(classify(6, five), start::run);
-    EXPECT_EQ(classify(7, six), start::usage);
-    EXPECT_EQ(classify(2, help), start::help);
-    EXPECT_EQ(classify(3, help2), start::run);
+    std::vector<const char*> argv{"vordant"};
+    argv.insert(argv.end(), GetParam().words.begin(), GetParam().words.end());
+    EXPECT_EQ(classify(static_cast<int>(argv.size()), argv.data()), GetParam().kind);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Classify,
+    testing::Values(classify_case{{}, start::usage}, classify_case{{"A"}, start::run},
+                    classify_case{{"A", "/V", "/V", "/V", "/V"}, start::run},
+                    classify_case{{"A", "/V", "/V", "/V", "/V", "/V"}, start::usage},
+                    classify_case{{"--help"}, start::help}, classify_case{{"-h"}, start::help},
+                    classify_case{{"-?"}, start::help}, classify_case{{"/?"}, start::help},
+                    classify_case{{"-h", "/V"}, start::run}, classify_case{{"--version"}, start::version},
+                    classify_case{{"--list", "A"}, start::list},
+                    classify_case{{"--help", "/V"}, start::misuse}, classify_case{{"--list"}, start::misuse},
+                    classify_case{{"--list", "A", "B"}, start::misuse},
+                    classify_case{{"--lists", "A"}, start::misuse}, classify_case{{"--"}, start::misuse}));
 
 }  // namespace
