@@ -47,17 +47,23 @@ bool check_rel(const std::string& text, release& chosen)
 
 namespace {
 
-// The long options and the words each takes after it.
+// The long options and the words each takes after it: at least `least`, at most `most` (-1: any).
 struct long_option {
     std::string_view word;
-    int words_after;
+    int least;
+    int most;
     start kind;
-    const char* form;  // the right form
+    const char* needs;  // what it needs when it has too few
+    const char* form;   // the right form
 };
 constexpr long_option long_options[] = {
-    {"--list", 1, start::list, "vordant --list SETFILE"},
-    {"--version", 0, start::version, "vordant --version"},
-    {"--help", 0, start::help, "vordant --help"},
+    {"--list", 1, 1, start::list, "one set file", "vordant --list SETFILE"},
+    {"--extract", 1, -1, start::extract, "a set file", "vordant --extract SETFILE [NAME ...]"},
+    {"--add", 2, -1, start::add, "a set file and a driver file at least",
+     "vordant --add SETFILE DRIVER.DRV ..."},
+    {"--delete", 2, -1, start::remove, "a set file and a name at least", "vordant --delete SETFILE NAME ..."},
+    {"--version", 0, 0, start::version, "", "vordant --version"},
+    {"--help", 0, 0, start::help, "", "vordant --help"},
 };
 
 const long_option* long_option_named(std::string_view word)
@@ -75,7 +81,8 @@ start classify(int argc, const char* const* argv)
 {
     if (argc >= 2 && is_long_option(argv[1])) {
         const long_option* o = long_option_named(argv[1]);
-        return o && argc - 2 == o->words_after ? o->kind : start::misuse;
+        const int after = argc - 2;
+        return o && after >= o->least && (o->most < 0 || after <= o->most) ? o->kind : start::misuse;
     }
     if (argc == 2) {
         const std::string_view a = argv[1];
@@ -90,10 +97,10 @@ std::string misuse_of(int argc, const char* const* argv)
     const long_option* o = long_option_named(word);
     if (!o)
         return "vordant: unknown option " + word +
-               "; the long options are --list SETFILE, --version and --help";
-    if (o->words_after == 0) return "vordant: " + word + " takes nothing after it: " + o->form;
-    return "vordant: " + word + (argc == 2 ? " needs one set file: " : " takes one set file, no more: ") +
-           o->form;
+               "; the long options are --list, --extract, --add, --delete, --version and --help";
+    if (o->most == 0) return "vordant: " + word + " takes nothing after it: " + o->form;
+    if (argc - 2 < o->least) return "vordant: " + word + " needs " + o->needs + ": " + o->form;
+    return "vordant: " + word + " takes " + o->needs + ", no more: " + o->form;
 }
 
 command_line read_command_line(int argc, const char* const* argv)

@@ -33,7 +33,7 @@ bool check_rel(const std::string& text, release& chosen);
 // What main does with its words. A first argument that begins with "--" is a long option; used
 // in any other form than its own it is a misuse, and misuse_of gives the one line that says what
 // is wrong and the right form.
-enum class start { run, usage, help, version, list, misuse };
+enum class start { run, usage, help, version, list, extract, add, remove, misuse };
 start classify(int argc, const char* const* argv);
 std::string misuse_of(int argc, const char* const* argv);
 

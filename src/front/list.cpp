@@ -106,6 +106,7 @@ public:
         return *this;
     }
     std::size_t size() const { return n_; }
+    std::string_view so_far() const { return std::string_view(buf_.data(), n_); }
     void print(output& out)
     {
         while (n_ > 0 && buf_[n_ - 1] == ' ')
@@ -119,10 +120,10 @@ private:
     std::size_t n_ = 0;
 };
 
-void finding_line(output& out, const finding& f)
+// The text of a finding, without its "finding: " and its newline.
+line finding_words(const finding& f)
 {
     line l;
-    l.text("finding: ");
     switch (f.kind) {
     case finding_kind::wrong_version:
         if (f.first < 0)
@@ -166,7 +167,13 @@ void finding_line(output& out, const finding& f)
         l.num(f.x).text(" manager entries, the first two ").num(f.first).text(" and ").num(f.second);
         break;
     }
-    l.print(out);
+    return l;
+}
+
+void finding_line(output& out, const finding& f)
+{
+    line l;
+    l.text("finding: ").text(finding_words(f).so_far()).print(out);
 }
 
 // Writes v right-aligned so that its last digit stands just before `end`.
@@ -239,6 +246,8 @@ void say_path(const std::string& path, std::string_view rest)
 }
 
 }  // namespace
+
+std::string finding_text(const finding& f) { return std::string(finding_words(f).so_far()); }
 
 int run_list(const std::string& path)
 {

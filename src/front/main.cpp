@@ -20,6 +20,12 @@ int main(int argc, char** argv)
         host::exit(0);
     case start::list:
         host::exit(run_list(complete_setpath(argv[2])));
+    case start::extract:
+        host::exit(run_extract(complete_setpath(argv[2]), argc - 3, argv + 3));
+    case start::add:
+        host::exit(run_add(complete_setpath(argv[2]), argc - 3, argv + 3));
+    case start::remove:
+        host::exit(run_delete(complete_setpath(argv[2]), argc - 3, argv + 3));
     case start::usage:
         print_usage(true);
         host::exit(1);

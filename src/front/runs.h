@@ -6,6 +6,7 @@
 
 #include "front/cmdline.h"
 #include "images/families.h"
+#include "setfile/integrity.h"
 #include "setfile/places.h"
 
 namespace vordant {
@@ -50,6 +51,15 @@ int run_removal(const run& r);
 
 // vordant --list: the listing and the integrity check of the set file `path`; its exit status.
 int run_list(const std::string& path);
+// A finding of the integrity check as the listing words it.
+std::string finding_text(const finding& f);
+
+// The set file as a library of drivers: vordant --extract SETFILE [NAME ...], --add SETFILE
+// DRIVER.DRV ..., --delete SETFILE NAME ...; `words` are those after the set file. Each gives
+// its exit status.
+int run_extract(const std::string& setpath, int count, const char* const* words);
+int run_add(const std::string& setpath, int count, const char* const* words);
+int run_delete(const std::string& setpath, int count, const char* const* words);
 
 // The run that a command line asks for, from the location of its files on.
 int dispatch(const command_line& cl);

@@ -42,9 +42,12 @@ void print_help()
     print_usage(false);
     say("\n"
         "Long options, each first on the command line:\n"
-        "  vordant --list SETFILE   every entry of the set file, and a check of its form\n"
-        "  vordant --version        the version, and those of the carried managers\n"
-        "  vordant --help           this screen\n"
+        "  vordant --list SETFILE                every entry, and a check of its form\n"
+        "  vordant --extract SETFILE [NAME ...]  its drivers as files NAME.DRV, here\n"
+        "  vordant --add SETFILE DRIVER.DRV ...  driver files into it, in one go\n"
+        "  vordant --delete SETFILE NAME ...     entries out of it, in one go\n"
+        "  vordant --version                     the version, and the carried managers'\n"
+        "  vordant --help                        this screen\n"
         "Manual: man vordant (Windows: README.TXT; MS-DOS: DOC\\VORDANT\\VORDANT.TXT).\n");
 }
 

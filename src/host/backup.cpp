@@ -32,6 +32,12 @@ bool exists(const std::string& path) { return step("exists") && sys::exists(path
 
 bool replace(const std::string& from, const std::string& to)
 {
+    // A set file made anew has no old one to step aside.
+    if (!exists(to)) {
+        const bool done = rename_new(from, to);
+        commit_dir(to);
+        return done;
+    }
     const std::string backup = vordant::backup_path(to);
     if (!rename_new(to, backup)) return false;
     commit_dir(to);

@@ -9,7 +9,8 @@
 namespace host::backup {
 
 // The set file `to` renamed to its backup, the committed file `from` renamed to `to`, the backup
-// removed; each step committed as far as the host allows. At every moment a complete set file
+// removed; each step committed as far as the host allows. Where there is no set file yet, `from`
+// is only renamed to `to`. At every moment a complete set file
 // stands under `to` or under the backup's name. False when `to` could not be replaced; it is
 // then as it was.
 bool replace(const std::string& from, const std::string& to);

@@ -150,6 +150,20 @@ bool file::flush()
     return f && sys::sync(f->h);
 }
 
+bool file::dos_time(std::uint16_t& date, std::uint16_t& time)
+{
+    if (seam::fail("file_time")) return false;
+    const slot* f = find(slot_);
+    return f && sys::dos_time(f->h, date, time);
+}
+
+bool file::set_dos_time(std::uint16_t date, std::uint16_t time)
+{
+    if (seam::fail("set_time")) return false;
+    const slot* f = find(slot_);
+    return f && sys::set_dos_time(f->h, date, time);
+}
+
 void file::close()
 {
     if (slot* f = find(slot_)) {
@@ -165,6 +179,20 @@ file open_read(const std::string& path)
     if (seam::fail("open_read") || !sys::open_read(path, h)) return {};
     return file(take(h));
 }
+
+file create_new(const std::string& path)
+{
+    sys::handle h;
+    if (seam::fail("create_new") || !sys::create_new(path, h)) return {};
+    return file(take(h));
+}
+
+bool remove(const std::string& path)
+{
+    return !seam::fail("remove") && !sys::is_readonly(path) && sys::remove(path);
+}
+
+bool exists(const std::string& path) { return sys::exists(path); }
 
 std::string locate(const std::string& path) { return sys::locate(path); }
 

@@ -172,6 +172,38 @@ bool sync(handle h)
 
 void close(handle h) { close16(h16(h)); }
 
+bool create_new(const std::string& path, handle& h)
+{
+    // Function 5Bh takes no name that stands; a device ("CON" with any extension) is refused.
+    regs r;
+    r.ax = 0x5B00;
+    r.cx = 0;
+    r.dx = near(path.c_str());
+    return file_handle(int21(r), h);
+}
+
+bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time)
+{
+    regs r;
+    r.ax = 0x5700;
+    r.bx = h16(h);
+    r = int21(r);
+    if (r.carry) return false;
+    date = r.dx;
+    time = r.cx;
+    return true;
+}
+
+bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
+{
+    regs r;
+    r.ax = 0x5701;
+    r.bx = h16(h);
+    r.cx = time;
+    r.dx = date;
+    return !int21(r).carry;
+}
+
 bool remove(const std::string& path)
 {
     regs r;

@@ -69,10 +69,16 @@ public:
     bool seek(std::int64_t offset);  // from the start; a negative offset fails
     std::int64_t length();           // -1 when it cannot be had
     bool flush();                    // the contents to stable storage
+    // The file's modification time in the MS-DOS packed form, local time: false when it cannot
+    // be had; a time before 1980 or after 2107 gives the nearest that the form holds.
+    bool dos_time(std::uint16_t& date, std::uint16_t& time);
+    // Sets the file's modification time from the MS-DOS packed form, local time.
+    bool set_dos_time(std::uint16_t date, std::uint16_t time);
     void close();
 
 private:
     friend file open_read(const std::string& path);
+    friend file create_new(const std::string& path);
     friend class temporary_file;
     explicit file(int slot) : slot_(slot) {}
     int slot_ = -1;
@@ -81,6 +87,14 @@ private:
 // Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
 // device) is refused at once. Empty when it cannot be opened.
 file open_read(const std::string& path);
+// Makes a new regular file and opens it for writing: never where anything stands under the name
+// (a file, a link, dangling or not, a directory), so it never overwrites a file and never writes
+// through a link. Empty when it cannot be made.
+file create_new(const std::string& path);
+// Removes a file that the run made; a read-only one is refused.
+bool remove(const std::string& path);
+// True when anything stands under the name (a link, even a dangling one, included).
+bool exists(const std::string& path);
 
 // The path as the system finds it: with the host's separators, and where a component is missing
 // under its exact name, the one name of that directory that differs from it only in the case of

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "host/system.h"
@@ -186,6 +187,43 @@ std::int64_t size(handle h)
 
 bool sync(handle h) { return ::fsync(fd_of(h)) == 0; }
 
+bool create_new(const std::string& path, handle& h)
+{
+    // O_EXCL with O_CREAT takes no name that stands, and follows no link, not even a dangling one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    h = fd;
+    return true;
+}
+
+bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time)
+{
+    struct stat st {};
+    struct tm t {};
+    if (::fstat(fd_of(h), &st) != 0 || !::localtime_r(&st.st_mtime, &t)) return false;
+    if (t.tm_year < 80) t = tm{0, 0, 0, 1, 0, 80, 0, 0, 0, 0, nullptr};         // 1980-01-01 00:00:00
+    if (t.tm_year > 207) t = tm{58, 59, 23, 31, 11, 207, 0, 0, 0, 0, nullptr};  // 2107-12-31 23:59:58
+    date = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+    return true;
+}
+
+bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
+{
+    struct tm t {};
+    t.tm_year = (date >> 9) + 80;
+    t.tm_mon = ((date >> 5) & 15) - 1;
+    t.tm_mday = date & 31;
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 63;
+    t.tm_sec = (time & 31) * 2;
+    t.tm_isdst = -1;
+    const time_t when = ::mktime(&t);
+    if (when == static_cast<time_t>(-1)) return false;
+    const struct timespec both[2] = {{when, 0}, {when, 0}};
+    return ::futimens(fd_of(h), both) == 0;
+}
+
 void close(handle h) { ::close(fd_of(h)); }
 
 bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -208,7 +246,13 @@ bool is_readonly(const std::string& path)
 void adopt_attributes(handle h, const std::string& like)
 {
     struct stat st {};
-    if (::stat(like.c_str(), &st) != 0) return;
+    if (::stat(like.c_str(), &st) != 0) {
+        // A set file made anew: the mode that any new file gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_of(h), 0666 & ~mask);
+        return;
+    }
     mode_t mode = st.st_mode & 07777;
     // Where the owner cannot be kept, the new file must not carry setuid or setgid for its new one.
     if (::fchown(fd_of(h), st.st_uid, st.st_gid) != 0) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));

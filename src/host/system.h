@@ -44,6 +44,9 @@ std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::s
 std::int64_t size(handle h);
 bool sync(handle h);
 void close(handle h);
+bool create_new(const std::string& path, handle& h);
+bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time);
+bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time);
 
 bool remove(const std::string& path);
 // Removes a file by its name; safe in the handler of an ending (a signal on POSIX).

@@ -119,6 +119,42 @@ std::int64_t size(handle h)
 
 bool sync(handle h) { return FlushFileBuffers(win(h)); }
 
+bool create_new(const std::string& path, handle& h)
+{
+    // CREATE_NEW takes no name that stands; a reparse point under the name stands there too.
+    const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (w == INVALID_HANDLE_VALUE) return false;
+    h = ours(w);
+    return true;
+}
+
+bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time)
+{
+    FILETIME written, local;
+    WORD d = 0, t = 0;
+    if (!GetFileTime(win(h), nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local))
+        return false;
+    if (!FileTimeToDosDateTime(&local, &d, &t)) {
+        // Outside the form: before 1980 its first moment, after 2107 its last.
+        SYSTEMTIME st;
+        if (!FileTimeToSystemTime(&local, &st)) return false;
+        const bool early = st.wYear < 1980;
+        d = early ? 0x0021 : 0xFF9F;
+        t = early ? 0 : 0xBF7D;
+    }
+    date = d;
+    time = t;
+    return true;
+}
+
+bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
+{
+    FILETIME local, written;
+    return DosDateTimeToFileTime(date, time, &local) && LocalFileTimeToFileTime(&local, &written) &&
+           SetFileTime(win(h), nullptr, nullptr, &written);
+}
+
 void close(handle h) { CloseHandle(win(h)); }
 
 bool remove(const std::string& path) { return DeleteFileW(wpath(path).c_str()); }

@@ -14,13 +14,17 @@ namespace {
 // body copy's failure, with its texts.
 class body_copy {
 public:
-    body_copy(host::file& from, host::file& to, std::size_t size, std::size_t largest)
-        : from_(from), to_(to), size_(size), largest_(largest)
+    body_copy(host::file& to, std::size_t size, std::size_t largest) : to_(to), size_(size), largest_(largest)
     {
     }
-    // Moves n bytes from `at` of the set file to `to` of the new one, gathered with the bodies
+    // Moves n bytes from `at` of the file `from` to `to` of the new one, gathered with the bodies
     // before and after. False when it failed (reported).
-    bool add(std::int32_t at, std::int32_t to, std::uint16_t n);
+    bool add(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n);
+    // The same from a file that is closed once this returns: its read is not gathered.
+    bool add_now(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n)
+    {
+        return add(from, at, to, n) && read_pending();
+    }
     // The gathered read and the buffer written out.
     bool finish() { return read_pending() && write_out(); }
 
@@ -28,26 +32,26 @@ private:
     bool read_pending();
     bool write_out();
 
-    host::file& from_;
     host::file& to_;
     host::far_block buf_;
-    std::size_t size_;          // the buffer's size
-    std::size_t largest_;       // the largest body
-    std::size_t fill_ = 0;      // bytes in the buffer
-    std::int64_t out_at_ = 0;   // where the buffer goes in the temporary file
-    std::int64_t from_at_ = 0;  // the read being gathered: from here in the set file,
-    std::size_t into_ = 0;      // into the buffer from here,
-    std::size_t len_ = 0;       // this many bytes
+    std::size_t size_;            // the buffer's size
+    std::size_t largest_;         // the largest body
+    std::size_t fill_ = 0;        // bytes in the buffer
+    std::int64_t out_at_ = 0;     // where the buffer goes in the temporary file
+    host::file* from_ = nullptr;  // the read being gathered: from this file,
+    std::int64_t from_at_ = 0;    // from here in it,
+    std::size_t into_ = 0;        // into the buffer from here,
+    std::size_t len_ = 0;         // this many bytes
 };
 
 bool body_copy::read_pending()
 {
     if (len_ == 0) return true;
-    if (!from_.seek(from_at_)) {
+    if (!from_->seek(from_at_)) {
         err(E_SEEK);
         return false;
     }
-    if (from_.read_far(buf_, into_, len_) != static_cast<std::int64_t>(len_)) {
+    if (from_->read_far(buf_, into_, len_) != static_cast<std::int64_t>(len_)) {
         err(E_CANNOT_WRITE);
         return false;
     }
@@ -71,7 +75,7 @@ bool body_copy::write_out()
     return true;
 }
 
-bool body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n)
+bool body_copy::add(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n)
 {
     // A body outside the file is refused where its seek fails, after the bodies before it.
     if (at < 0) {
@@ -92,10 +96,11 @@ bool body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n)
     if (n == 0) return true;
     if (fill_ + n > size_ && !finish()) return false;
     if (fill_ == 0) out_at_ = to;
-    if (len_ > 0 && from_at_ + static_cast<std::int64_t>(len_) == at) {
+    if (len_ > 0 && from_ == &from && from_at_ + static_cast<std::int64_t>(len_) == at) {
         len_ += n;  // back to back with the body before: one read fetches both
     } else {
         if (!read_pending()) return false;
+        from_ = &from;
         from_at_ = at;
         into_ = fill_;
         len_ = n;
@@ -131,7 +136,7 @@ bool new_set_file::create(const places& at, std::int16_t count)
     return true;
 }
 
-bool new_set_file::copy_bodies(std::int16_t n)
+bool new_set_file::copy_bodies(std::int16_t n, body_origins origins)
 {
     host::far_array<LIBRARY_HEADER>& copy = from_.directory();
     std::size_t total = 0, largest = 0;
@@ -142,10 +147,19 @@ bool new_set_file::copy_bodies(std::int16_t n)
     }
     std::size_t size = total < host::copy_buffer_bytes() ? total : host::copy_buffer_bytes();
     size = size > largest ? size : largest;
-    body_copy bodies(from_.contents(), temp_.contents(), size, largest);
+    body_copy bodies(temp_.contents(), size, largest);
     for (std::int16_t i = 0; i < n; ++i) {
         LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
-        if (!bodies.add(e.drvaddr, end_, body_length(e))) {
+        const std::uint16_t origin = origins.origin ? origins.origin[i] : 0;
+        bool copied;
+        if (origin == 0) {
+            copied = bodies.add(from_.contents(), e.drvaddr, end_, body_length(e));
+        } else {
+            // A driver file's body, behind its header.
+            host::file driver = host::open_read(origins.paths[origin - 1]);
+            copied = driver && bodies.add_now(driver, sizeof(DRIVER_HEADER), end_, body_length(e));
+        }
+        if (!copied) {
             err(E_CANNOT_WRITE);
             return false;
         }

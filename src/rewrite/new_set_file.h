@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/host.h"
 #include "setfile/places.h"
@@ -24,13 +25,21 @@
 
 namespace vordant {
 
+// Where the bodies come from when not all come from the set file being read: origin[i] is 0 for
+// entry i's own body there, k for the body of the driver file paths[k - 1], behind its header.
+struct body_origins {
+    const std::uint16_t* origin = nullptr;
+    const std::string* paths = nullptr;
+};
+
 class new_set_file {
 public:
     explicit new_set_file(set_file& from) : from_(from) {}
     // Error 2 (the temporary file cannot be made) or error 13 (a write falls short).
     bool create(const places& at, std::int16_t count);
-    // Errors 15, 4 or 13 of the body that failed, then error 13.
-    bool copy_bodies(std::int16_t n);
+    // Errors 15, 4 or 13 of the body that failed, then error 13. A body comes from the set file
+    // being read, at its entry's drvaddr, unless `origins` names a driver file for it.
+    bool copy_bodies(std::int16_t n, body_origins origins = {});
     // Where the next body goes: behind the directory, then behind each body copied or appended.
     std::int32_t end() const { return end_; }
     // Nothing printed when it fails.

@@ -10,7 +10,8 @@ namespace vordant {
 
 listing_read read_for_listing(const std::string& path, listed_file& into)
 {
-    host::file f = host::open_read(path);
+    into.contents = host::open_read(path);
+    host::file& f = into.contents;
     if (!f) return listing_read::cannot_open;
     directory_view& v = into.view;
     v.length = f.length();
@@ -111,6 +112,23 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
     }
     if (managers > 1) say(finding{finding_kind::many_managers, first_manager, second_manager, managers});
     return v.length - held;
+}
+
+bool fit_to_rewrite(listed_file& set, finding& first)
+{
+    struct first_unfit {
+        finding& f;
+        bool found = false;
+        static void note(void* context, const finding& f)
+        {
+            auto& u = *static_cast<first_unfit*>(context);
+            if (u.found || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
+            u.found = true;
+            u.f = f;
+        }
+    } unfit{first};
+    inspect(set.view, set.spans, &first_unfit::note, &unfit);
+    return !unfit.found;
 }
 
 }  // namespace vordant

@@ -6,7 +6,15 @@
 
 namespace vordant {
 
-bool set_file::open(const places& at)
+bool set_file::start_empty(std::int16_t room)
+{
+    version_ = SET_VERSION;
+    count_ = read_ = 0;
+    room_ = room;
+    return directory_.allocate(static_cast<std::size_t>(room));
+}
+
+bool set_file::open(const places& at, std::int16_t room)
 {
     file_ = host::open_read(at.found);
     if (!file_) {
@@ -22,7 +30,8 @@ bool set_file::open(const places& at)
         return false;
     }
     // The copy of N + 1 entries must stay below 64 KB; a negative count is refused the same way.
-    if (count_ < 0 || count_ > MAX_ENTRIES || !directory_.allocate(static_cast<std::size_t>(count_) + 1)) {
+    room_ = static_cast<std::int16_t>(count_ + room > MAX_ENTRIES + 1 ? MAX_ENTRIES + 1 : count_ + room);
+    if (count_ < 0 || count_ > MAX_ENTRIES || !directory_.allocate(static_cast<std::size_t>(room_))) {
         err(E_NO_MEMORY);
         return false;
     }

@@ -19,8 +19,14 @@ class set_file {
 public:
     // False when the set file cannot be opened (error 2), has another version word (error 3),
     // has no entry count (error 5), or its count lies outside 0 to 818 or the copy cannot be had
-    // (error 4); each is printed with /V.
-    bool open(const places& at);
+    // (error 4); each is printed with /V. The copy has `room` entries more than the count, to a
+    // most of 819 in all.
+    bool open(const places& at, std::int16_t room = 1);
+    // A set file to be made anew, with no entries yet and room for `room`: false when the copy
+    // cannot be had.
+    bool start_empty(std::int16_t room);
+    // How many entries the copy holds.
+    std::int16_t room() const { return room_; }
     std::uint16_t version() const { return version_; }
     std::int16_t count() const { return count_; }
     // The entries that the read brought whole; the first beyond them cannot be read (error 5).
@@ -35,6 +41,7 @@ private:
     std::uint16_t version_ = 0;
     std::int16_t count_ = 0;
     std::int16_t read_ = 0;
+    std::int16_t room_ = 0;
 };
 
 }  // namespace vordant

@@ -32,9 +32,12 @@ const std::string help_screen =
     usage_screen.substr(usage_screen.find("Usage:\n")) +
     "\n"
     "Long options, each first on the command line:\n"
-    "  vordant --list SETFILE   every entry of the set file, and a check of its form\n"
-    "  vordant --version        the version, and those of the carried managers\n"
-    "  vordant --help           this screen\n"
+    "  vordant --list SETFILE                every entry, and a check of its form\n"
+    "  vordant --extract SETFILE [NAME ...]  its drivers as files NAME.DRV, here\n"
+    "  vordant --add SETFILE DRIVER.DRV ...  driver files into it, in one go\n"
+    "  vordant --delete SETFILE NAME ...     entries out of it, in one go\n"
+    "  vordant --version                     the version, and the carried managers'\n"
+    "  vordant --help                        this screen\n"
     "Manual: man vordant (Windows: README.TXT; MS-DOS: DOC\\VORDANT\\VORDANT.TXT).\n";
 
 struct usage_case {
@@ -106,7 +109,7 @@ TEST_P(Misuse, SaysWhatIsWrongAndTheRightForm)
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{set});
 }
 
-const std::string options = "; the long options are --list SETFILE, --version and --help";
+const std::string options = "; the long options are --list, --extract, --add, --delete, --version and --help";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Misuse,
@@ -120,7 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
         misuse_case{{"--LIST", "MAIN"}, "vordant: unknown option --LIST" + options},
         misuse_case{{"--", "MAIN.SET", "/D"}, "vordant: unknown option --" + options},
         misuse_case{{"--help", "/V", "/V", "/V", "/V", "/V", "/V"},
-                    "vordant: --help takes nothing after it: vordant --help"}));
+                    "vordant: --help takes nothing after it: vordant --help"},
+        misuse_case{{"--extract"},
+                    "vordant: --extract needs a set file: vordant --extract SETFILE [NAME ...]"},
+        misuse_case{{"--add", "MAIN"},
+                    "vordant: --add needs a set file and a driver file at least: vordant --add SETFILE "
+                    "DRIVER.DRV ..."},
+        misuse_case{
+            {"--delete", "MAIN"},
+            "vordant: --delete needs a set file and a name at least: vordant --delete SETFILE NAME ..."}));
 
 TEST(Misuse, AFirstArgumentThatIsNoLongOptionKeepsItsMeaning)
 {

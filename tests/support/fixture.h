@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixture {
@@ -48,6 +49,10 @@ bool is_root();
 // The owner and group of a file, as root (POSIX).
 bool set_owner(const std::string& path, int uid, int gid);
 std::string cannot_make(char type);  // 'l' link, 'h' hard link, 'p' FIFO, 'o' owner
+
+// A file's modification time in the MS-DOS packed form (local time), and setting it so.
+std::pair<std::uint16_t, std::uint16_t> dos_mtime(const std::string& path);
+void set_dos_mtime(const std::string& path, std::uint16_t date, std::uint16_t time);
 
 // What stands at a path, without following a link.
 struct object_info {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -84,6 +85,30 @@ bool set_owner(const std::string& path, int uid, int gid)
 {
     return !on_dos && ::geteuid() == 0 &&
            ::lchown(path.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0;
+}
+
+std::pair<std::uint16_t, std::uint16_t> dos_mtime(const std::string& path)
+{
+    struct stat st {};
+    struct tm t {};
+    if (::stat(path.c_str(), &st) != 0 || !::localtime_r(&st.st_mtime, &t)) return {0, 0};
+    return {static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday),
+            static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2))};
+}
+
+void set_dos_mtime(const std::string& path, std::uint16_t date, std::uint16_t time)
+{
+    struct tm t {};
+    t.tm_year = (date >> 9) + 80;
+    t.tm_mon = ((date >> 5) & 15) - 1;
+    t.tm_mday = date & 31;
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 63;
+    t.tm_sec = (time & 31) * 2;
+    t.tm_isdst = -1;
+    const time_t when = ::mktime(&t);
+    const struct timespec both[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), both, 0);
 }
 
 object_info look(const std::string& path)

@@ -166,6 +166,29 @@ bool is_root() { return false; }
 
 bool set_owner(const std::string&, int, int) { return false; }
 
+std::pair<std::uint16_t, std::uint16_t> dos_mtime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    FILETIME local;
+    WORD d = 0, t = 0;
+    if (GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &a) &&
+        FileTimeToLocalFileTime(&a.ftLastWriteTime, &local))
+        FileTimeToDosDateTime(&local, &d, &t);
+    return {d, t};
+}
+
+void set_dos_mtime(const std::string& path, std::uint16_t date, std::uint16_t time)
+{
+    FILETIME local, written;
+    DosDateTimeToFileTime(date, time, &local);
+    LocalFileTimeToFileTime(&local, &written);
+    const HANDLE h = CreateFileW(native(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    SetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+}
+
 object_info look(const std::string& path)
 {
     object_info o;

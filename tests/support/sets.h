@@ -41,6 +41,14 @@ inline bytes set_of(const std::vector<driver>& drivers, const setbuild::layout& 
 {
     return setbuild::build_set(drivers, how);
 }
+// A driver as a driver file holds it: its header, then its body.
+inline bytes drv_of(const driver& d)
+{
+    bytes b(reinterpret_cast<const std::uint8_t*>(&d.entry.dh),
+            reinterpret_cast<const std::uint8_t*>(&d.entry.dh) + 64);
+    b.insert(b.end(), d.body.begin(), d.body.end());
+    return b;
+}
 
 // Texts of the tables, filled in.
 inline std::string m(int row, std::initializer_list<std::string_view> args = {})

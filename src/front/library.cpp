@@ -1,0 +1,225 @@
+// The set file as a library of drivers: the runs of --extract, --add and --delete, with their
+// lines. What was done goes to standard output, a line for each driver; what was not, and why,
+// goes to standard error, as for the other long options.
+#include "rewrite/library.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "front/runs.h"
+#include "host/host.h"
+#include "setfile/driver_file.h"
+#include "setfile/extract.h"
+#include "setfile/places.h"
+
+namespace vordant {
+
+namespace {
+
+void line(const std::string& text) { host::out(text + "\n"); }
+void problem(const std::string& text) { host::error_out("vordant: " + text + "\n"); }
+
+std::string bytes_of(std::uint16_t n) { return std::to_string(n) + " bytes"; }
+
+// A name of the command line as a short name: blank-filled to 8, as the entries hold it; false
+// when it is longer.
+bool name8(const char* word, std::array<char, 8>& name)
+{
+    const std::string w = word;
+    if (w.empty() || w.size() > 8) return false;
+    name.fill(' ');
+    w.copy(name.data(), w.size());
+    return true;
+}
+
+// The names of the command line; a name longer than 8 characters is no entry's (reported).
+bool names_of(int count, const char* const* words, const std::string& setpath,
+              std::vector<std::array<char, 8>>& names)
+{
+    bool all = true;
+    for (int i = 0; i < count; ++i) {
+        std::array<char, 8> n;
+        if (name8(words[i], n)) {
+            names.push_back(n);
+        } else {
+            problem("no entry " + std::string(words[i]) + " in " + setpath +
+                    ": a short name has at most 8 characters");
+            all = false;
+        }
+    }
+    return all;
+}
+
+// A set file that a library run would rewrite must be sound where the rewrite reads it.
+bool fit(const std::string& setpath, listed_file& set)
+{
+    finding first{};
+    if (fit_to_rewrite(set, first)) return true;
+    problem(setpath + ": " + finding_text(first) + "; it is not rewritten");
+    return false;
+}
+
+// Lines of what an add or a delete did.
+void report(const std::vector<library_change>& done)
+{
+    for (const library_change& c : done) {
+        switch (c.what) {
+        case library_change::kind::added:
+            line("added " + shown_name(c.name) + ", " + bytes_of(c.size));
+            break;
+        case library_change::kind::replaced:
+            line("replaced " + shown_name(c.name) + ", " + bytes_of(c.size));
+            break;
+        case library_change::kind::removed:
+            line("removed " + shown_name(c.name));
+            break;
+        }
+    }
+}
+
+// The lock of the set file's directory, for the runs that change it.
+bool locked(const std::string& setpath, const places& at, host::directory_lock& lock)
+{
+    lock = host::directory_lock::take(at.target);
+    if (!lock) problem(setpath + ": its directory cannot be locked");
+    return static_cast<bool>(lock);
+}
+
+// The lines of an extraction.
+class extraction_lines final : public extraction_log {
+public:
+    void written(const LIBRARY_HEADER& e, const std::string& file, bool safe_name) override
+    {
+        line(file + ": " + shown_name(e.shortname) + ", " + bytes_of(e.dh.drvsize) +
+             (safe_name ? " (a safe name for it)" : ""));
+    }
+    void exists(const LIBRARY_HEADER& e, const std::string& file) override
+    {
+        problem(file + " stands already: " + shown_name(e.shortname) + " not extracted");
+    }
+    void unsound(const LIBRARY_HEADER& e, const finding& f) override
+    {
+        problem(finding_text(f) + ": " + shown_name(e.shortname) + " not extracted");
+    }
+    void failed(const LIBRARY_HEADER& e, const std::string& file) override
+    {
+        problem(file + " cannot be written: " + shown_name(e.shortname) + " not extracted");
+    }
+};
+
+}  // namespace
+
+int run_extract(const std::string& setpath, int count, const char* const* words)
+{
+    std::vector<std::array<char, 8>> wanted;
+    bool all = names_of(count, words, setpath, wanted);
+    listed_file set;
+    if (read_for_listing(host::locate(setpath), set) != listing_read::done || !set.view.has_count ||
+        set.view.version != SET_VERSION) {
+        problem(setpath + " cannot be read as a set file");
+        return 1;
+    }
+    extraction_lines lines;
+    std::vector<std::array<char, 8>> missing;
+    all = extract_drivers(set, "", wanted, lines, missing) && all;
+    for (const std::array<char, 8>& n : missing)
+        problem("no entry " + shown_name(n) + " in " + setpath);
+    return all ? 0 : 1;
+}
+
+int run_add(const std::string& setpath, int count, const char* const* words)
+{
+    // Every driver file is checked before anything is written.
+    std::vector<driver_file> files(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string given = words[i];
+        switch (read_driver_file(given, files[static_cast<std::size_t>(i)])) {
+        case driver_check::ok:
+            continue;
+        case driver_check::bad_name:
+            problem(given + ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)");
+            break;
+        case driver_check::cannot_open:
+            problem(given + " cannot be opened or read");
+            break;
+        case driver_check::too_short:
+            problem(given + " is shorter than a driver's 64-byte header");
+            break;
+        case driver_check::too_long:
+            problem(given + " is longer than a driver's 65535 bytes");
+            break;
+        case driver_check::size_mismatch:
+            problem(given + ": its drvsize " +
+                    std::to_string(files[static_cast<std::size_t>(i)].header.drvsize) + " is not its length");
+            break;
+        }
+        problem("nothing was added to " + setpath);
+        return 1;
+    }
+    places at = locate_places(setpath);
+    host::directory_lock lock;
+    if (!locked(setpath, at, lock)) return 1;
+    const bool set_exists = host::exists(at.found);
+    if (set_exists) {
+        listed_file set;
+        if (read_for_listing(at.found, set) != listing_read::done) {
+            problem(setpath + " cannot be opened or read");
+            return 1;
+        }
+        if (!fit(setpath, set)) return 1;
+    }
+    locate_temporary(at);
+    std::vector<library_change> done;
+    switch (add_drivers(at, set_exists, files, done)) {
+    case add_result::done:
+        report(done);
+        return 0;
+    case add_result::too_many:
+        problem(setpath + " would hold more than 818 entries; nothing was added");
+        return 1;
+    case add_result::failed:
+        break;
+    }
+    problem(setpath + ": the new set file cannot be made or put in its place; the set file is as it was");
+    return 1;
+}
+
+int run_delete(const std::string& setpath, int count, const char* const* words)
+{
+    std::vector<std::array<char, 8>> names;
+    if (!names_of(count, words, setpath, names)) {
+        problem("nothing was removed from " + setpath);
+        return 1;
+    }
+    places at = locate_places(setpath);
+    host::directory_lock lock;
+    if (!locked(setpath, at, lock)) return 1;
+    {
+        listed_file set;
+        if (read_for_listing(at.found, set) != listing_read::done) {
+            problem(setpath + " cannot be opened or read");
+            return 1;
+        }
+        if (!fit(setpath, set)) return 1;
+    }
+    locate_temporary(at);
+    std::vector<library_change> done;
+    std::vector<std::array<char, 8>> missing;
+    switch (delete_drivers(at, names, done, missing)) {
+    case outcome::done:
+        report(done);
+        return 0;
+    case outcome::no_manager:
+        for (const std::array<char, 8>& n : missing)
+            problem("no entry " + shown_name(n) + " in " + setpath);
+        problem("nothing was removed from " + setpath);
+        return 1;
+    default:
+        break;
+    }
+    problem(setpath + ": the new set file cannot be made or put in its place; the set file is as it was");
+    return 1;
+}
+
+}  // namespace vordant

@@ -1,0 +1,102 @@
+// Reading and checking driver files, and the names between them and directory entries.
+#include "setfile/driver_file.h"
+
+#include "host/host.h"
+#include "text/ascii.h"
+
+namespace vordant {
+
+namespace {
+
+// The characters that MS-DOS file names take besides letters and digits.
+bool name_char(char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    for (const char p : std::string_view("!#$%&'()-@^_`{}~"))
+        if (c == p) return true;
+    return false;
+}
+
+// A device's name, which MS-DOS and Windows take for the device whatever the extension.
+bool device_name(std::string_view name)
+{
+    constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
+    for (const std::string_view d : devices)
+        if (ascii::same_ignoring_case(name, d)) return true;
+    const bool numbered = name.size() == 4 && name[3] >= '0' && name[3] <= '9';
+    return numbered && (ascii::same_ignoring_case(name.substr(0, 3), "COM") ||
+                        ascii::same_ignoring_case(name.substr(0, 3), "LPT"));
+}
+
+std::string_view trimmed(const std::array<char, 8>& shortname)
+{
+    std::size_t n = shortname.size();
+    while (n > 0 && shortname[n - 1] == ' ')
+        --n;
+    return std::string_view(shortname.data(), n);
+}
+
+}  // namespace
+
+bool short_name_of(std::string_view file_path, std::array<char, 8>& shortname)
+{
+    const std::size_t sep = file_path.find_last_of("\\/:");
+    std::string_view base = file_path.substr(sep == std::string_view::npos ? 0 : sep + 1);
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string_view::npos) base = base.substr(0, dot);
+    if (base.empty() || base.size() > 8) return false;
+    shortname.fill(' ');
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (!name_char(base[i])) return false;
+        shortname[i] = ascii::upper(base[i]);
+    }
+    return true;
+}
+
+std::string drv_file_name(const std::array<char, 8>& shortname, bool& made_safe)
+{
+    const std::string_view name = trimmed(shortname);
+    std::string file;
+    made_safe = name.empty() || device_name(name);
+    if (made_safe) file += '_';
+    for (const char c : name) {
+        const bool ok = name_char(c);
+        made_safe = made_safe || !ok;
+        file += ok ? c : '_';
+    }
+    return file + ".DRV";
+}
+
+std::string shown_name(const std::array<char, 8>& shortname)
+{
+    const std::string_view name = trimmed(shortname);
+    bool quoted = name.empty();
+    std::string shown;
+    for (const char c : name) {
+        const bool prints = c > 0x20 && c < 0x7F;
+        quoted = quoted || !prints || c == '"';
+        shown += c >= 0x20 && c < 0x7F ? c : '.';
+    }
+    return quoted ? '"' + shown + '"' : shown;
+}
+
+driver_check read_driver_file(const std::string& given, driver_file& into)
+{
+    into.shown = given;
+    if (!short_name_of(given, into.shortname)) return driver_check::bad_name;
+    into.path = host::locate(given);
+    host::file f = host::open_read(into.path);
+    if (!f) return driver_check::cannot_open;
+    const std::int64_t length = f.length();
+    if (length < 0) return driver_check::cannot_open;
+    if (length < static_cast<std::int64_t>(sizeof(DRIVER_HEADER))) return driver_check::too_short;
+    if (length > 0xFFFF) return driver_check::too_long;
+    if (!f.seek(0) ||
+        f.read(&into.header, sizeof into.header) != static_cast<std::int64_t>(sizeof into.header) ||
+        !f.dos_time(into.date, into.time))
+        return driver_check::cannot_open;
+    if (into.header.drvsize != length) return driver_check::size_mismatch;
+    return driver_check::ok;
+}
+
+}  // namespace vordant

@@ -1,0 +1,52 @@
+// Driver files (NAME.DRV): a driver as a set file keeps it, its 64-byte header and then its body,
+// in a file of its own; and the names between driver files and directory entries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "images/driver_header.h"
+
+namespace vordant {
+
+// The short name that a driver file's name makes: its base name (no directory, no extension) in
+// upper case, filled out with blanks to 8 characters. False when it makes none: an empty name, or
+// one of more than 8 characters, or with a character that MS-DOS names do not take.
+bool short_name_of(std::string_view file_path, std::array<char, 8>& shortname);
+
+// The file an entry is extracted to: its short name without the trailing blanks, and ".DRV". A
+// short name that is no valid file name on every host (a blank inside, a character that MS-DOS
+// names do not take, a device name such as CON) gives a safe name instead: each such character
+// becomes "_", and a device name gets "_" in front. `made_safe` tells which.
+std::string drv_file_name(const std::array<char, 8>& shortname, bool& made_safe);
+
+// A short name as a line shows it: without its trailing blanks, in quotes when anything in it
+// needs them, and what does not print as ".".
+std::string shown_name(const std::array<char, 8>& shortname);
+
+// A driver file, read and checked: everything its entry needs but the body, which stays in the
+// file behind the header.
+struct driver_file {
+    std::string shown;  // the path as given
+    std::string path;   // as located
+    std::array<char, 8> shortname{};
+    DRIVER_HEADER header{};
+    std::uint16_t date = 0;  // its modification time, the entry's date and time
+    std::uint16_t time = 0;
+};
+
+enum class driver_check {
+    ok,
+    bad_name,       // the name makes no short name
+    cannot_open,    // it cannot be opened or read
+    too_short,      // shorter than the 64-byte header
+    too_long,       // longer than 65,535 bytes
+    size_mismatch,  // its header's drvsize is not its length
+};
+
+// Reads the header of the driver file `given` and checks the file.
+driver_check read_driver_file(const std::string& given, driver_file& into);
+
+}  // namespace vordant
