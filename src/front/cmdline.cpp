@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "text/ascii.h"
+#include "text/line.h"
 #include "text/paths.h"
 
 namespace vordant {
@@ -93,14 +94,22 @@ start classify(int argc, const char* const* argv)
 
 std::string misuse_of(int argc, const char* const* argv)
 {
-    const std::string word = argv[1];
+    const std::string_view word = argv[1];
     const long_option* o = long_option_named(word);
+    line l = problem();
     if (!o)
-        return "vordant: unknown option " + word +
-               "; the long options are --list, --extract, --add, --delete, --version and --help";
-    if (o->most == 0) return "vordant: " + word + " takes nothing after it: " + o->form;
-    if (argc - 2 < o->least) return "vordant: " + word + " needs " + o->needs + ": " + o->form;
-    return "vordant: " + word + " takes " + o->needs + ", no more: " + o->form;
+        l.text("unknown option ")
+            .text(word)
+            .text("; the long options are --list, --extract, --add, --delete, --version and --help");
+    else if (o->most == 0)
+        l.text(word).text(" takes nothing after it: ").text(o->form);
+    else
+        l.text(word)
+            .text(argc - 2 < o->least ? " needs " : " takes ")
+            .text(o->needs)
+            .text(argc - 2 < o->least ? ": " : ", no more: ")
+            .text(o->form);
+    return std::string(l.so_far());
 }
 
 command_line read_command_line(int argc, const char* const* argv)

@@ -12,15 +12,26 @@
 #include "setfile/driver_file.h"
 #include "setfile/extract.h"
 #include "setfile/places.h"
+#include "text/line.h"
 
 namespace vordant {
 
 namespace {
 
-void line(const std::string& text) { host::out(text + "\n"); }
-void problem(const std::string& text) { host::error_out("vordant: " + text + "\n"); }
+// "NAME, 1264 bytes"
+line& name_and_size(line& l, const std::array<char, 8>& name, std::uint16_t size)
+{
+    return l.text(shown_name(name)).text(", ").num(size).text(" bytes");
+}
 
-std::string bytes_of(std::uint16_t n) { return std::to_string(n) + " bytes"; }
+// A line of standard error about the set file `setpath`.
+void about(const std::string& setpath, std::string_view what) { problem().text(setpath).text(what).err(); }
+
+// "nothing was added to SETFILE", or removed from it.
+void nothing(std::string_view done, const std::string& setpath)
+{
+    problem().text("nothing was ").text(done).text(setpath).err();
+}
 
 // A name of the command line as a short name: blank-filled to 8, as the entries hold it; false
 // when it is longer.
@@ -43,8 +54,13 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
         if (name8(words[i], n)) {
             names.push_back(n);
         } else {
-            problem("no entry " + std::string(words[i]) + " in " + setpath +
-                    ": a short name has at most 8 characters");
+            problem()
+                .text("no entry ")
+                .text(words[i])
+                .text(" in ")
+                .text(setpath)
+                .text(": a short name has at most 8 characters")
+                .err();
             all = false;
         }
     }
@@ -56,7 +72,7 @@ bool fit(const std::string& setpath, listed_file& set)
 {
     finding first{};
     if (fit_to_rewrite(set, first)) return true;
-    problem(setpath + ": " + finding_text(first) + "; it is not rewritten");
+    problem().text(setpath).text(": ").text(finding_text(first)).text("; it is not rewritten").err();
     return false;
 }
 
@@ -64,17 +80,13 @@ bool fit(const std::string& setpath, listed_file& set)
 void report(const std::vector<library_change>& done)
 {
     for (const library_change& c : done) {
-        switch (c.what) {
-        case library_change::kind::added:
-            line("added " + shown_name(c.name) + ", " + bytes_of(c.size));
-            break;
-        case library_change::kind::replaced:
-            line("replaced " + shown_name(c.name) + ", " + bytes_of(c.size));
-            break;
-        case library_change::kind::removed:
-            line("removed " + shown_name(c.name));
-            break;
+        if (c.what == library_change::kind::removed) {
+            for (std::uint16_t n = 0; n < c.count; ++n)
+                line("removed ").text(shown_name(c.name)).out();
+            continue;
         }
+        line l(c.what == library_change::kind::added ? "added " : "replaced ");
+        name_and_size(l, c.name, c.size).out();
     }
 }
 
@@ -82,7 +94,7 @@ void report(const std::vector<library_change>& done)
 bool locked(const std::string& setpath, const places& at, host::directory_lock& lock)
 {
     lock = host::directory_lock::take(at.target);
-    if (!lock) problem(setpath + ": its directory cannot be locked");
+    if (!lock) about(setpath, ": its directory cannot be locked");
     return static_cast<bool>(lock);
 }
 
@@ -91,22 +103,37 @@ class extraction_lines final : public extraction_log {
 public:
     void written(const LIBRARY_HEADER& e, const std::string& file, bool safe_name) override
     {
-        line(file + ": " + shown_name(e.shortname) + ", " + bytes_of(e.dh.drvsize) +
-             (safe_name ? " (a safe name for it)" : ""));
+        line l(file);
+        name_and_size(l.text(": "), e.shortname, e.dh.drvsize);
+        if (safe_name) l.text(" (a safe name for it)");
+        l.out();
     }
     void exists(const LIBRARY_HEADER& e, const std::string& file) override
     {
-        problem(file + " stands already: " + shown_name(e.shortname) + " not extracted");
+        not_extracted(problem().text(file).text(" stands already"), e);
     }
     void unsound(const LIBRARY_HEADER& e, const finding& f) override
     {
-        problem(finding_text(f) + ": " + shown_name(e.shortname) + " not extracted");
+        not_extracted(problem().text(finding_text(f)), e);
     }
     void failed(const LIBRARY_HEADER& e, const std::string& file) override
     {
-        problem(file + " cannot be written: " + shown_name(e.shortname) + " not extracted");
+        not_extracted(problem().text(file).text(" cannot be written"), e);
+    }
+
+private:
+    static void not_extracted(line l, const LIBRARY_HEADER& e)
+    {
+        l.text(": ").text(shown_name(e.shortname)).text(" not extracted").err();
     }
 };
+
+// "no entry NAME in SETFILE" for each name.
+void no_entries(const std::vector<std::array<char, 8>>& names, const std::string& setpath)
+{
+    for (const std::array<char, 8>& n : names)
+        problem().text("no entry ").text(shown_name(n)).text(" in ").text(setpath).err();
+}
 
 }  // namespace
 
@@ -117,14 +144,13 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     listed_file set;
     if (read_for_listing(host::locate(setpath), set) != listing_read::done || !set.view.has_count ||
         set.view.version != SET_VERSION) {
-        problem(setpath + " cannot be read as a set file");
+        about(setpath, " cannot be read as a set file");
         return 1;
     }
     extraction_lines lines;
     std::vector<std::array<char, 8>> missing;
     all = extract_drivers(set, "", wanted, lines, missing) && all;
-    for (const std::array<char, 8>& n : missing)
-        problem("no entry " + shown_name(n) + " in " + setpath);
+    no_entries(missing, setpath);
     return all ? 0 : 1;
 }
 
@@ -134,27 +160,33 @@ int run_add(const std::string& setpath, int count, const char* const* words)
     std::vector<driver_file> files(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const std::string given = words[i];
+        const char* why = nullptr;
         switch (read_driver_file(given, files[static_cast<std::size_t>(i)])) {
         case driver_check::ok:
             continue;
         case driver_check::bad_name:
-            problem(given + ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)");
+            why = ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)";
             break;
         case driver_check::cannot_open:
-            problem(given + " cannot be opened or read");
+            why = " cannot be opened or read";
             break;
         case driver_check::too_short:
-            problem(given + " is shorter than a driver's 64-byte header");
+            why = " is shorter than a driver's 64-byte header";
             break;
         case driver_check::too_long:
-            problem(given + " is longer than a driver's 65535 bytes");
+            why = " is longer than a driver's 65535 bytes";
             break;
         case driver_check::size_mismatch:
-            problem(given + ": its drvsize " +
-                    std::to_string(files[static_cast<std::size_t>(i)].header.drvsize) + " is not its length");
+            problem()
+                .text(given)
+                .text(": its drvsize ")
+                .num(files[static_cast<std::size_t>(i)].header.drvsize)
+                .text(" is not its length")
+                .err();
             break;
         }
-        problem("nothing was added to " + setpath);
+        if (why) problem().text(given).text(why).err();
+        nothing("added to ", setpath);
         return 1;
     }
     places at = locate_places(setpath);
@@ -164,7 +196,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
     if (set_exists) {
         listed_file set;
         if (read_for_listing(at.found, set) != listing_read::done) {
-            problem(setpath + " cannot be opened or read");
+            about(setpath, " cannot be opened or read");
             return 1;
         }
         if (!fit(setpath, set)) return 1;
@@ -176,12 +208,12 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         report(done);
         return 0;
     case add_result::too_many:
-        problem(setpath + " would hold more than 818 entries; nothing was added");
+        about(setpath, " would hold more than 818 entries; nothing was added");
         return 1;
     case add_result::failed:
         break;
     }
-    problem(setpath + ": the new set file cannot be made or put in its place; the set file is as it was");
+    about(setpath, ": the new set file cannot be made or put in its place; the set file is as it was");
     return 1;
 }
 
@@ -189,7 +221,7 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
 {
     std::vector<std::array<char, 8>> names;
     if (!names_of(count, words, setpath, names)) {
-        problem("nothing was removed from " + setpath);
+        nothing("removed from ", setpath);
         return 1;
     }
     places at = locate_places(setpath);
@@ -198,7 +230,7 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
     {
         listed_file set;
         if (read_for_listing(at.found, set) != listing_read::done) {
-            problem(setpath + " cannot be opened or read");
+            about(setpath, " cannot be opened or read");
             return 1;
         }
         if (!fit(setpath, set)) return 1;
@@ -211,14 +243,13 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
         report(done);
         return 0;
     case outcome::no_manager:
-        for (const std::array<char, 8>& n : missing)
-            problem("no entry " + shown_name(n) + " in " + setpath);
-        problem("nothing was removed from " + setpath);
+        no_entries(missing, setpath);
+        nothing("removed from ", setpath);
         return 1;
     default:
         break;
     }
-    problem(setpath + ": the new set file cannot be made or put in its place; the set file is as it was");
+    about(setpath, ": the new set file cannot be made or put in its place; the set file is as it was");
     return 1;
 }
 

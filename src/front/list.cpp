@@ -10,15 +10,16 @@
 #include "images/driver_header.h"
 #include "images/families.h"
 #include "setfile/integrity.h"
+#include "text/line.h"
 
 namespace vordant {
 namespace {
 
-// The listing goes out in pieces of 4 KB: one write for many lines. (On the heap: MS-DOS's
-// stack is 4 KB in all.)
+// The listing goes out in pieces: one write for many lines. (On the heap: MS-DOS's stack is
+// 4 KB in all.)
 class output {
 public:
-    static constexpr std::size_t piece = 4096;
+    static constexpr std::size_t piece = host::output_piece_bytes;
     output() { pending_.reserve(piece); }
     output(const output&) = delete;
     output& operator=(const output&) = delete;
@@ -39,85 +40,6 @@ public:
 
 private:
     std::string pending_;
-};
-
-// One line of the listing, built in place (few library calls: the 16-bit build stays small).
-class line {
-public:
-    line& text(std::string_view s)
-    {
-        const std::size_t end = n_ + s.size() < buf_.size() ? n_ + s.size() : buf_.size();
-        for (std::size_t i = 0; n_ < end; ++i)
-            buf_[n_++] = s[i];
-        return *this;
-    }
-    // A decimal number, right-aligned in `width`. Past 32 bits with 32-bit arithmetic only (the
-    // 16-bit build has no 64-bit division): four 16-bit limbs, each step one long division by 10.
-    line& num(std::int64_t v, std::size_t width = 0)
-    {
-        const bool negative = v < 0;
-        const std::uint64_t u =
-            negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
-        char digits[24];
-        std::size_t k = 0;
-        if (u <= 0xFFFFFFFF) {
-            std::uint32_t w = static_cast<std::uint32_t>(u);
-            do {
-                digits[k++] = static_cast<char>('0' + w % 10);
-                w /= 10;
-            } while (w);
-        } else {
-            std::uint32_t limb[4] = {
-                static_cast<std::uint32_t>(u >> 48) & 0xFFFF, static_cast<std::uint32_t>(u >> 32) & 0xFFFF,
-                static_cast<std::uint32_t>(u >> 16) & 0xFFFF, static_cast<std::uint32_t>(u) & 0xFFFF};
-            do {
-                std::uint32_t rest = 0;
-                for (std::uint32_t& l : limb) {
-                    const std::uint32_t cur = (rest << 16) | l;
-                    l = cur / 10;
-                    rest = cur % 10;
-                }
-                digits[k++] = static_cast<char>('0' + rest);
-            } while (limb[0] | limb[1] | limb[2] | limb[3]);
-        }
-        if (negative) digits[k++] = '-';
-        if (n_ + k + (width > k ? width - k : 0) > buf_.size()) return *this;
-        to(n_ + (width > k ? width - k : 0));
-        while (k)
-            buf_[n_++] = digits[--k];
-        return *this;
-    }
-    line& hex4(std::uint16_t v)
-    {
-        constexpr const char* digits = "0123456789abcdef";
-        text("0x");
-        for (int shift = 12; shift >= 0 && n_ < buf_.size(); shift -= 4)
-            buf_[n_++] = digits[(v >> shift) & 15];
-        return *this;
-    }
-    line& to(std::size_t column)
-    {
-        const std::size_t end = column < buf_.size() ? column : buf_.size();
-        if (end > n_) {
-            std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(n_),
-                      buf_.begin() + static_cast<std::ptrdiff_t>(end), ' ');
-            n_ = end;
-        }
-        return *this;
-    }
-    std::size_t size() const { return n_; }
-    std::string_view so_far() const { return std::string_view(buf_.data(), n_); }
-    void print(output& out)
-    {
-        while (n_ > 0 && buf_[n_ - 1] == ' ')
-            --n_;
-        text("\n");
-        out.put(std::string_view(buf_.data(), n_));
-    }
-
-private:
-    std::array<char, 200> buf_;
-    std::size_t n_ = 0;
 };
 
 // The text of a finding, without its "finding: " and its newline.
@@ -173,7 +95,7 @@ line finding_words(const finding& f)
 void finding_line(output& out, const finding& f)
 {
     line l;
-    l.text("finding: ").text(finding_words(f).so_far()).print(out);
+    out.put(line("finding: ").text(finding_words(f).so_far()).finished());
 }
 
 // Writes v right-aligned so that its last digit stands just before `end`.
@@ -279,13 +201,10 @@ int run_list(const std::string& path)
         head.num(v.count);
     else
         head.text("no");
-    head.text(" entries, ").num(v.length).text(" bytes").print(out);
-    line columns;
-    columns
-        .text(
-            "   #  short     drvsize   body     drvaddr  date       time      class           manager       "
-            "long name")
-        .print(out);
+    out.put(head.text(" entries, ").num(v.length).text(" bytes").finished());
+    out.put(
+        "   #  short     drvsize   body     drvaddr  date       time      class           manager       "
+        "long name\n");
     bool marked = false;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = file.entries.get(static_cast<std::size_t>(i));
@@ -306,15 +225,14 @@ int run_list(const std::string& path)
         },
         &count);
     if (free_bytes > 0)
-        line().text("information: ").num(free_bytes).text(" bytes that no body covers").print(out);
+        out.put(line("information: ").num(free_bytes).text(" bytes that no body covers").finished());
     if (count.findings == 0)
-        line().text("sound").print(out);
+        out.put("sound\n");
     else
-        line()
-            .text("not sound: ")
-            .num(count.findings)
-            .text(count.findings == 1 ? " finding" : " findings")
-            .print(out);
+        out.put(line("not sound: ")
+                    .num(count.findings)
+                    .text(count.findings == 1 ? " finding" : " findings")
+                    .finished());
     return count.findings == 0 ? 0 : 1;
 }
 

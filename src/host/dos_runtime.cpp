@@ -204,6 +204,7 @@ void operator delete[](void* p, std::size_t) noexcept { give(p); }
 // The C++ library's error hooks: there are no exceptions, so each ends the run as a failure.
 namespace std {
 [[noreturn]] void __throw_bad_alloc() { host::dos::terminate(1); }
+[[noreturn]] void __throw_bad_array_new_length() { host::dos::terminate(1); }
 [[noreturn]] void __throw_length_error(const char*) { host::dos::terminate(1); }
 [[noreturn]] void __throw_logic_error(const char*) { host::dos::terminate(1); }
 [[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { host::dos::terminate(1); }

@@ -44,6 +44,13 @@ private:
 
 // The size of the buffer that bodies are copied through: 1 MiB, or on MS-DOS one 64 KB block.
 std::size_t copy_buffer_bytes();
+// The size of the pieces in which long output (a listing) goes out: on MS-DOS they come from a
+// near heap of a few kilobytes.
+#ifdef VORDANT_DOS_HOST
+constexpr std::size_t output_piece_bytes = 1024;
+#else
+constexpr std::size_t output_piece_bytes = 4096;
+#endif
 // A block of `bytes` bytes, zero-filled when asked; an empty block when there is no memory.
 far_block alloc_far(std::size_t bytes, bool zeroed);
 // Copies n bytes between a block (from offset at) and the program's own memory.

@@ -193,6 +193,11 @@ bool create_new(const std::string& path, handle& h)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     h = fd;
+    // A directory already read learns the name, so that it is found in any case after this.
+    const std::size_t cut = path.find_last_of('/');
+    const std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);  // as locate keys it
+    for (listing& l : listings)
+        if (l.dir == dir) l.names.push_back(path.substr(cut == std::string::npos ? 0 : cut + 1));
     return true;
 }
 

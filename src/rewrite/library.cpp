@@ -1,7 +1,6 @@
 // Putting driver files in a set file and taking entries out of it.
 #include "rewrite/library.h"
 
-#include <string>
 #include <string_view>
 
 #include "images/families.h"
@@ -18,26 +17,32 @@ bool same_name(const std::array<char, 8>& a, const std::array<char, 8>& b)
     return ascii::same_ignoring_case(std::string_view(a.data(), 8), std::string_view(b.data(), 8));
 }
 
-// The directory copy with where each body comes from, changed in place.
+// The directory copy with where each body comes from (host memory: up to 819 of them), changed
+// in place. Empty when that memory cannot be had.
 class directory_plan {
 public:
-    explicit directory_plan(set_file& set) : set_(set), count_(set.count()), origin_(set.room(), 0) {}
+    explicit directory_plan(set_file& set) : set_(set), count_(set.count())
+    {
+        origin_.allocate(static_cast<std::size_t>(set.room()));
+    }
+    explicit operator bool() const { return static_cast<bool>(origin_); }
     std::int16_t count() const { return count_; }
-    const std::uint16_t* origins() const { return origin_.data(); }
+    const host::far_array<std::uint16_t>& origins() const { return origin_; }
     LIBRARY_HEADER get(std::int16_t i) { return set_.directory().get(static_cast<std::size_t>(i)); }
     // Takes entry i out; those behind it move up.
     void take_out(std::int16_t i)
     {
         for (std::int16_t j = i; j + 1 < count_; ++j) {
-            set_.directory().put(static_cast<std::size_t>(j), get(static_cast<std::int16_t>(j + 1)));
-            origin_[static_cast<std::size_t>(j)] = origin_[static_cast<std::size_t>(j + 1)];
+            const auto k = static_cast<std::size_t>(j);
+            set_.directory().put(k, get(static_cast<std::int16_t>(j + 1)));
+            origin_.put(k, origin_.get(k + 1));
         }
         --count_;
     }
     void put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t origin)
     {
         set_.directory().put(static_cast<std::size_t>(i), e);
-        origin_[static_cast<std::size_t>(i)] = origin;
+        origin_.put(static_cast<std::size_t>(i), origin);
     }
     // False when the copy has no room for one more.
     bool append(const LIBRARY_HEADER& e, std::uint16_t origin)
@@ -50,8 +55,17 @@ public:
 private:
     set_file& set_;
     std::int16_t count_;
-    std::vector<std::uint16_t> origin_;
+    host::far_array<std::uint16_t> origin_;  // 0: the set file's own body; k: files[k - 1]'s
 };
+
+// A removal, merged with the one before when it was of the same name.
+void removed(std::vector<library_change>& done, const std::array<char, 8>& name)
+{
+    if (!done.empty() && done.back().what == library_change::kind::removed && done.back().name == name)
+        ++done.back().count;
+    else
+        done.push_back({library_change::kind::removed, name});
+}
 
 bool rewrite(const places& at, set_file& set, std::int16_t count, body_origins origins)
 {
@@ -68,10 +82,10 @@ add_result add_drivers(const places& at, bool set_exists, const std::vector<driv
     const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
     if (set_exists ? !set.open(at, room) : !set.start_empty(room)) return add_result::failed;
     directory_plan plan(set);
-    std::vector<std::string> paths;
+    if (!plan) return add_result::failed;
+    std::uint16_t origin = 0;
     for (const driver_file& f : files) {
-        paths.push_back(f.path);
-        const auto origin = static_cast<std::uint16_t>(paths.size());
+        ++origin;
         LIBRARY_HEADER entry{};
         entry.shortname = f.shortname;
         entry.date = f.date;
@@ -87,7 +101,7 @@ add_result add_drivers(const places& at, bool set_exists, const std::vector<driv
             if (same && place < 0) {
                 place = i++;
             } else if (same || (manager && family_named(e.shortname))) {
-                done.push_back({library_change::kind::removed, e.shortname});
+                removed(done, e.shortname);
                 plan.take_out(i);
             } else {
                 ++i;
@@ -102,8 +116,8 @@ add_result add_drivers(const places& at, bool set_exists, const std::vector<driv
             return add_result::too_many;
         }
     }
-    return rewrite(at, set, plan.count(), {plan.origins(), paths.data()}) ? add_result::done
-                                                                          : add_result::failed;
+    return rewrite(at, set, plan.count(), {&plan.origins(), files.data()}) ? add_result::done
+                                                                           : add_result::failed;
 }
 
 outcome delete_drivers(const places& at, const std::vector<std::array<char, 8>>& names,
@@ -125,7 +139,7 @@ outcome delete_drivers(const places& at, const std::vector<std::array<char, 8>>&
             }
         }
         if (goes) {
-            done.push_back({library_change::kind::removed, e.shortname});
+            removed(done, e.shortname);
         } else {
             if (kept != i) copy.put(static_cast<std::size_t>(kept), e);
             ++kept;

@@ -16,10 +16,13 @@
 
 namespace vordant {
 
+// One change, or `count` removals of entries that stood one after the other with one name (so
+// that the list stays short when many entries of one name go).
 struct library_change {
     enum class kind { added, replaced, removed } what;
     std::array<char, 8> name;
-    std::uint16_t size = 0;  // the driver's drvsize, for an added or replaced entry
+    std::uint16_t size = 0;   // the driver's drvsize, for an added or replaced entry
+    std::uint16_t count = 1;  // for removals
 };
 
 // Puts the driver files in the set file, in their order: each takes the place of the first entry

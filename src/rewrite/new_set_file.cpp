@@ -150,13 +150,13 @@ bool new_set_file::copy_bodies(std::int16_t n, body_origins origins)
     body_copy bodies(temp_.contents(), size, largest);
     for (std::int16_t i = 0; i < n; ++i) {
         LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
-        const std::uint16_t origin = origins.origin ? origins.origin[i] : 0;
+        const std::uint16_t origin = origins.origin ? origins.origin->get(static_cast<std::size_t>(i)) : 0;
         bool copied;
         if (origin == 0) {
             copied = bodies.add(from_.contents(), e.drvaddr, end_, body_length(e));
         } else {
             // A driver file's body, behind its header.
-            host::file driver = host::open_read(origins.paths[origin - 1]);
+            host::file driver = host::open_read(origins.files[origin - 1].path);
             copied = driver && bodies.add_now(driver, sizeof(DRIVER_HEADER), end_, body_length(e));
         }
         if (!copied) {

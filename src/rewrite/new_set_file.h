@@ -20,16 +20,17 @@
 #include <string>
 
 #include "host/host.h"
+#include "setfile/driver_file.h"
 #include "setfile/places.h"
 #include "setfile/set_file.h"
 
 namespace vordant {
 
 // Where the bodies come from when not all come from the set file being read: origin[i] is 0 for
-// entry i's own body there, k for the body of the driver file paths[k - 1], behind its header.
+// entry i's own body there, k for the body of the driver file files[k - 1], behind its header.
 struct body_origins {
-    const std::uint16_t* origin = nullptr;
-    const std::string* paths = nullptr;
+    const host::far_array<std::uint16_t>* origin = nullptr;
+    const driver_file* files = nullptr;
 };
 
 class new_set_file {

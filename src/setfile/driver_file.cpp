@@ -56,28 +56,33 @@ bool short_name_of(std::string_view file_path, std::array<char, 8>& shortname)
 std::string drv_file_name(const std::array<char, 8>& shortname, bool& made_safe)
 {
     const std::string_view name = trimmed(shortname);
-    std::string file;
+    char file[16];
+    std::size_t n = 0;
     made_safe = name.empty() || device_name(name);
-    if (made_safe) file += '_';
+    if (made_safe) file[n++] = '_';
     for (const char c : name) {
         const bool ok = name_char(c);
         made_safe = made_safe || !ok;
-        file += ok ? c : '_';
+        file[n++] = ok ? c : '_';
     }
-    return file + ".DRV";
+    for (const char c : std::string_view(".DRV"))
+        file[n++] = c;
+    return std::string(file, n);
 }
 
 std::string shown_name(const std::array<char, 8>& shortname)
 {
     const std::string_view name = trimmed(shortname);
+    char shown[10];
+    std::size_t n = 1;
     bool quoted = name.empty();
-    std::string shown;
     for (const char c : name) {
-        const bool prints = c > 0x20 && c < 0x7F;
-        quoted = quoted || !prints || c == '"';
-        shown += c >= 0x20 && c < 0x7F ? c : '.';
+        quoted = quoted || c <= 0x20 || c >= 0x7F || c == '"';
+        shown[n++] = c >= 0x20 && c < 0x7F ? c : '.';
     }
-    return quoted ? '"' + shown + '"' : shown;
+    if (!quoted) return std::string(shown + 1, n - 1);
+    shown[0] = shown[n++] = '"';
+    return std::string(shown, n);
 }
 
 driver_check read_driver_file(const std::string& given, driver_file& into)

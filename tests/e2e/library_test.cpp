@@ -76,7 +76,9 @@ TEST_P(Library, ChangesWhatItSaysAndNothingElse)
     for (const std::string& name : fixture::list_dir(dir.path()))
         now.emplace_back(name, fixture::read_file(dir / name));
     EXPECT_EQ(sorted(now), sorted(c.after));
-    // A driver file made by --extract bears its entry's date and time.
+    // A driver file made by --extract bears its entry's date and time. (DOSBox 0.74 only feigns
+    // function 5701h, which sets them.)
+    if (fixture::on_dos) return;
     for (const auto& [name, content] : c.after) {
         if (!name.ends_with(".DRV") ||
             std::find(c.before.begin(), c.before.end(), std::pair{name, content}) != c.before.end())
@@ -252,6 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Library, ExtractThenAddGivesTheSameSetFile)
 {
+    if (fixture::on_dos) GTEST_SKIP() << "DOSBox 0.74 feigns function 5701h: no driver file keeps its entry's date";
     // Every driver of a packed set file out, then into a new one in directory order.
     const std::vector<driver> drivers{a, q, b, named(c, "X1"), named(a, "LAST", 9)};
     fixture::temp_dir dir;

@@ -1,6 +1,8 @@
 // Set files for the tests: a few drivers, the carried managers, and the expected texts.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,9 @@ inline bytes set_of(const std::vector<driver>& drivers, const setbuild::layout& 
 // A driver as a driver file holds it: its header, then its body.
 inline bytes drv_of(const driver& d)
 {
-    bytes b(reinterpret_cast<const std::uint8_t*>(&d.entry.dh),
-            reinterpret_cast<const std::uint8_t*>(&d.entry.dh) + 64);
-    b.insert(b.end(), d.body.begin(), d.body.end());
+    bytes b(64 + d.body.size());
+    std::memcpy(b.data(), &d.entry.dh, 64);
+    std::copy(d.body.begin(), d.body.end(), b.begin() + 64);
     return b;
 }
 
