@@ -90,11 +90,13 @@ void report(const std::vector<library_change>& done)
     }
 }
 
-// The lock of the set file's directory, for the runs that change it.
+// The lock of the set file's directory, for the runs that change it; under it, a replacement
+// that was stopped halfway (where it goes through a backup) is made whole first.
 bool locked(const std::string& setpath, const places& at, host::directory_lock& lock)
 {
     lock = host::directory_lock::take(at.target);
     if (!lock) about(setpath, ": its directory cannot be locked");
+    if (lock) host::recover(at.target, at.temporary);
     return static_cast<bool>(lock);
 }
 

@@ -1,6 +1,8 @@
 // The usage screen through the built program: its bytes and its statuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fixture.h"
 
 namespace {
@@ -92,6 +94,8 @@ struct misuse_case {
     std::vector<std::string> args;
     std::string err;
 };
+
+void PrintTo(const misuse_case& c, std::ostream* os) { *os << c.err; }
 
 class Misuse : public testing::TestWithParam<misuse_case> {};
 

@@ -22,7 +22,17 @@ struct fault_case {
     std::function<void(const fixture::temp_dir&)> arrange = nullptr;
     std::vector<std::string> also = {};
     std::function<bool(const fixture::temp_dir&)> intact = nullptr;
+    // A long option before the set file, and the driver files (NAME.DRV) beside it.
+    std::vector<std::string> leading = {};
+    std::vector<sets::driver> drivers = {};
 };
+
+// The name of a driver's file: its short name and ".DRV".
+inline std::string drv_name(const sets::driver& d)
+{
+    const std::string n(d.entry.shortname.data(), 8);
+    return n.substr(0, n.find(' ')) + ".DRV";
+}
 
 // The runs that every host shares.
 inline std::vector<fault_case> changing_runs()
@@ -45,5 +55,26 @@ inline std::vector<fault_case> changing_runs()
         {"removal of the only driver", {Q(0x0120)}, {"/D"}, ""},
         {"update by the probe /V", {A(), Q(0x0110)}, {"/V"}, "", 10500, 11},
         {"check /V", {A(), Q(0x0120)}, {"/C", "/V"}, ""},
+        {"--add replacing one and adding two",
+         {A(), Q(0x0110), B()},
+         {"B.DRV", "C.DRV", "PELLDOR.DRV"},
+         "",
+         0,
+         {},
+         nullptr,
+         {},
+         nullptr,
+         {"--add"},
+         {setbuild::make_driver("B", 700, 9), C(), P(0x0200)}},
+        {"--delete of two names",
+         {A(), Q(0x0120), B(), C()},
+         {"quildor", "C"},
+         "",
+         0,
+         {},
+         nullptr,
+         {},
+         nullptr,
+         {"--delete"}},
     };
 }

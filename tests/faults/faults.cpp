@@ -131,8 +131,13 @@ void prepare(prepared& p, const fault_case& c)
 {
     fixture::write_file(p.dir / S, set_of(c.before));
     if (c.dyn_length) fixture::write_file(p.dir / "TBN.DYN", std::string(c.dyn_length, 'x'));
+    for (const driver& d : c.drivers) {
+        fixture::write_file(p.dir / drv_name(d), drv_of(d));
+        fixture::set_dos_mtime(p.dir / drv_name(d), d.entry.date, d.entry.time);  // every run alike
+    }
     if (c.arrange) c.arrange(p.dir);
-    p.args = {S};
+    p.args = c.leading;
+    p.args.push_back(S);
     p.args.insert(p.args.end(), c.args.begin(), c.args.end());
 }
 
@@ -147,6 +152,8 @@ std::vector<std::string> files_of(const fault_case& c)
 {
     std::vector<std::string> f{S};
     if (c.dyn_length) f.push_back("TBN.DYN");
+    for (const driver& d : c.drivers)
+        f.push_back(drv_name(d));
     f.insert(f.end(), c.also.begin(), c.also.end());
     std::sort(f.begin(), f.end());
     return f;
@@ -231,7 +238,7 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
                 faults.bad(at + ": printed \"" + *line + "\"");
                 ok = false;
             }
-        } else if (!r.out.empty()) {
+        } else if (!r.out.empty() && c.leading.empty()) {  // a long option prints its own lines
             faults.bad(at + ": printed without /V");
             ok = false;
         }

@@ -3,6 +3,7 @@
 // Ctrl-C (INT 23h) after every call; each followed by a recovery run. The set file must be whole
 // (old or new) after the fault and whole with nothing beside it after the recovery run; after
 // Ctrl-C the run itself must leave it whole with nothing beside it, and end with status 1.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,10 @@ std::string run_lines(const std::string& dir, const std::string& program, const 
     std::string bat = "CD \\" + dir + "\r\n";
     for (const std::string& s : settings)
         bat += "SET " + s + "\r\n";
-    bat += "E:\\" + program + " " + S;
+    bat += "E:\\" + program;
+    for (const std::string& w : c.leading)
+        bat += " " + w;
+    bat += " " + S;
     for (const std::string& a : c.args)
         bat += " " + a;
     bat += " < D:\\IN.TXT > NUL\r\n";
@@ -84,12 +88,19 @@ void prepare(const std::string& dir, const fault_case& c)
     fixture::make_dir(dir);
     fixture::write_file(dir + "/" + S, set_of(c.before));
     if (c.dyn_length) fixture::write_file(dir + "/TBN.DYN", std::string(c.dyn_length, 'x'));
+    for (const sets::driver& d : c.drivers) {
+        fixture::write_file(dir + "/" + drv_name(d), drv_of(d));
+        fixture::set_dos_mtime(dir + "/" + drv_name(d), d.entry.date, d.entry.time);  // every run alike
+    }
 }
 
 std::vector<std::string> files_of(const fault_case& c)
 {
     std::vector<std::string> f{S};
     if (c.dyn_length) f.push_back("TBN.DYN");
+    for (const sets::driver& d : c.drivers)
+        f.push_back(drv_name(d));
+    std::sort(f.begin(), f.end());
     return f;
 }
 

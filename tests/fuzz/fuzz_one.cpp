@@ -9,13 +9,17 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "host/host.h"
 #include "images/families.h"
 #include "images/images.h"
+#include "rewrite/library.h"
 #include "rewrite/operations.h"
 #include "setbuild.h"
+#include "setfile/driver_file.h"
+#include "setfile/extract.h"
 #include "setfile/integrity.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
@@ -212,6 +216,145 @@ std::string check_listing(const bytes& in, const std::string& path)
     return {};
 }
 
+// The entries of a set file as the model reads it: false when it is unfit to be rewritten by the
+// librarian (its header, its count, its directory, or a body that a rewrite could not read).
+bool model_entries(const bytes& in, std::vector<driver>& out)
+{
+    std::uint16_t ver = 0;
+    std::int16_t count = 0;
+    if (in.size() < 4) return false;
+    std::memcpy(&ver, in.data(), 2);
+    std::memcpy(&count, in.data() + 2, 2);
+    if (ver != 0x0100 || count < 0 || count > 818 || in.size() < 4 + 80 * static_cast<std::size_t>(count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        driver d;
+        std::memcpy(&d.entry, in.data() + 4 + 80 * static_cast<std::size_t>(i), 80);
+        const std::int64_t addr = d.entry.drvaddr;
+        const std::size_t len = vordant::body_length(d.entry);
+        if (addr < 0 || d.entry.dh.drvsize < 64 || (len > 0 && static_cast<std::size_t>(addr) + len > in.size()))
+            return false;
+        d.body.assign(in.begin() + addr, in.begin() + addr + static_cast<std::ptrdiff_t>(len));
+        out.push_back(d);
+    }
+    return true;
+}
+
+// True when every entry's name and date survive a trip through a driver file: a name that is its
+// file's own (upper case, no character made safe), none twice, one manager at most, a valid date.
+bool survives_the_trip(const std::vector<driver>& entries)
+{
+    std::set<std::string> names;
+    int managers = 0;
+    for (const driver& d : entries) {
+        bool safe = false;
+        const std::string file = vordant::drv_file_name(d.entry.shortname, safe);
+        std::array<char, 8> back{};
+        if (safe || !vordant::short_name_of(file, back) || back != d.entry.shortname) return false;
+        if (!names.insert(file).second) return false;
+        if (vordant::family_named(d.entry.shortname) && ++managers > 1) return false;
+        const unsigned month = (d.entry.date >> 5) & 15, day = d.entry.date & 31, hour = d.entry.time >> 11,
+                       minute = (d.entry.time >> 5) & 63, second2 = d.entry.time & 31;
+        static const unsigned days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (month < 1 || month > 12 || day < 1 || day > days[month - 1] || hour > 23 || minute > 59 || second2 > 29)
+            return false;
+        if (month == 2 && day == 29 && ((d.entry.date >> 9) + 1980) % 4 != 0) return false;
+    }
+    return true;
+}
+
+// What extraction tells: nothing is asked of it here.
+struct quiet_log final : vordant::extraction_log {
+    void written(const LIBRARY_HEADER&, const std::string&, bool) override {}
+    void exists(const LIBRARY_HEADER&, const std::string&) override { trouble = true; }
+    void unsound(const LIBRARY_HEADER&, const vordant::finding&) override { trouble = true; }
+    void failed(const LIBRARY_HEADER&, const std::string&) override { trouble = true; }
+    bool trouble = false;
+};
+
+// The librarian on one input: a delete of the first entry's name and an add of a driver file of
+// our own, each against the model; then the set file the add made, through driver files and back.
+std::string check_library(const bytes& in, const std::string& lname)
+{
+    std::vector<driver> entries;
+    const bool fit = model_entries(in, entries);
+    {
+        save(lname, in);
+        vordant::listed_file listed;
+        vordant::finding first{};
+        const bool read = vordant::read_for_listing(lname, listed) == vordant::listing_read::done;
+        if (read && vordant::fit_to_rewrite(listed, first) != fit) return "library: fitness differs from the model";
+        if (!fit) return {};
+    }
+    vordant::places at = vordant::locate_places(lname);
+    vordant::locate_temporary(at);
+    if (!entries.empty()) {
+        const std::array<char, 8> name = entries[0].entry.shortname;
+        std::vector<vordant::library_change> done;
+        std::vector<std::array<char, 8>> missing;
+        if (vordant::delete_drivers(at, {name}, done, missing) != vordant::outcome::done)
+            return "library: the delete failed";
+        std::vector<driver> stay;
+        for (const driver& d : entries)
+            if (!ascii::same_ignoring_case(std::string_view(d.entry.shortname.data(), 8),
+                                           std::string_view(name.data(), 8)))
+                stay.push_back(d);
+        if (load(lname) != setbuild::build_set(stay)) return "library: the delete gave a wrong set file";
+        save(lname, in);
+    }
+    // A driver of our own: in the place of the first entry of its name, or appended.
+    const driver own = setbuild::make_driver("FUZZ", 123, 5);
+    const std::string drv = work_dir() + "/FUZZ.DRV";
+    save(drv, [&] {
+        bytes b(64 + own.body.size());
+        std::memcpy(b.data(), &own.entry.dh, 64);
+        std::copy(own.body.begin(), own.body.end(), b.begin() + 64);
+        return b;
+    }());
+    std::vector<vordant::driver_file> files(1);
+    if (vordant::read_driver_file(drv, files[0]) != vordant::driver_check::ok) return "library: our driver file";
+    driver added = own;
+    added.entry.date = files[0].date;
+    added.entry.time = files[0].time;
+    std::vector<driver> want;
+    bool placed = false;
+    for (const driver& d : entries) {
+        const bool same = ascii::same_ignoring_case(std::string_view(d.entry.shortname.data(), 8), "FUZZ    ");
+        if (same && placed) continue;
+        want.push_back(same ? added : d);
+        placed = placed || same;
+    }
+    if (!placed) want.push_back(added);
+    std::vector<vordant::library_change> done;
+    const vordant::add_result r = vordant::add_drivers(at, true, files, done);
+    if (want.size() > 818) return r == vordant::add_result::too_many ? std::string() : "library: 819 entries taken";
+    if (r != vordant::add_result::done || load(lname) != setbuild::build_set(want))
+        return "library: the add gave a wrong set file";
+    if (!survives_the_trip(want)) return {};
+
+    // Every driver out, then into a new set file in directory order: the same bytes.
+    const std::string out = work_dir() + "/out/";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    vordant::listed_file listed;
+    if (vordant::read_for_listing(lname, listed) != vordant::listing_read::done) return "library: cannot list";
+    quiet_log log;
+    std::vector<std::array<char, 8>> missing;
+    if (!vordant::extract_drivers(listed, out, {}, log, missing) || log.trouble) return "library: extraction failed";
+    std::vector<vordant::driver_file> back(want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        bool safe = false;
+        if (vordant::read_driver_file(out + vordant::drv_file_name(want[i].entry.shortname, safe), back[i]) !=
+            vordant::driver_check::ok)
+            return "library: an extracted driver file does not read back";
+    }
+    vordant::places trip = vordant::locate_places(out + "TRIP.SET");
+    vordant::locate_temporary(trip);
+    if (vordant::add_drivers(trip, false, back, done) != vordant::add_result::done) return "library: the trip's add failed";
+    if (load(out + "TRIP.SET") != load(lname)) return "library: the round trip gives other bytes";
+    return {};
+}
+
 }  // namespace
 
 std::string fuzz_one(const std::uint8_t* data, std::size_t size)
@@ -251,7 +394,8 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
         if (want.file && !setbuild::parse_set(after)) return what + "the new set file does not read back";
     }
     save(lname, input);
-    return check_listing(input, lname);
+    const std::string listing = check_listing(input, lname);
+    return listing.empty() ? check_library(input, lname) : listing;
 }
 
 }  // namespace fuzzing

@@ -67,7 +67,7 @@ object_info look(const std::string& path);
 struct result {
     int status = -1;  // exit status, or -1 when killed by a signal
     std::string out;  // standard output, its line ends as "\n" on every host
-    std::string err;  // standard error
+    std::string err;  // standard error, its line ends as "\n" on every host
     std::string raw;  // standard output byte for byte (CR LF line ends on Windows)
 };
 

@@ -256,8 +256,13 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     r.status = static_cast<int>(code);
+    // Both streams are text: their line ends as "\n", as on every host.
     for (std::size_t i = 0; i < r.raw.size(); ++i)
         if (!(r.raw[i] == '\r' && i + 1 < r.raw.size() && r.raw[i + 1] == '\n')) r.out += r.raw[i];
+    std::string err;
+    for (std::size_t i = 0; i < r.err.size(); ++i)
+        if (!(r.err[i] == '\r' && i + 1 < r.err.size() && r.err[i + 1] == '\n')) err += r.err[i];
+    r.err = err;
     return r;
 }
 
