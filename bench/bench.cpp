@@ -257,6 +257,62 @@ int main(int argc, char** argv)
         rows.push_back({k.name, "check", check, cat, count_calls(vordant, {"MAIN.SET", "/C"}, dir), {}});
     }
 
+    // The librarian on the largest set: an add of one driver (in the place of the entry of its
+// name) and a delete of one entry against
+    // the durable copy; the extraction of its 818 drivers against ar x of an archive of the same
+    // files, each into an empty directory.
+    stats lib_add, lib_delete, lib_base, extract, ar_x;
+    syscalls add_calls, delete_calls, extract_calls;
+    {
+        const std::string master = work + "/largest.SET";
+        const std::string files = work + "/drivers";
+        fs::remove_all(files);
+        fs::create_directories(files);
+        run({vordant, "--extract", master}, files);
+        // The set holds 818 entries, the most there may be: the driver added takes an entry's place.
+        fs::copy_file(files + "/DRV00400.DRV", dir + "/DRV00400.DRV", fs::copy_options::overwrite_existing);
+        const std::string archive = work + "/largest.a";
+        fs::remove(archive);
+        std::vector<std::string> ar{"ar", "rc", archive};
+        for (const auto& e : fs::directory_iterator(files))
+            ar.push_back(e.path().filename().string());
+        std::sort(ar.begin() + 3, ar.end());
+        run(ar, files);
+        const std::string out = work + "/out";
+        const auto empty_out = [&] {
+            fs::remove_all(out);
+            fs::create_directories(out);
+            sync_file(work);
+        };
+        std::vector<sample> base_s, add_s, delete_s, extract_s, ar_s;
+        for (int i = 0; i < warmups + rounds; ++i) {
+            const auto timed = [&](std::vector<sample>& into, auto prepare, auto body) {
+                prepare();
+                const sample x = body();
+                if (i >= warmups) into.push_back(x);
+            };
+            const auto copy = [&] { fresh_copy(master, set); };
+            timed(base_s, copy, [&] { return baseline_rewrite(dir); });
+            timed(add_s, copy, [&] { return run({vordant, "--add", "MAIN.SET", "DRV00400.DRV"}, dir); });
+            timed(delete_s, copy, [&] { return run({vordant, "--delete", "MAIN.SET", "DRV00400"}, dir); });
+            timed(extract_s, empty_out, [&] { return run({vordant, "--extract", master}, out); });
+            timed(ar_s, empty_out, [&] { return run({"ar", "x", archive}, out); });
+        }
+        lib_base = summarise(base_s);
+        lib_add = summarise(add_s);
+        lib_delete = summarise(delete_s);
+        extract = summarise(extract_s);
+        ar_x = summarise(ar_s);
+        fresh_copy(master, set);
+        add_calls = count_calls(vordant, {"--add", "MAIN.SET", "DRV00400.DRV"}, dir);
+        fresh_copy(master, set);
+        delete_calls = count_calls(vordant, {"--delete", "MAIN.SET", "DRV00400"}, dir);
+        empty_out();
+        extract_calls = count_calls(vordant, {"--extract", master}, out);
+        fs::remove_all(out);
+        fs::remove(dir + "/DRV00400.DRV");
+    }
+
     std::ostringstream md;
     char buf[512];
     md << "| set | size | run | program ms, median (min-max) | baseline ms, median (min-max) | ratio | "
@@ -284,6 +340,20 @@ int main(int argc, char** argv)
                   "A static C program that does nothing: %.2f ms median.\n",
                   startup.median, startup.rss_kb, startup_calls.total, nothing.median);
     md << buf;
+    md << "\nThe librarian on the largest set (818 drivers, 53.6 MB):\n\n"
+          "| run | program ms, median (min-max) | baseline | baseline ms, median (min-max) | ratio | system "
+          "calls |\n"
+          "|---|---|---|---|---|---|\n";
+    for (const auto& [what, prog, base_name, base, calls] :
+         std::vector<std::tuple<std::string, stats, std::string, stats, syscalls>>{
+             {"--add of one driver", lib_add, "dd, durable", lib_base, add_calls},
+             {"--delete of one entry", lib_delete, "dd, durable", lib_base, delete_calls},
+             {"--extract of 818 drivers", extract, "ar x", ar_x, extract_calls}}) {
+        std::snprintf(buf, sizeof buf, "| %s | %.2f (%.2f-%.2f) | %s | %.2f (%.2f-%.2f) | %.3f | %ld |\n",
+                      what.c_str(), prog.median, prog.lo, prog.hi, base_name.c_str(), base.median, base.lo,
+                      base.hi, prog.median / base.median, calls.total);
+        md << buf;
+    }
 
     // The goals.
     bool met = true;
@@ -312,6 +382,15 @@ int main(int argc, char** argv)
                       r.what.c_str(), r.set.c_str(), r.prog.rss_kb - startup.rss_kb);
         goal(r.prog.rss_kb - startup.rss_kb <= 1536, buf);
     }
+    std::snprintf(buf, sizeof buf, "--add of one driver to the largest set within 1.05 of dd (%.3f)",
+                  lib_add.median / lib_base.median);
+    goal(lib_add.median <= 1.05 * lib_base.median, buf);
+    std::snprintf(buf, sizeof buf, "--delete of one entry of the largest set within 1.05 of dd (%.3f)",
+                  lib_delete.median / lib_base.median);
+    goal(lib_delete.median <= 1.05 * lib_base.median, buf);
+    std::snprintf(buf, sizeof buf, "--extract of the largest set's 818 drivers no slower than ar x (%.3f)",
+                  extract.median / ar_x.median);
+    goal(extract.median <= ar_x.median, buf);
     const std::string text = md.str();
     std::ofstream(work + "/results.md") << text;
     std::fputs(text.c_str(), stdout);
