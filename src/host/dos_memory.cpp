@@ -18,6 +18,40 @@ far_byte* far_at(std::size_t offset) { return reinterpret_cast<far_byte*>(offset
 
 std::uint16_t segment_of(std::uintptr_t base) { return static_cast<std::uint16_t>(base); }
 
+std::uint16_t own_segment()
+{
+    std::uint16_t ds;
+    asm("mov %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+std::uint32_t near_address(const void* p)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// Copies with the string instructions, four bytes a step and the rest byte by byte, reading
+// through FS and writing through ES. A loop through a far pointer takes five to seven
+// instructions a byte, and the directory's entries go in and out of their block one at a time:
+// hundreds of thousands of bytes for a large directory.
+void move(std::uint16_t es, std::uint16_t fs, std::uint32_t to, std::uint32_t from, std::size_t n)
+{
+    asm volatile(
+        "push %%es\n\t"
+        "mov %[es], %%es\n\t"
+        "mov %[fs], %%fs\n\t"
+        "mov %%ecx, %%edx\n\t"
+        "shrl $2, %%ecx\n\t"
+        "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+        "andl $3, %%edx\n\t"
+        "movl %%edx, %%ecx\n\t"
+        "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
+        "pop %%es"
+        : "+D"(to), "+S"(from), "+c"(n)
+        : [es] "r"(es), [fs] "r"(fs)
+        : "edx", "memory");
+}
+
 }  // namespace
 
 std::size_t copy_buffer_bytes() { return 65536; }
@@ -31,9 +65,13 @@ far_block alloc_far(std::size_t bytes, bool zeroed)
     r = dos::int21(r);
     if (r.carry) return {};
     if (zeroed) {
-        set_fs(r.ax);
-        for (std::size_t i = 0; i < bytes; ++i)
-            *far_at(i) = 0;
+        // Four bytes a step: the block is whole paragraphs, so the last step stays inside it.
+        std::uint32_t to = 0;
+        std::size_t steps = (bytes + 3) / 4;
+        asm volatile("push %%es\n\tmov %[seg], %%es\n\trep stosl %%eax, %%es:(%%edi)\n\tpop %%es"
+                     : "+D"(to), "+c"(steps)
+                     : [seg] "r"(r.ax), "a"(0)
+                     : "memory");
     }
     return far_block::adopt(r.ax, bytes);
 }
@@ -47,18 +85,12 @@ void sys::free_far(std::uintptr_t base)
 
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
 {
-    set_fs(segment_of(b.base()));
-    auto* out = static_cast<std::uint8_t*>(to);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = *far_at(at + i);
+    move(own_segment(), segment_of(b.base()), near_address(to), at, n);
 }
 
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
 {
-    set_fs(segment_of(b.base()));
-    const auto* in = static_cast<const std::uint8_t*>(from);
-    for (std::size_t i = 0; i < n; ++i)
-        *far_at(at + i) = in[i];
+    move(segment_of(b.base()), own_segment(), at, near_address(from), n);
 }
 
 // The carried images lie in the program file behind the part that DOS loads (cmake/msdos.ld):
