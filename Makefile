@@ -6,7 +6,7 @@ NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 
-.PHONY: all build demo check package check-package check-windows dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check package check-package check-windows dos check-dos faults-dos bench bench-dos faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -120,6 +120,15 @@ bench: build
 	cmake --build build -j $(JOBS) --target vordant_bench noop_static
 	mkdir -p build/bench
 	build/vordant_bench build/vordant build/mkset build/noop_static build/bench
+
+# The MS-DOS program's rewrites and check in DOSBox at fixed cycles of 3000 and 20000, against a
+# minimal copy and a program that does nothing, timed by our own TIMEIT.EXE in the same DOSBox.
+bench-dos: dos build/CMakeCache.txt
+	@$(NEED) dosbox=dosbox
+	cmake --build build -j $(JOBS) --target vordant mkset vordant_bench_dos
+	cmake --build build-dos -j $(JOBS) --target bench_dos_programs
+	mkdir -p build-dos/bench
+	build/vordant_bench_dos build-dos build/mkset build/vordant build-dos/bench
 
 # Every host call failing in turn, a kill after every host call, and runs at the same time.
 faults: build
