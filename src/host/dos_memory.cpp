@@ -1,4 +1,4 @@
-// Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS.
+// Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS and ES.
 #include <string>
 
 #include "host/dos_int21.h"
@@ -8,13 +8,6 @@
 
 namespace host {
 namespace {
-
-// Bytes of the segment in FS (address space 257 is FS-relative).
-using far_byte = volatile std::uint8_t __attribute__((address_space(257)));
-
-void set_fs(std::uint16_t segment) { asm volatile("mov %0, %%fs" : : "r"(segment) : "memory"); }
-
-far_byte* far_at(std::size_t offset) { return reinterpret_cast<far_byte*>(offset); }
 
 std::uint16_t segment_of(std::uintptr_t base) { return static_cast<std::uint16_t>(base); }
 
@@ -99,18 +92,31 @@ extern "C" char __farimg_start[], __farimg_file[];
 
 namespace {
 
-// The program file's path: behind the environment strings (and a word) in the environment block.
+// The program file's path: behind the environment strings, which end with an empty one, and a
+// word. Found with the repeated scan, not byte by byte.
 std::string program_path()
 {
     const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
-    set_fs(env);
-    std::size_t at = 0;
-    while (at < 32768 && (*far_at(at) || *far_at(at + 1)))
-        ++at;
-    at += 4;  // the two NULs, and the count of strings that follow
-    std::string path;
-    for (char c; at < 32768 && (c = static_cast<char>(*far_at(at))) != '\0'; ++at)
-        path += c;
+    std::uint32_t at = 0;
+    std::size_t left = 32768;
+    asm("push %%es\n\t"
+        "mov %[env], %%es\n"
+        "1:\n\t"
+        "scasb %%es:(%%edi), %%al\n\t"
+        "je 2f\n\t"
+        "repne scasb %%es:(%%edi), %%al\n\t"
+        "jecxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "pop %%es"
+        : "+D"(at), "+c"(left)
+        : [env] "r"(env), "a"(0)
+        : "memory", "cc");
+    at += 2;  // the count of strings that follow
+    // A path has at most 80 characters; what follows it in memory is not looked at.
+    char path[128];
+    move(own_segment(), env, near_address(path), at, sizeof path - 1);
+    path[sizeof path - 1] = '\0';
     return path;
 }
 
@@ -146,23 +152,4 @@ bool read_program_data(const void* data, std::size_t at, far_block& to, std::siz
     return ok;
 }
 
-namespace sys {
-
-std::int64_t far_transfer(bool write, handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n,
-                          std::int64_t pos);
-
-std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
-{
-    // One transfer stays within the block's 64 KB segment.
-    return far_transfer(false, h, segment_of(block), static_cast<std::uint16_t>(at),
-                        n > 0xFFFF - at ? 0xFFFF - at : n, pos);
-}
-
-std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
-{
-    return far_transfer(true, h, segment_of(block), static_cast<std::uint16_t>(at),
-                        n > 0xFFFF - at ? 0xFFFF - at : n, pos);
-}
-
-}  // namespace sys
 }  // namespace host

@@ -117,29 +117,31 @@ void* memset(void* to, int c, std::size_t n)
     return to;
 }
 
+// The searches and the comparison with the repeated scan and compare, for the same reason.
 int memcmp(const void* a, const void* b, std::size_t n)
 {
+    if (n == 0) return 0;
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
-    for (; n; --n, ++x, ++y)
-        if (*x != *y) return *x < *y ? -1 : 1;
-    return 0;
+    bool same;
+    asm("repe cmpsb %%es:(%%edi), (%%esi)" : "+S"(x), "+D"(y), "+c"(n), "=@ccz"(same) : : "memory");
+    return same ? 0 : x[-1] - y[-1];
 }
 
 void* memchr(const void* p, int c, std::size_t n)
 {
+    if (n == 0) return nullptr;
     const auto* s = static_cast<const unsigned char*>(p);
-    for (; n; --n, ++s)
-        if (*s == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(s);
-    return nullptr;
+    bool found;
+    asm("repne scasb %%es:(%%edi), %%al" : "+D"(s), "+c"(n), "=@ccz"(found) : "a"(c) : "memory");
+    return found ? const_cast<unsigned char*>(s - 1) : nullptr;
 }
 
 std::size_t strlen(const char* s)
 {
-    std::size_t n = 0;
-    while (s[n])
-        ++n;
-    return n;
+    std::size_t left = ~std::size_t{0};
+    asm("repne scasb %%es:(%%edi), %%al" : "+D"(s), "+c"(left) : "a"(0) : "memory");
+    return ~left - 1;
 }
 
 // Nothing is destroyed at the end: the program ends through function 4Ch.
