@@ -198,21 +198,22 @@ _start:
     pushfw
     popw %ax
     testw $0x7000, %ax
-    jnz dos_386_ok
+    jnz .Lcpu_ok
 .Lold_cpu:
     popfw
     movw $0x4000, %ax
     movw $1, %bx
-    movw $.Lold_cpu_text_end - .Lold_cpu_text, %cx
-    movw $.Lold_cpu_text, %dx
+    movw $dos_386_ok - dos_cpu_text, %cx
+    movw $dos_cpu_text, %dx
     int $0x21
     movw $0x4C01, %ax
     int $0x21
-.Lold_cpu_text:
+    .globl dos_cpu_text
+dos_cpu_text:
     .ascii "VORDANT needs an 80386 or later processor.\r\n"
-.Lold_cpu_text_end:
     .globl dos_386_ok
 dos_386_ok:
+.Lcpu_ok:
     popfw
     cli
     movl $0xFFF0, %esp
