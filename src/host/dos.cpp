@@ -74,48 +74,49 @@ std::uint16_t own_segment()
     return ds;
 }
 
-// One transfer (function fn, 3Fh or 40h) of at most 65,535 bytes at seg:offset, at the file's
-// position pos: the seek and the transfer in one piece of code, since the bodies of a large set
-// file go through here two thousand times.
-[[gnu::noinline]] std::int64_t transfer(std::uint8_t fn, handle h, std::uint16_t seg, std::uint16_t offset,
-                                        std::size_t n, std::int64_t pos)
+// One transfer (function fn, 3Fh or 40h) of at most n bytes at seg:offset, within that 64 KB
+// segment, at the file's position pos: the seek and the transfer in one piece of code, since the
+// bodies of a large set file go through here two thousand times.
+template <std::uint8_t fn>
+std::int64_t transfer(handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n, std::int64_t pos)
 {
     if (static_cast<std::uint64_t>(pos) > 0x7FFFFFFF) return -1;
+    const std::size_t room = 0xFFFFu - offset;
     std::uint16_t ax = 0x4200;
     auto cx = static_cast<std::uint16_t>(pos >> 16);
     auto dx = static_cast<std::uint16_t>(pos);
-    const auto count = static_cast<std::uint16_t>(n > 0xFFFF ? 0xFFFF : n);
+    const auto count = static_cast<std::uint16_t>(n > room ? room : n);
     bool failed;
     asm volatile(
+        "pushw %[count]\n\t"
         "int $0x21\n\t"
+        "popw %%cx\n\t"
         "jc 1f\n\t"
         "movb %[fn], %%ah\n\t"
-        "movw %[count], %%cx\n\t"
-        "movw %[offset], %%dx\n\t"
+        "movw %%di, %%dx\n\t"
         "push %%ds\n\t"
-        "mov %[seg], %%ds\n\t"
+        "mov %%si, %%ds\n\t"
         "int $0x21\n\t"
         "pop %%ds\n"
         "1:"
         : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-        : "b"(h16(h)), [fn] "rm"(fn), [count] "rm"(count), [offset] "rm"(offset), [seg] "r"(seg)
+        : "b"(h16(h)), [fn] "i"(fn), [count] "rm"(count), "D"(offset), "S"(seg)
         : "memory");
     return failed ? -1 : static_cast<std::int64_t>(ax);
 }
 
 }  // namespace
 
-// A far block's transfers stay within its 64 KB segment.
-std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
+[[gnu::noinline]] std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n,
+                                           std::int64_t pos)
 {
-    return transfer(0x3F, h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at),
-                    n > 0xFFFF - at ? 0xFFFF - at : n, pos);
+    return transfer<0x3F>(h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
 }
 
-std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
+[[gnu::noinline]] std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n,
+                                            std::int64_t pos)
 {
-    return transfer(0x40, h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at),
-                    n > 0xFFFF - at ? 0xFFFF - at : n, pos);
+    return transfer<0x40>(h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
 }
 
 bool open_read(const std::string& path, handle& h)
@@ -168,12 +169,12 @@ bool take_over(handle h)
 
 std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos)
 {
-    return transfer(0x3F, h, own_segment(), near(buf), n, pos);
+    return read_far_at(h, own_segment(), near(buf), n, pos);
 }
 
 std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos)
 {
-    return transfer(0x40, h, own_segment(), near(buf), n, pos);
+    return write_far_at(h, own_segment(), near(buf), n, pos);
 }
 
 std::int64_t size(handle h)

@@ -24,14 +24,17 @@ std::uint32_t near_address(const void* p)
 }
 
 // Copies with the string instructions, four bytes a step and the rest byte by byte, reading
-// through FS and writing through ES. A loop through a far pointer takes five to seven
-// instructions a byte, and the directory's entries go in and out of their block one at a time:
-// hundreds of thousands of bytes for a large directory.
+// through FS and writing through ES (which is DS unless `es` says otherwise). A loop through a far
+// pointer takes five to seven instructions a byte, and the directory's entries go in and out of
+// their block one at a time: hundreds of thousands of bytes for a large directory.
+template <bool set_es>
 void move(std::uint16_t es, std::uint16_t fs, std::uint32_t to, std::uint32_t from, std::size_t n)
 {
     asm volatile(
+        ".if %c[set_es]\n\t"
         "push %%es\n\t"
         "mov %[es], %%es\n\t"
+        ".endif\n\t"
         "mov %[fs], %%fs\n\t"
         "mov %%ecx, %%edx\n\t"
         "shrl $2, %%ecx\n\t"
@@ -39,9 +42,11 @@ void move(std::uint16_t es, std::uint16_t fs, std::uint32_t to, std::uint32_t fr
         "andl $3, %%edx\n\t"
         "movl %%edx, %%ecx\n\t"
         "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
-        "pop %%es"
+        ".if %c[set_es]\n\t"
+        "pop %%es\n\t"
+        ".endif"
         : "+D"(to), "+S"(from), "+c"(n)
-        : [es] "r"(es), [fs] "r"(fs)
+        : [es] "r"(es), [fs] "r"(fs), [set_es] "i"(set_es)
         : "edx", "memory");
 }
 
@@ -78,12 +83,12 @@ void sys::free_far(std::uintptr_t base)
 
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
 {
-    move(own_segment(), segment_of(b.base()), near_address(to), at, n);
+    move<false>(0, segment_of(b.base()), near_address(to), at, n);
 }
 
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
 {
-    move(segment_of(b.base()), own_segment(), at, near_address(from), n);
+    move<true>(segment_of(b.base()), own_segment(), at, near_address(from), n);
 }
 
 // The carried images lie in the program file behind the part that DOS loads (cmake/msdos.ld):
@@ -115,7 +120,7 @@ std::string program_path()
     at += 2;  // the count of strings that follow
     // A path has at most 80 characters; what follows it in memory is not looked at.
     char path[128];
-    move(own_segment(), env, near_address(path), at, sizeof path - 1);
+    move<false>(0, env, near_address(path), at, sizeof path - 1);
     path[sizeof path - 1] = '\0';
     return path;
 }
