@@ -22,7 +22,7 @@ const int cycle_counts[] = {3000, 20000};
 
 // A measured run: its tag in the plan, the set file it starts from, its command, its status.
 struct run_kind {
-    std::string what;  // update, removal, check, copy, nothing
+    std::string what;  // update, removal, check, and the yardsticks copy, directory, nothing
     std::string command;
     int status;
 };
@@ -32,6 +32,7 @@ const std::vector<run_kind> kinds = {
     {"removal", "VORDANT.EXE MAIN.SET /D", 255},
     {"check", "VORDANT.EXE MAIN.SET /C", 11},
     {"copy", "COPY.COM", 0},
+    {"directory", "CHECK.COM", 0},
     {"nothing", "NOOP.COM", 0},
 };
 
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
     const std::string dir = work + "/run";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const char* program : {"VORDANT.EXE", "TIMEIT.EXE", "COPY.COM", "NOOP.COM"})
+    for (const char* program : {"VORDANT.EXE", "TIMEIT.EXE", "COPY.COM", "CHECK.COM", "NOOP.COM"})
         if (!copy_file(dos + "/" + program, dir + "/" + program)) {
             std::fprintf(stderr, "bench_dos: %s/%s is missing\n", dos.c_str(), program);
             return 1;
@@ -162,13 +163,15 @@ int main(int argc, char** argv)
             for (const run_kind& k : kinds) {
                 const stats x = r[s.name + "." + k.what];
                 const bool rewrite = k.what == "update" || k.what == "removal";
-                const bool check = k.what == "check";
+                // The directory's read alone (CHECK.COM) is set against the program that does
+                // nothing too: the least that any check costs.
+                const bool check = k.what == "check" || k.what == "directory";
                 const stats& base = check ? nothing : copy;
                 const char* base_name = check ? "nothing" : rewrite ? "copy" : "-";
                 double limit = 0;
                 if (rewrite && s.name == "largest") limit = cycles == 3000 ? 1.10 : 1.05;
                 if (rewrite && s.name == "typical") limit = cycles == 3000 ? 2.0 : 1.3;
-                if (check && s.name == "typical") limit = cycles == 3000 ? 1.5 : 1.3;
+                if (k.what == "check" && s.name == "typical") limit = cycles == 3000 ? 1.5 : 1.3;
                 const double ratio = (rewrite || check) && base.median > 0 ? x.median / base.median : 0;
                 char ratio_text[32] = "-", goal_text[32] = "-";
                 if (rewrite || check) std::snprintf(ratio_text, sizeof ratio_text, "%.3f", ratio);
@@ -192,6 +195,9 @@ int main(int argc, char** argv)
                 }
             }
         }
+    md << "\nYardsticks: copy, COPY.COM, a copy of the set file in reads and writes of 65,535 bytes; "
+          "directory, CHECK.COM, the read of the version word, the entry count and the directory that "
+          "every check makes, and nothing more; nothing, NOOP.COM, a program that only ends.\n";
     md << "\nTimes from the BIOS tick count and the timer's count within the tick, read by TIMEIT.EXE "
           "around each EXEC; every run on a fresh copy of its set file, the order of the runs turned in "
           "each round.\n";
