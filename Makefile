@@ -6,7 +6,7 @@ NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 
-.PHONY: all build demo check package check-package check-windows dos check-dos faults-dos bench bench-dos faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check package check-package check-windows dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -129,6 +129,18 @@ bench-dos: dos build/CMakeCache.txt
 	cmake --build build-dos -j $(JOBS) --target bench_dos_programs
 	mkdir -p build-dos/bench
 	build/vordant_bench_dos build-dos build/mkset build/vordant build-dos/bench
+
+# Where the DOS program's instructions go, for one run on a set file made by mkset
+# (PROFILE_SET: typical, small, large or largest), counted by DOSBox's debugger.
+PROFILE_SET ?= typical
+PROFILE_ARGS ?= MAIN.SET /2.0
+profile-dos: dos build/CMakeCache.txt
+	@$(NEED) dosbox-debug=dosbox-debug tmux=tmux python3=python3-minimal
+	cmake --build build -j $(JOBS) --target mkset
+	rm -rf build-dos/profile && mkdir -p build-dos/profile
+	build/mkset $(PROFILE_SET) build-dos/profile/MAIN.SET
+	cp build-dos/VORDANT.EXE build-dos/profile/
+	tools/dos_profile build-dos/vordant build-dos/profile VORDANT.EXE $(PROFILE_ARGS)
 
 # Every host call failing in turn, a kill after every host call, and runs at the same time.
 faults: build
