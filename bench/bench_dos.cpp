@@ -41,7 +41,7 @@ struct set_kind {
     int rounds;  // the small runs are repeated more, so that their medians hold still
 };
 
-const std::vector<set_kind> sets = {{"typical", "TYPICAL.SET", 31}, {"largest", "LARGEST.SET", 5}};
+const std::vector<set_kind> sets = {{"typical", "TYPICAL.SET", 61}, {"largest", "LARGEST.SET", 5}};
 
 bool copy_file(const std::string& from, const std::string& to)
 {
@@ -73,7 +73,7 @@ std::string plan()
 }
 
 struct stats {
-    double median = 0, lo = 0, hi = 0;
+    double median = 0, mean = 0, lo = 0, hi = 0;
     int runs = 0, bad = 0;  // bad: runs whose status was not the expected one
 };
 
@@ -102,7 +102,11 @@ std::map<std::string, stats> measure(const std::string& dir, int cycles)
     std::map<std::string, stats> out;
     for (auto& [t, v] : times) {
         std::sort(v.begin(), v.end());
-        out[t] = {v[v.size() / 2], v.front(), v.back(), static_cast<int>(v.size()), bad[t]};
+        double sum = 0;
+        for (const double x : v)
+            sum += x;
+        out[t] = {v[v.size() / 2], sum / static_cast<double>(v.size()), v.front(),
+                  v.back(),        static_cast<int>(v.size()),          bad[t]};
     }
     return out;
 }
@@ -133,7 +137,13 @@ int main(int argc, char** argv)
         if (std::system(make.c_str()) != 0) return 1;
         sizes[s.name] = static_cast<double>(fs::file_size(dir + "/" + s.file)) / 1e6;
     }
-    std::ofstream(dir + "/PLAN.TXT") << plan();
+    const std::string the_plan = plan();
+    if (the_plan.size() >= 49151) {
+        std::fprintf(stderr, "bench_dos: the plan has %zu bytes, more than TIMEIT.EXE takes\n",
+                     the_plan.size());
+        return 1;
+    }
+    std::ofstream(dir + "/PLAN.TXT") << the_plan;
 
     std::map<int, std::map<std::string, stats>> results;
     bool identical = true;
@@ -151,9 +161,9 @@ int main(int argc, char** argv)
 
     std::ostringstream md;
     char buf[512];
-    md << "| set | size | cycles | run | ms, median (min-max) | runs | yardstick | yardstick ms, median | "
-          "ratio | goal |\n";
-    md << "|---|---|---|---|---|---|---|---|---|---|\n";
+    md << "| set | size | cycles | run | ms, median (min-max) | mean | runs | yardstick | yardstick ms, "
+          "median | ratio | goal |\n";
+    md << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     bool met = true;
     std::vector<std::string> goals;
     for (const set_kind& s : sets)
@@ -178,15 +188,19 @@ int main(int argc, char** argv)
                 if (limit > 0) std::snprintf(goal_text, sizeof goal_text, "%.2f", limit);
                 char base_text[32] = "-";
                 if (rewrite || check) std::snprintf(base_text, sizeof base_text, "%.3f", base.median);
-                std::snprintf(buf, sizeof buf,
-                              "| %s | %.1f MB | %d | %s | %.3f (%.3f-%.3f) | %d%s | %s | %s | %s | %s |\n",
-                              s.name.c_str(), sizes[s.name], cycles, k.what.c_str(), x.median, x.lo, x.hi,
-                              x.runs, x.bad ? " (wrong status!)" : "", base_name, base_text, ratio_text,
-                              goal_text);
+                std::snprintf(
+                    buf, sizeof buf,
+                    "| %s | %.1f MB | %d | %s | %.3f (%.3f-%.3f) | %.3f | %d%s | %s | %s | %s | %s |\n",
+                    s.name.c_str(), sizes[s.name], cycles, k.what.c_str(), x.median, x.lo, x.hi, x.mean,
+                    x.runs,
+                    x.bad                ? " (wrong status!)"
+                    : x.runs != s.rounds ? " (incomplete!)"
+                                         : "",
+                    base_name, base_text, ratio_text, goal_text);
                 md << buf;
-                if (x.bad || x.runs == 0) met = false;
+                if (x.bad || x.runs != s.rounds) met = false;
                 if (limit > 0) {
-                    const bool ok = x.runs > 0 && x.bad == 0 && ratio <= limit;
+                    const bool ok = x.runs == s.rounds && x.bad == 0 && ratio <= limit;
                     std::snprintf(buf, sizeof buf, "%s%s of the %s set at %d cycles within %.2f of %s (%.3f)",
                                   ok ? "met: " : "MISSED: ", k.what.c_str(), s.name.c_str(), cycles, limit,
                                   check ? "the program that does nothing" : "the minimal copy", ratio);
@@ -198,6 +212,9 @@ int main(int argc, char** argv)
     md << "\nYardsticks: copy, COPY.COM, a copy of the set file in reads and writes of 65,535 bytes; "
           "directory, CHECK.COM, the read of the version word, the entry count and the directory that "
           "every check makes, and nothing more; nothing, NOOP.COM, a program that only ends.\n";
+    md << "\nRatios are of medians. In DOSBox a transfer of a large block ends the emulated slice "
+          "it falls in, so the times of a run come in steps and their spread is wide; the mean is shown "
+          "beside the median.\n";
     md << "\nTimes from the BIOS tick count and the timer's count within the tick, read by TIMEIT.EXE "
           "around each EXEC; every run on a fresh copy of its set file, the order of the runs turned in "
           "each round.\n";

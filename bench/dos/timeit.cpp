@@ -187,7 +187,7 @@ bool split(char* line, char* (&words)[4])
     return true;
 }
 
-char plan[16384];
+char plan[49152];  // a plan that does not fit is refused
 
 }  // namespace
 
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     if (p.carry) return 2;
     const regs got = call(0x3F00, p.ax, sizeof plan - 1, plan);
     call(0x3E00, p.ax);
-    if (got.carry) return 2;
+    if (got.carry || got.ax == sizeof plan - 1) return 2;
     plan[got.ax] = '\0';
     const regs res = call(0x3C00, 0, 0, argv[2]);
     if (res.carry) return 2;
