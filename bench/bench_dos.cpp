@@ -212,9 +212,9 @@ int main(int argc, char** argv)
     md << "\nYardsticks: copy, COPY.COM, a copy of the set file in reads and writes of 65,535 bytes; "
           "directory, CHECK.COM, the read of the version word, the entry count and the directory that "
           "every check makes, and nothing more; nothing, NOOP.COM, a program that only ends.\n";
-    md << "\nRatios are of medians. In DOSBox a transfer of a large block ends the emulated slice "
-          "it falls in, so the times of a run come in steps and their spread is wide; the mean is shown "
-          "beside the median.\n";
+    md << "\nRatios are of medians. In DOSBox a large read or write costs about the same emulated "
+          "time whatever its size, so the times of a run come in steps and their spread is wide; the mean "
+          "is shown beside the median.\n";
     md << "\nTimes from the BIOS tick count and the timer's count within the tick, read by TIMEIT.EXE "
           "around each EXEC; every run on a fresh copy of its set file, the order of the runs turned in "
           "each round.\n";
