@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc
 
-.PHONY: all build demo check sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench faults fuzz check-sanitize images examples format clean
+.PHONY: all build demo check sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -146,6 +146,27 @@ bench: build
 	cmake --build build -j $(JOBS) --target vordant_bench noop_static
 	mkdir -p build/bench
 	build/vordant_bench build/vordant build/mkset build/noop_static build/bench
+
+# The MS-DOS program's rewrites and check in DOSBox at fixed cycles of 3000 and 20000, against a
+# minimal copy and a program that does nothing, timed by our own TIMEIT.EXE in the same DOSBox.
+bench-dos: dos build/CMakeCache.txt
+	@$(NEED) dosbox=dosbox
+	cmake --build build -j $(JOBS) --target vordant mkset vordant_bench_dos
+	cmake --build build-dos -j $(JOBS) --target bench_dos_programs
+	mkdir -p build-dos/bench
+	build/vordant_bench_dos build-dos build/mkset build/vordant build-dos/bench
+
+# Where the DOS program's instructions go, for one run on a set file made by mkset
+# (PROFILE_SET: typical, small, large or largest), counted by DOSBox's debugger.
+PROFILE_SET ?= typical
+PROFILE_ARGS ?= MAIN.SET /2.0
+profile-dos: dos build/CMakeCache.txt
+	@$(NEED) dosbox-debug=dosbox-debug tmux=tmux python3=python3-minimal
+	cmake --build build -j $(JOBS) --target mkset
+	rm -rf build-dos/profile && mkdir -p build-dos/profile
+	build/mkset $(PROFILE_SET) build-dos/profile/MAIN.SET
+	cp build-dos/VORDANT.EXE build-dos/profile/
+	tools/dos_profile build-dos/vordant build-dos/profile VORDANT.EXE $(PROFILE_ARGS)
 
 # Every host call failing in turn, a kill and an interrupt after every host call, and runs at the
 # same time. The harness is built with the tests, so it needs GoogleTest as make check does.

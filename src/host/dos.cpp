@@ -67,21 +67,57 @@ bool seek_to(handle h, std::int64_t pos)
     return !int21(r).carry;
 }
 
-// One transfer of at most 65,535 bytes at DS:DX, DS being `seg` when it is not 0.
-std::int64_t transfer(std::uint16_t fn, handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n,
-                      std::int64_t pos)
+std::uint16_t own_segment()
 {
-    if (!seek_to(h, pos)) return -1;
-    regs r;
-    r.ax = static_cast<std::uint16_t>(fn << 8);
-    r.bx = h16(h);
-    r.cx = static_cast<std::uint16_t>(n > 0xFFFF ? 0xFFFF : n);
-    r.dx = offset;
-    r = seg ? dos::int21_ds(r, seg) : int21(r);
-    return r.carry ? -1 : static_cast<std::int64_t>(r.ax);
+    std::uint16_t ds;
+    asm("mov %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+// One transfer (function fn, 3Fh or 40h) of at most n bytes at seg:offset, within that 64 KB
+// segment, at the file's position pos: the seek and the transfer in one piece of code, since the
+// bodies of a large set file go through here two thousand times.
+template <std::uint8_t fn>
+std::int64_t transfer(handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n, std::int64_t pos)
+{
+    if (static_cast<std::uint64_t>(pos) > 0x7FFFFFFF) return -1;
+    const std::size_t room = 0xFFFFu - offset;
+    std::uint16_t ax = 0x4200;
+    auto cx = static_cast<std::uint16_t>(pos >> 16);
+    auto dx = static_cast<std::uint16_t>(pos);
+    const auto count = static_cast<std::uint16_t>(n > room ? room : n);
+    bool failed;
+    asm volatile(
+        "pushw %[count]\n\t"
+        "int $0x21\n\t"
+        "popw %%cx\n\t"
+        "jc 1f\n\t"
+        "movb %[fn], %%ah\n\t"
+        "movw %%di, %%dx\n\t"
+        "push %%ds\n\t"
+        "mov %%si, %%ds\n\t"
+        "int $0x21\n\t"
+        "pop %%ds\n"
+        "1:"
+        : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
+        : "b"(h16(h)), [fn] "i"(fn), [count] "rm"(count), "D"(offset), "S"(seg)
+        : "memory");
+    return failed ? -1 : static_cast<std::int64_t>(ax);
 }
 
 }  // namespace
+
+[[gnu::noinline]] std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n,
+                                           std::int64_t pos)
+{
+    return transfer<0x3F>(h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
+}
+
+[[gnu::noinline]] std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n,
+                                            std::int64_t pos)
+{
+    return transfer<0x40>(h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
+}
 
 bool open_read(const std::string& path, handle& h)
 {
@@ -132,25 +168,12 @@ bool take_over(handle h)
 
 std::int64_t read_at(handle h, void* buf, std::size_t n, std::int64_t pos)
 {
-    return transfer(0x3F, h, 0, near(buf), n, pos);
+    return read_far_at(h, own_segment(), near(buf), n, pos);
 }
 
 std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos)
 {
-    return transfer(0x40, h, 0, near(buf), n, pos);
-}
-
-// A far block's reference is its segment; one transfer stays within the block's 64 KB.
-std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
-{
-    return transfer(0x3F, h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at),
-                    n > 0xFFFF - at ? 0xFFFF - at : n, pos);
-}
-
-std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
-{
-    return transfer(0x40, h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at),
-                    n > 0xFFFF - at ? 0xFFFF - at : n, pos);
+    return write_far_at(h, own_segment(), near(buf), n, pos);
 }
 
 std::int64_t size(handle h)

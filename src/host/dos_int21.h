@@ -84,13 +84,26 @@ inline std::size_t environment_string(std::size_t at, char* buf, std::size_t siz
     return at;
 }
 
-// The program's own path, behind the environment strings.
+// The program's own path, behind the environment strings: they end with an empty one, found
+// with the repeated scan (not byte by byte), and a word.
 inline void program_path(char* buf, std::size_t size)
 {
-    std::size_t at = 0;
-    do
-        at = environment_string(at, buf, size);
-    while (buf[0] != '\0' && at < 32768);
+    const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
+    std::uint32_t at = 0;
+    std::size_t left = 32768;
+    asm("push %%es\n\t"
+        "mov %[env], %%es\n"
+        "1:\n\t"
+        "scasb %%es:(%%edi), %%al\n\t"
+        "je 2f\n\t"
+        "repne scasb %%es:(%%edi), %%al\n\t"
+        "jecxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "pop %%es"
+        : "+D"(at), "+c"(left)
+        : [env] "r"(env), "a"(0)
+        : "memory", "cc");
     environment_string(at + 2, buf, size);  // past the word that counts the strings behind
 }
 

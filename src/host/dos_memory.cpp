@@ -1,5 +1,5 @@
-// Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS; and
-// where the carried images lie in the program file.
+// Far blocks on MS-DOS: blocks of conventional memory from function 48h, reached through FS and ES;
+// and where the carried images lie in the program file.
 #include <string>
 
 #include "host/dos_int21.h"
@@ -8,14 +8,43 @@
 namespace host::sys {
 namespace {
 
-// Bytes of the segment in FS (address space 257 is FS-relative).
-using far_byte = volatile std::uint8_t __attribute__((address_space(257)));
-
-void set_fs(std::uint16_t segment) { asm volatile("mov %0, %%fs" : : "r"(segment) : "memory"); }
-
-far_byte* far_at(std::size_t offset) { return reinterpret_cast<far_byte*>(offset); }
-
 std::uint16_t segment_of(std::uintptr_t block) { return static_cast<std::uint16_t>(block); }
+
+std::uint16_t own_segment()
+{
+    std::uint16_t ds;
+    asm("mov %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+std::uint32_t near_address(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// Copies with the string instructions, four bytes a step and the rest byte by byte, reading
+// through FS and writing through ES (which is DS unless `es` says otherwise). A loop through a far
+// pointer takes five to seven instructions a byte, and the directory's entries go in and out of
+// their block one at a time: hundreds of thousands of bytes for a large directory.
+template <bool set_es>
+void move(std::uint16_t es, std::uint16_t fs, std::uint32_t to, std::uint32_t from, std::size_t n)
+{
+    asm volatile(
+        ".if %c[set_es]\n\t"
+        "push %%es\n\t"
+        "mov %[es], %%es\n\t"
+        ".endif\n\t"
+        "mov %[fs], %%fs\n\t"
+        "mov %%ecx, %%edx\n\t"
+        "shrl $2, %%ecx\n\t"
+        "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+        "andl $3, %%edx\n\t"
+        "movl %%edx, %%ecx\n\t"
+        "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
+        ".if %c[set_es]\n\t"
+        "pop %%es\n\t"
+        ".endif"
+        : "+D"(to), "+S"(from), "+c"(n)
+        : [es] "r"(es), [fs] "r"(fs), [set_es] "i"(set_es)
+        : "edx", "memory");
+}
 
 }  // namespace
 
@@ -30,9 +59,13 @@ std::uintptr_t alloc_far(std::size_t bytes, bool zeroed)
     r = dos::int21(r);
     if (r.carry) return 0;
     if (zeroed) {
-        set_fs(r.ax);
-        for (std::size_t i = 0; i < bytes; ++i)
-            *far_at(i) = 0;
+        // Four bytes a step: the block is whole paragraphs, so the last step stays inside it.
+        std::uint32_t to = 0;
+        std::size_t steps = (bytes + 3) / 4;
+        asm volatile("push %%es\n\tmov %[seg], %%es\n\trep stosl %%eax, %%es:(%%edi)\n\tpop %%es"
+                     : "+D"(to), "+c"(steps)
+                     : [seg] "r"(r.ax), "a"(0)
+                     : "memory");
     }
     return r.ax;
 }
@@ -46,18 +79,12 @@ void free_far(std::uintptr_t block)
 
 void far_load(std::uintptr_t block, std::size_t at, void* to, std::size_t n)
 {
-    set_fs(segment_of(block));
-    auto* out = static_cast<std::uint8_t*>(to);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = *far_at(at + i);
+    move<false>(0, segment_of(block), near_address(to), at, n);
 }
 
 void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size_t n)
 {
-    set_fs(segment_of(block));
-    const auto* in = static_cast<const std::uint8_t*>(from);
-    for (std::size_t i = 0; i < n; ++i)
-        *far_at(at + i) = in[i];
+    move<true>(segment_of(block), own_segment(), at, near_address(from), n);
 }
 
 // The carried images lie in the program file behind the part that DOS loads (cmake/msdos.ld):
@@ -66,7 +93,7 @@ extern "C" char __farimg_start[], __farimg_file[];
 
 bool program_data_place(const void* data, std::string& file, std::int64_t& offset)
 {
-    char path[80];
+    char path[128];
     dos::program_path(path, sizeof path);
     file = path;
     offset = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(data) -

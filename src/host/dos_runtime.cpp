@@ -91,72 +91,67 @@ int split_tail()
 
 extern "C" {
 
+// The string instructions move a byte, or four, per step: a loop of moves through registers
+// takes five or six instructions a byte, which a slow 386 feels.
 void* memcpy(void* to, const void* from, std::size_t n)
 {
-    auto* d = static_cast<char*>(to);
-    const auto* s = static_cast<const char*>(from);
-    while (n--)
-        *d++ = *s++;
+    void* d = to;
+    asm volatile("rep movsb (%%esi), %%es:(%%edi)" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
     return to;
 }
 
 void* memmove(void* to, const void* from, std::size_t n)
 {
-    auto* d = static_cast<char*>(to);
-    const auto* s = static_cast<const char*>(from);
-    if (d < s) {
-        while (n--)
-            *d++ = *s++;
-    } else {
-        while (n--)
-            d[n] = s[n];
-    }
+    if (to <= from) return memcpy(to, from, n);
+    // Backwards, from the last byte, where the blocks overlap that way.
+    void* d = static_cast<char*>(to) + n - 1;
+    from = static_cast<const char*>(from) + n - 1;
+    asm volatile("std\n\trep movsb (%%esi), %%es:(%%edi)\n\tcld" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
     return to;
 }
 
 void* memset(void* to, int c, std::size_t n)
 {
-    auto* d = static_cast<unsigned char*>(to);
-    while (n--)
-        *d++ = static_cast<unsigned char>(c);
+    void* d = to;
+    asm volatile("rep stosb %%al, %%es:(%%edi)" : "+D"(d), "+c"(n) : "a"(c) : "memory");
     return to;
 }
 
+// The searches and the comparison with the repeated scan and compare, for the same reason.
 int memcmp(const void* a, const void* b, std::size_t n)
 {
+    if (n == 0) return 0;
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
-    for (; n; --n, ++x, ++y)
-        if (*x != *y) return *x < *y ? -1 : 1;
-    return 0;
+    bool same;
+    asm("repe cmpsb %%es:(%%edi), (%%esi)" : "+S"(x), "+D"(y), "+c"(n), "=@ccz"(same) : : "memory");
+    return same ? 0 : x[-1] - y[-1];
 }
 
 void* memchr(const void* p, int c, std::size_t n)
 {
+    if (n == 0) return nullptr;
     const auto* s = static_cast<const unsigned char*>(p);
-    for (; n; --n, ++s)
-        if (*s == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(s);
-    return nullptr;
+    bool found;
+    asm("repne scasb %%es:(%%edi), %%al" : "+D"(s), "+c"(n), "=@ccz"(found) : "a"(c) : "memory");
+    return found ? const_cast<unsigned char*>(s - 1) : nullptr;
 }
 
 std::size_t strlen(const char* s)
 {
-    std::size_t n = 0;
-    while (s[n])
-        ++n;
-    return n;
+    std::size_t left = ~std::size_t{0};
+    asm("repne scasb %%es:(%%edi), %%al" : "+D"(s), "+c"(left) : "a"(0) : "memory");
+    return ~left - 1;
 }
 
 // Nothing is destroyed at the end: the program ends through function 4Ch.
 int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
 void* __dso_handle = nullptr;
 
-// Called by _start with the stack set: clears the zero-initialised data, gives back the memory
-// above the program's 64 KB segment for the far blocks, runs the constructors, and runs main.
+// Called by _start with the stack set and the zero-initialised data cleared: gives back the
+// memory above the program's 64 KB segment for the far blocks, runs the constructors, and runs main.
 [[noreturn]] void dos_start()
 {
-    for (char* p = __bss_start; p < __bss_end; ++p)
-        *p = 0;
     host::dos::regs r;
     r.ax = 0x4A00;
     r.bx = 0x1000;  // 64 KB in paragraphs
@@ -176,16 +171,60 @@ void* __dso_handle = nullptr;
 
 }  // extern "C"
 
-// The stack pointer's upper half must be clear: the code addresses the stack through ESP.
+// The entry. Until the processor is known to be a 386 or later, only 8086 instructions: on an
+// 8086 or 8088 bits 12 to 15 of FLAGS cannot be cleared, on a 286 in real mode bits 12 to 14
+// cannot be set (a 386 in virtual-8086 mode can set NT, bit 14, at least). An older processor
+// gets one line and status 1. Then FLAGS are put back as they came, the stack pointer's upper half is
+// cleared, since the code addresses the stack through ESP, and the zero-initialised data are cleared four
+// bytes a step (the heap behind them is aligned to 4).
 asm(R"(
     .section .text.start,"ax",@progbits
     .globl _start
 _start:
+    pushfw
+    pushfw
+    popw %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je .Lold_cpu
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    testw $0x7000, %ax
+    jnz .Lcpu_ok
+.Lold_cpu:
+    popfw
+    movw $0x4000, %ax
+    movw $1, %bx
+    movw $dos_386_ok - dos_cpu_text, %cx
+    movw $dos_cpu_text, %dx
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+    .globl dos_cpu_text
+dos_cpu_text:
+    .ascii "VORDANT needs an 80386 or later processor.\r\n"
+    .globl dos_386_ok
+dos_386_ok:
+.Lcpu_ok:
+    popfw
     cli
     movl $0xFFF0, %esp
-    xorl %ebp, %ebp
     sti
     cld
+    movl $__bss_start, %edi
+    movl $__bss_end + 3, %ecx
+    subl %edi, %ecx
+    shrl $2, %ecx
+    xorl %eax, %eax
+    rep stosl %eax, %es:(%edi)
     calll dos_start
 )");
 
