@@ -112,7 +112,7 @@ public:
     }
     void exists(const LIBRARY_HEADER& e, const std::string& file) override
     {
-        not_extracted(problem().text(file).text(" stands already"), e);
+        not_extracted(problem().text(file).text(" exists already"), e);
     }
     void unsound(const LIBRARY_HEADER& e, const finding& f) override
     {

@@ -20,7 +20,7 @@ class extraction_log {
 public:
     // Written as `file`; `safe_name` when the short name made no valid file name.
     virtual void written(const LIBRARY_HEADER& e, const std::string& file, bool safe_name) = 0;
-    // Not written: `file` stands already.
+    // Not written: `file` exists already.
     virtual void exists(const LIBRARY_HEADER& e, const std::string& file) = 0;
     // Not written: what the integrity check finds of the entry.
     virtual void unsound(const LIBRARY_HEADER& e, const finding& f) = 0;

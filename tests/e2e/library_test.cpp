@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--extract", S},
                      1,
                      "B.DRV: B, 1064 bytes\n",
-                     "vordant: A.DRV stands already: A not extracted\n",
+                     "vordant: A.DRV exists already: A not extracted\n",
                      {{S, set_of({a, b})}, {"a.drv", bytes{'k', 'e', 'e', 'p'}}, {"B.DRV", drv_of(b)}}},
         library_case{"NeverADriverWhoseBodyIsOutside",
                      {{S, outside}},
