@@ -254,7 +254,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Library, ExtractThenAddGivesTheSameSetFile)
 {
-    if (fixture::on_dos) GTEST_SKIP() << "DOSBox 0.74 feigns function 5701h: no driver file keeps its entry's date";
     // Every driver of a packed set file out, then into a new one in directory order.
     const std::vector<driver> drivers{a, q, b, named(c, "X1"), named(a, "LAST", 9)};
     fixture::temp_dir dir;
@@ -264,6 +263,9 @@ TEST(Library, ExtractThenAddGivesTheSameSetFile)
     for (const driver& d : drivers) {
         const std::string n(d.entry.shortname.data(), 8);
         args.push_back(n.substr(0, n.find(' ')) + ".DRV");
+        // DOSBox 0.74 answers function 5701h and sets no date: the files get their entries'
+        // dates here, so that the rest of the round trip is tested there too.
+        if (fixture::on_dos) fixture::set_dos_mtime(dir / dos_case(args.back()), DATE, TIME);
     }
     ASSERT_EQ(fixture::run(args, fixture::in(dir.path())).status, 0);
     EXPECT_EQ(fixture::read_file(dir / dos_case("NEW.SET")), fixture::read_file(dir / S));
