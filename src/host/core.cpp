@@ -127,6 +127,25 @@ std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
                     });
 }
 
+bool run_copy(file& from, file& to, far_block& buf, const copy_step* steps, std::size_t n)
+{
+    if constexpr (sys::runs_copy_steps && !seam::counts_calls) {
+        const slot* in = find(from.slot_);
+        const slot* out = find(to.slot_);
+        return n == 0 || sys::copy_steps(in ? in->h : -1, out ? out->h : -1, buf.base(), steps, n);
+    }
+    // A seek and a transfer a step, each a host call of its own.
+    for (std::size_t i = 0; i < n; ++i) {
+        const copy_step& s = steps[i];
+        const bool writing = s.at == copy_step::write;
+        file& f = writing ? to : from;
+        if (!f.seek(s.pos)) return false;
+        const std::int64_t moved = writing ? f.write_far(buf, 0, s.len) : f.read_far(buf, s.at, s.len);
+        if (moved != static_cast<std::int64_t>(s.len)) return false;
+    }
+    return true;
+}
+
 bool file::seek(std::int64_t offset)
 {
     if (seam::fail("seek")) return false;

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "host/dos_int21.h"
+#include "host/host.h"
 #include "host/system.h"
 
 namespace host::sys {
@@ -293,6 +294,44 @@ bool slash_is_root() { return false; }
 
 // The words of the command line are the program's bytes already.
 void arguments(int&, char**&) {}
+
+// Each step a seek and a transfer in one piece of code, with nothing between two steps but the
+// next one's fields: in DOSBox, as on a slow 386, the time between transfers is what a copy
+// costs beyond the transfers themselves.
+bool copy_steps(handle in, handle out, std::uintptr_t block, const copy_step* steps, std::size_t n)
+{
+    const auto seg = static_cast<std::uint16_t>(block);
+    for (std::size_t i = 0; i < n; ++i) {
+        const copy_step& s = steps[i];
+        const bool writing = s.at == copy_step::write;
+        std::uint16_t ax = 0x4200;
+        auto cx = static_cast<std::uint16_t>(static_cast<std::uint32_t>(s.pos) >> 16);
+        auto dx = static_cast<std::uint16_t>(s.pos);
+        const auto len = static_cast<std::uint16_t>(s.len);
+        bool failed;
+        asm volatile(
+            "int $0x21\n\t"
+            "jc 1f\n\t"
+            "movw %[fn], %%ax\n\t"
+            "movw %[len], %%cx\n\t"
+            "movw %[at], %%dx\n\t"
+            "push %%ds\n\t"
+            "mov %%si, %%ds\n\t"
+            "int $0x21\n\t"
+            "pop %%ds\n\t"
+            "jc 1f\n\t"
+            "cmpw %%ax, %[len]\n\t"
+            "jz 1f\n\t"
+            "stc\n"
+            "1:"
+            : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
+            : "b"(h16(writing ? out : in)), [fn] "rm"(static_cast<std::uint16_t>(writing ? 0x4000 : 0x3F00)),
+              [len] "rm"(len), [at] "rm"(static_cast<std::uint16_t>(writing ? 0 : s.at)), "S"(seg)
+            : "memory");
+        if (failed) return false;
+    }
+    return true;
+}
 
 }  // namespace host::sys
 

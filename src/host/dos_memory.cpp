@@ -17,7 +17,10 @@ std::uint16_t own_segment()
     return ds;
 }
 
-std::uint32_t near_address(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint32_t near_address(const void* p)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 // Copies with the string instructions, four bytes a step and the rest byte by byte, reading
 // through FS and writing through ES (which is DS unless `es` says otherwise). A loop through a far
@@ -48,7 +51,8 @@ void move(std::uint16_t es, std::uint16_t fs, std::uint32_t to, std::uint32_t fr
 
 }  // namespace
 
-std::size_t copy_buffer_bytes() { return 65536; }
+// One block, and no more than one DOS read or write moves at a time (its count is 16 bits).
+std::size_t copy_buffer_bytes() { return 65535; }
 
 std::uintptr_t alloc_far(std::size_t bytes, bool zeroed)
 {

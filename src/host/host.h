@@ -57,6 +57,8 @@ far_block alloc_far(std::size_t bytes, bool zeroed);
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
 
+struct copy_step;
+
 // An open file, closed when the object goes. Reads and writes start at the file's position,
 // which seek sets and which each moves on; each gives the count moved (fewer at the end of the
 // file, or when the disk is full), or -1.
@@ -86,10 +88,24 @@ public:
 private:
     friend file open_read(const std::string& path);
     friend file create_new(const std::string& path);
+    friend bool run_copy(file& from, file& to, far_block& buf, const copy_step* steps, std::size_t n);
     friend class temporary_file;
     explicit file(int slot) : slot_(slot) {}
     int slot_ = -1;
 };
+
+// One step of a copy between two files through a far block, planned before it runs: a read of
+// `len` bytes at `pos` of the source into the block at `at`, or, where `at` is `write`, a write
+// of the block's first `len` bytes at `pos` of the destination.
+struct copy_step {
+    static constexpr std::uint32_t write = 0xFFFFFFFF;
+    std::int32_t pos;
+    std::uint32_t at;
+    std::uint32_t len;
+};
+// Runs n planned steps in order, back to back: false at the first that fails or falls short.
+// Where the files' positions are afterwards is not said: seek before the next read or write.
+bool run_copy(file& from, file& to, far_block& buf, const copy_step* steps, std::size_t n);
 
 // Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
 // device) is refused at once. Empty when it cannot be opened.

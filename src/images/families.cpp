@@ -39,10 +39,16 @@ const std::uint8_t* select_image(release r) { return family_of(r).image; }
 
 const manager_family* family_named(const std::array<char, 8>& shortname)
 {
-    const std::string_view name(shortname.data(), shortname.size());
-    for (const manager_family* f : {&quildor, &pelldor})
-        if (ascii::same_ignoring_case(name, std::string_view(f->shortname, 8))) return f;
-    return nullptr;
+    // The search asks this of every entry, and the first letter turns almost all away at once:
+    // the families' names begin with different letters.
+    const char first = ascii::upper(shortname[0]);
+    const manager_family* f = first == quildor.shortname[0]   ? &quildor
+                              : first == pelldor.shortname[0] ? &pelldor
+                                                              : nullptr;
+    if (!f ||
+        !ascii::same_ignoring_case(std::string_view(shortname.data(), 8), std::string_view(f->shortname, 8)))
+        return nullptr;
+    return f;
 }
 
 std::string_view cut_at_blank(std::string_view name)

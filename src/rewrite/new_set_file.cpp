@@ -1,6 +1,8 @@
 // Building the new set file in the temporary file and putting it in the set file's place.
 #include "rewrite/new_set_file.h"
 
+#include <cstddef>
+
 #include "text/print.h"
 #include "text/tables.h"
 
@@ -8,102 +10,138 @@ namespace vordant {
 
 namespace {
 
-// The body copy. Bodies are read from the set file straight into one buffer, those that lie back
-// to back in one read, and the buffer goes to the temporary file in one write when it is full:
-// few large transfers instead of a read and a write per body. A failure anywhere in it is the
-// body copy's failure, with its texts.
+// The body copy. It plans the reads and writes first and runs them in batches, back to back:
+// bodies are read from the set file straight into one buffer, those that lie back to back in one
+// read, and the buffer goes to the temporary file in one write each time it is full, a body that
+// does not fit split across two fillings. So a packed set file is copied in as few transfers as
+// a plain copy makes. A failure anywhere in it is the body copy's failure, with its texts.
 class body_copy {
 public:
-    body_copy(host::file& to, std::size_t size, std::size_t largest) : to_(to), size_(size), largest_(largest)
+    body_copy(host::file& from, host::file& to, std::size_t size, std::size_t largest)
+        : from_(from), to_(to), size_(size), largest_(largest)
     {
     }
-    // Moves n bytes from `at` of the file `from` to `to` of the new one, gathered with the bodies
-    // before and after. False when it failed (reported).
-    bool add(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n);
-    // The same from a file that is closed once this returns: its read is not gathered.
-    bool add_now(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n)
-    {
-        return add(from, at, to, n) && read_pending();
-    }
-    // The gathered read and the buffer written out.
-    bool finish() { return read_pending() && write_out(); }
+    // Moves n bytes from `at` of the set file to `to` of the new one. False when it failed
+    // (reported).
+    bool add(std::int32_t at, std::int32_t to, std::uint16_t n);
+    // The same from another file, which is closed once this returns: read at once.
+    bool add_now(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n);
+    // Every planned step run, and the buffer written out.
+    bool finish() { return plan_write() && run(); }
 
 private:
-    bool read_pending();
-    bool write_out();
+    bool buffer();
+    bool plan(std::int32_t pos, std::uint32_t at, std::uint32_t len);
+    bool plan_read();
+    bool plan_write();
+    bool run();
 
+    host::file& from_;
     host::file& to_;
     host::far_block buf_;
-    std::size_t size_;            // the buffer's size
-    std::size_t largest_;         // the largest body
-    std::size_t fill_ = 0;        // bytes in the buffer
-    std::int64_t out_at_ = 0;     // where the buffer goes in the temporary file
-    host::file* from_ = nullptr;  // the read being gathered: from this file,
-    std::int64_t from_at_ = 0;    // from here in it,
-    std::size_t into_ = 0;        // into the buffer from here,
-    std::size_t len_ = 0;         // this many bytes
+    std::size_t size_;           // the buffer's size
+    std::size_t largest_;        // the largest body
+    std::size_t fill_ = 0;       // bytes of the buffer planned
+    std::int32_t out_at_ = 0;    // where the buffer goes in the temporary file
+    std::int32_t from_at_ = 0;   // the read being gathered: from here in the set file,
+    std::uint32_t into_ = 0;     // into the buffer from here,
+    std::uint32_t len_ = 0;      // this many bytes
+    host::copy_step steps_[32];  // the planned steps not yet run
+    std::size_t planned_ = 0;
 };
 
-bool body_copy::read_pending()
+bool body_copy::buffer()
+{
+    if (buf_) return true;
+    buf_ = host::alloc_far(size_, false);
+    if (!buf_ && size_ > largest_) {
+        size_ = largest_;  // as little as one body at a time, where memory is short
+        buf_ = host::alloc_far(size_, false);
+    }
+    if (!buf_) err(E_NO_MEMORY);
+    return static_cast<bool>(buf_);
+}
+
+bool body_copy::run()
+{
+    if (planned_ == 0) return true;
+    const bool done = host::run_copy(from_, to_, buf_, steps_, planned_);
+    planned_ = 0;
+    if (!done) err(E_CANNOT_WRITE);
+    return done;
+}
+
+bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len)
+{
+    steps_[planned_++] = {pos, at, len};
+    return planned_ < sizeof steps_ / sizeof steps_[0] || run();
+}
+
+bool body_copy::plan_read()
 {
     if (len_ == 0) return true;
-    if (!from_->seek(from_at_)) {
-        err(E_SEEK);
-        return false;
-    }
-    if (from_->read_far(buf_, into_, len_) != static_cast<std::int64_t>(len_)) {
-        err(E_CANNOT_WRITE);
-        return false;
-    }
+    const std::uint32_t n = len_;
     len_ = 0;
-    return true;
+    return plan(from_at_, into_, n);
 }
 
-bool body_copy::write_out()
+bool body_copy::plan_write()
 {
+    if (!plan_read()) return false;
     if (fill_ == 0) return true;
-    if (!to_.seek(out_at_)) {
-        err(E_SEEK);
-        return false;
-    }
-    if (to_.write_far(buf_, 0, fill_) != static_cast<std::int64_t>(fill_)) {
-        err(E_CANNOT_WRITE);
-        return false;
-    }
-    out_at_ += static_cast<std::int64_t>(fill_);
+    const auto n = static_cast<std::uint32_t>(fill_);
     fill_ = 0;
-    return true;
+    out_at_ += static_cast<std::int32_t>(n);
+    return plan(out_at_ - static_cast<std::int32_t>(n), host::copy_step::write, n);
 }
 
-bool body_copy::add(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n)
+bool body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n)
 {
-    // A body outside the file is refused where its seek fails, after the bodies before it.
+    // A body outside the file is refused where its seek would fail, after the bodies before it.
     if (at < 0) {
         if (finish()) err(E_SEEK);
         return false;
     }
-    if (!buf_) {
-        buf_ = host::alloc_far(size_, false);
-        if (!buf_ && size_ > largest_) {
-            size_ = largest_;  // as little as one body at a time, where memory is short
-            buf_ = host::alloc_far(size_, false);
+    if (!buffer()) return false;
+    // The bodies go out back to back; one that does not would start a new buffer.
+    if (fill_ > 0 && out_at_ + static_cast<std::int32_t>(fill_) != to && !plan_write()) return false;
+    while (n > 0) {
+        if (fill_ == 0) out_at_ = to;
+        const std::size_t room = size_ - fill_;
+        const auto piece = static_cast<std::uint16_t>(n < room ? n : room);
+        if (len_ > 0 && from_at_ + static_cast<std::int32_t>(len_) == at) {
+            len_ += piece;  // back to back with what is gathered: one read fetches both
+        } else {
+            if (!plan_read()) return false;
+            from_at_ = at;
+            into_ = static_cast<std::uint32_t>(fill_);
+            len_ = piece;
         }
-        if (!buf_) {
-            err(E_NO_MEMORY);
-            return false;
-        }
+        fill_ += piece;
+        at += piece;
+        to += piece;
+        n = static_cast<std::uint16_t>(n - piece);
+        if (fill_ == size_ && !plan_write()) return false;
     }
-    if (n == 0) return true;
-    if (fill_ + n > size_ && !finish()) return false;
+    return true;
+}
+
+bool body_copy::add_now(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n)
+{
+    if (!buffer()) return false;
+    if ((fill_ + n > size_ || (fill_ > 0 && out_at_ + static_cast<std::int32_t>(fill_) != to)) &&
+        !plan_write())
+        return false;
+    // What is planned runs first: the buffer below fill_ must hold its bytes before these follow.
+    if (!plan_read() || !run()) return false;
     if (fill_ == 0) out_at_ = to;
-    if (len_ > 0 && from_ == &from && from_at_ + static_cast<std::int64_t>(len_) == at) {
-        len_ += n;  // back to back with the body before: one read fetches both
-    } else {
-        if (!read_pending()) return false;
-        from_ = &from;
-        from_at_ = at;
-        into_ = fill_;
-        len_ = n;
+    if (!from.seek(at)) {
+        err(E_SEEK);
+        return false;
+    }
+    if (from.read_far(buf_, fill_, n) != n) {
+        err(E_CANNOT_WRITE);
+        return false;
     }
     fill_ += n;
     return true;
@@ -136,36 +174,55 @@ bool new_set_file::create(const places& at, std::int16_t count)
     return true;
 }
 
+namespace {
+
+// The fields of a directory entry that the body copy reads and moves, loaded from the directory
+// copy by themselves: an entry is 80 bytes, and of the largest set's 818 only these 10 matter.
+constexpr std::size_t drvaddr_at = offsetof(LIBRARY_HEADER, drvaddr);
+constexpr std::size_t drvsize_at = offsetof(LIBRARY_HEADER, dh) + offsetof(DRIVER_HEADER, drvsize);
+static_assert(drvsize_at == 16);
+
+std::uint16_t body_length_at(const host::far_array<LIBRARY_HEADER>& copy, std::size_t i)
+{
+    std::uint16_t drvsize;
+    host::far_load(copy.bytes(), i * sizeof(LIBRARY_HEADER) + drvsize_at, &drvsize, sizeof drvsize);
+    return static_cast<std::uint16_t>(drvsize - 64);
+}
+
+}  // namespace
+
 bool new_set_file::copy_bodies(std::int16_t n, body_origins origins)
 {
     host::far_array<LIBRARY_HEADER>& copy = from_.directory();
     std::size_t total = 0, largest = 0;
     for (std::int16_t i = 0; i < n; ++i) {
-        const std::size_t len = body_length(copy.get(static_cast<std::size_t>(i)));
+        const std::size_t len = body_length_at(copy, static_cast<std::size_t>(i));
         total += len;
         largest = len > largest ? len : largest;
     }
     std::size_t size = total < host::copy_buffer_bytes() ? total : host::copy_buffer_bytes();
     size = size > largest ? size : largest;
-    body_copy bodies(temp_.contents(), size, largest);
+    body_copy bodies(from_.contents(), temp_.contents(), size, largest);
     for (std::int16_t i = 0; i < n; ++i) {
-        LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
+        const std::size_t entry = static_cast<std::size_t>(i) * sizeof(LIBRARY_HEADER);
+        std::int32_t drvaddr;
+        host::far_load(copy.bytes(), entry + drvaddr_at, &drvaddr, sizeof drvaddr);
+        const std::uint16_t len = body_length_at(copy, static_cast<std::size_t>(i));
         const std::uint16_t origin = origins.origin ? origins.origin->get(static_cast<std::size_t>(i)) : 0;
         bool copied;
         if (origin == 0) {
-            copied = bodies.add(from_.contents(), e.drvaddr, end_, body_length(e));
+            copied = bodies.add(drvaddr, end_, len);
         } else {
             // A driver file's body, behind its header.
             host::file driver = host::open_read(origins.files[origin - 1].path);
-            copied = driver && bodies.add_now(driver, sizeof(DRIVER_HEADER), end_, body_length(e));
+            copied = driver && bodies.add_now(driver, sizeof(DRIVER_HEADER), end_, len);
         }
         if (!copied) {
             err(E_CANNOT_WRITE);
             return false;
         }
-        e.drvaddr = end_;
-        copy.put(static_cast<std::size_t>(i), e);
-        end_ += body_length(e);
+        host::far_store(copy.bytes_mut(), entry + drvaddr_at, &end_, sizeof end_);
+        end_ += len;
     }
     if (!bodies.finish()) {
         err(E_CANNOT_WRITE);

@@ -31,15 +31,17 @@ bool set_file::open(const places& at, std::int16_t room)
     }
     // The copy of N + 1 entries must stay below 64 KB; a negative count is refused the same way.
     room_ = static_cast<std::int16_t>(count_ + room > MAX_ENTRIES + 1 ? MAX_ENTRIES + 1 : count_ + room);
-    if (count_ < 0 || count_ > MAX_ENTRIES || !directory_.allocate(static_cast<std::size_t>(room_))) {
+    if (count_ < 0 || count_ > MAX_ENTRIES || !directory_.allocate(static_cast<std::size_t>(room_), false)) {
         err(E_NO_MEMORY);
         return false;
     }
-    // The whole directory in one read.
+    // The whole directory in one read; only the slots that it does not fill are cleared.
     file_.seek(4);
     const std::int64_t got =
         file_.read_far(directory_.bytes_mut(), 0, sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(count_));
     read_ = got < 0 ? 0 : static_cast<std::int16_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
+    for (std::int16_t i = read_; i < room_; ++i)
+        directory_.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
     return true;
 }
 
