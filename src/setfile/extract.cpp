@@ -73,8 +73,8 @@ bool extract_drivers(listed_file& set, const std::string& dir, const std::vector
         const std::string name = drv_file_name(e.shortname, safe);
         const std::string path = host::locate(dir + name);
         const std::size_t len = body_length(e);
-        if (body.size() < len)
-            body = host::alloc_far(len > 0 ? 0xFFFF : 1, false);  // one block for every body
+        if (!body || body.size() < len)
+            body = host::alloc_far(len > 0 ? 0xFFFF : 1, false);  // one block for every body, empty ones too
         bool written = false;
         if (!host::exists(path)) {
             written = body && set.contents.seek(e.drvaddr) &&

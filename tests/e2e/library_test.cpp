@@ -92,6 +92,7 @@ TEST_P(Library, ChangesWhatItSaysAndNothingElse)
 const driver a = A(), b = B(), c = C();
 const driver q = Q(0x0110), q120 = Q(0x0120), p = P(0x0200);
 const driver b2 = named(b, "B", 77);
+const driver empty_body = setbuild::make_driver("E", 0, 3);  // a header alone: drvsize 64
 const std::string nothing_added = "vordant: nothing was added to MAIN.SET\n";
 const std::string nothing_removed = "vordant: nothing was removed from MAIN.SET\n";
 
@@ -236,6 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {"MY_DRV.DRV", drv_of(named(a, "MY DRV"))},
                       {"_CON.DRV", drv_of(named(b, "CON"))},
                       {"A_B.DRV", drv_of(named(c, "A*B"))}}},
+        library_case{"ADriverWithoutABodyFirst",
+                     {{S, set_of({empty_body, a})}},
+                     {"--extract", S},
+                     0,
+                     "E.DRV: E, 64 bytes\nA.DRV: A, 364 bytes\n",
+                     "",
+                     {{S, set_of({empty_body, a})}, {"E.DRV", drv_of(empty_body)}, {"A.DRV", drv_of(a)}}},
         library_case{"NeverOverwritesAFile",
                      {{S, set_of({a, b})}, {"a.drv", bytes{'k', 'e', 'e', 'p'}}},
                      {"--extract", S},
