@@ -67,13 +67,26 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
     return all;
 }
 
-// A set file that a library run would rewrite must be sound where the rewrite reads it.
-bool fit(const std::string& setpath, listed_file& set)
+// A set file that a library run would rewrite must be readable, and sound where the rewrite
+// reads it.
+bool fit(const std::string& setpath, const places& at)
 {
+    listed_file set;
+    if (read_for_listing(at.found, set) != listing_read::done) {
+        about(setpath, " cannot be opened or read");
+        return false;
+    }
     finding first{};
     if (fit_to_rewrite(set, first)) return true;
     problem().text(setpath).text(": ").text(finding_text(first)).text("; it is not rewritten").err();
     return false;
+}
+
+// The last word of a rewrite that failed.
+int not_rewritten(const std::string& setpath)
+{
+    about(setpath, ": the new set file cannot be made or put in its place; the set file is as it was");
+    return 1;
 }
 
 // Lines of what an add or a delete did.
@@ -195,14 +208,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
     host::directory_lock lock;
     if (!locked(setpath, at, lock)) return 1;
     const bool set_exists = host::exists(at.found);
-    if (set_exists) {
-        listed_file set;
-        if (read_for_listing(at.found, set) != listing_read::done) {
-            about(setpath, " cannot be opened or read");
-            return 1;
-        }
-        if (!fit(setpath, set)) return 1;
-    }
+    if (set_exists && !fit(setpath, at)) return 1;
     locate_temporary(at);
     std::vector<library_change> done;
     switch (add_drivers(at, set_exists, files, done)) {
@@ -215,8 +221,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
     case add_result::failed:
         break;
     }
-    about(setpath, ": the new set file cannot be made or put in its place; the set file is as it was");
-    return 1;
+    return not_rewritten(setpath);
 }
 
 int run_delete(const std::string& setpath, int count, const char* const* words)
@@ -229,14 +234,7 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
     places at = locate_places(setpath);
     host::directory_lock lock;
     if (!locked(setpath, at, lock)) return 1;
-    {
-        listed_file set;
-        if (read_for_listing(at.found, set) != listing_read::done) {
-            about(setpath, " cannot be opened or read");
-            return 1;
-        }
-        if (!fit(setpath, set)) return 1;
-    }
+    if (!fit(setpath, at)) return 1;
     locate_temporary(at);
     std::vector<library_change> done;
     std::vector<std::array<char, 8>> missing;
@@ -251,8 +249,7 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
     default:
         break;
     }
-    about(setpath, ": the new set file cannot be made or put in its place; the set file is as it was");
-    return 1;
+    return not_rewritten(setpath);
 }
 
 }  // namespace vordant
