@@ -1,8 +1,10 @@
-// The runs that change a set file, each failed and stopped at every host call by make faults and
-// make faults-dos.
+// The runs that change a set file or write beside it, each failed and stopped at every host call
+// by make faults and make faults-dos.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ struct fault_case {
     // A long option before the set file, and the driver files (NAME.DRV) beside it.
     std::vector<std::string> leading = {};
     std::vector<sets::driver> drivers = {};
+    // The driver files that the run writes beside the set file (--extract).
+    std::vector<sets::driver> written = {};
 };
 
 // The name of a driver's file: its short name and ".DRV".
@@ -34,10 +38,53 @@ inline std::string drv_name(const sets::driver& d)
     return n.substr(0, n.find(' ')) + ".DRV";
 }
 
+// The name under which a driver file is written until it is complete.
+inline std::string drv_temp_name(const sets::driver& d)
+{
+    const std::string n = drv_name(d);
+    return n.substr(0, n.size() - 4) + "._$_";
+}
+
+// What is wrong with what a run of --extract left in its directory, or "" when nothing is.
+// `extra`: the names there that the case did not set up. Each must be the driver file of an
+// entry of c.written, whole as `whole` judges it (its header, then its body), or, with
+// `leftovers`, the temporary file of one: a run stopped without clean-up cannot remove it, and a
+// later run, which takes that name only when nothing stands there, then leaves the driver
+// unwritten with status 1. With `complete` every entry must be there, or held up so.
+inline std::string extraction_fault(const fault_case& c, const std::vector<std::string>& extra,
+                                    bool leftovers, bool complete,
+                                    const std::function<bool(const std::string&, const sets::driver&)>& whole)
+{
+    for (const std::string& name : extra) {
+        const auto d = std::find_if(c.written.begin(), c.written.end(), [&](const sets::driver& w) {
+            return name == drv_name(w) || (leftovers && name == drv_temp_name(w));
+        });
+        if (d == c.written.end()) return "left " + name;
+        if (name == drv_name(*d) && !whole(name, *d)) return "left a partial or wrong " + name;
+    }
+    const auto there = [&](const std::string& n) {
+        return std::find(extra.begin(), extra.end(), n) != extra.end();
+    };
+    for (const sets::driver& d : c.written) {
+        if (complete && !there(drv_name(d)) && !there(drv_temp_name(d))) return "wrote no " + drv_name(d);
+    }
+    return "";
+}
+
+// The names of `all` (sorted) that are not among `set_up` (sorted).
+inline std::vector<std::string> beside(const std::vector<std::string>& all,
+                                       const std::vector<std::string>& set_up)
+{
+    std::vector<std::string> extra;
+    std::set_difference(all.begin(), all.end(), set_up.begin(), set_up.end(), std::back_inserter(extra));
+    return extra;
+}
+
 // The runs that every host shares.
 inline std::vector<fault_case> changing_runs()
 {
     using namespace sets;
+    const auto empty = [] { return setbuild::make_driver("E", 0, 4); };  // a header alone: drvsize 64
     return {
         {"update into an empty set", {}, {"/2.0"}, ""},
         {"update into an empty set /V", {}, {"/2.0", "/V"}, ""},
@@ -76,5 +123,29 @@ inline std::vector<fault_case> changing_runs()
          {},
          nullptr,
          {"--delete"}},
+        {"--extract of every driver",
+         {A(), empty(), Q(0x0120), C()},
+         {},
+         "",
+         0,
+         {},
+         nullptr,
+         {},
+         nullptr,
+         {"--extract"},
+         {},
+         {A(), empty(), Q(0x0120), C()}},
+        {"--extract of two names",
+         {A(), empty(), B(), C()},
+         {"e", "B"},
+         "",
+         0,
+         {},
+         nullptr,
+         {},
+         nullptr,
+         {"--extract"},
+         {},
+         {empty(), B()}},
     };
 }

@@ -1,6 +1,7 @@
 // make faults: every host call of a run failing in turn, a kill after every host call, SIGINT
 // after every host call, and runs at the same time. Nothing may be lost: the set file is always
-// old or new, and whole; an interrupted run leaves nothing beside it and ends with status 1.
+// old or new, and whole; an interrupted run leaves nothing beside it (an extraction: nothing but
+// whole driver files) and ends with status 1.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,10 +160,27 @@ std::vector<std::string> files_of(const fault_case& c)
     return f;
 }
 
-// After a run that left the temporary file behind, a clean run must cope with it.
+// What is wrong with the driver files that a run of --extract left (see extraction_fault): each
+// must also bear its entry's date and time.
+std::string extraction_fault(const prepared& p, const fault_case& c, bool leftovers, bool complete)
+{
+    return ::extraction_fault(c, beside(tree(p.dir.path()), files_of(c)), leftovers, complete,
+                              [&](const std::string& name, const driver& d) {
+                                  return fixture::read_file(p.dir / name) == drv_of(d) &&
+                                         fixture::dos_mtime(p.dir / name) ==
+                                             std::pair<std::uint16_t, std::uint16_t>{d.entry.date,
+                                                                                     d.entry.time};
+                              });
+}
+
+// After a run that left the temporary file behind, a clean run must cope with it; after an
+// extraction that was cut short, it writes what is missing and loses nothing.
 bool next_run_copes(const prepared& p, const fault_case& c)
 {
     const result r = fixture::run(p.args, fixture::in(p.dir.path(), c.input));
+    if (!c.written.empty())
+        return (r.status == 0 || r.status == 1) && state_of(p.dir / S) == set_of(c.before) &&
+               extraction_fault(p, c, true, true).empty();
     return r.status >= 0 && tree(p.dir.path()) == files_of(c) &&
            (c.arrange || setbuild::parse_set(state_of(p.dir / S)));
 }
@@ -226,8 +244,17 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
             faults.bad(at + ": changed what stands beside the set file");
             ok = false;
         }
-        if (tree(p.dir.path()) != files_of(c)) {
-            const bool cleanup_failed = calls[static_cast<std::size_t>(n - 1)] == "remove";
+        const bool cleanup_failed = calls[static_cast<std::size_t>(n - 1)] == "remove";
+        if (!c.written.empty()) {
+            // A success wrote every driver; a failure only whole ones.
+            std::string wrong = extraction_fault(p, c, cleanup_failed, r.status == 0);
+            if (wrong.empty() && cleanup_failed && !next_run_copes(p, c))
+                wrong = "the next run does not cope";
+            if (!wrong.empty()) {
+                faults.bad(at + ": " + wrong);
+                ok = false;
+            }
+        } else if (tree(p.dir.path()) != files_of(c)) {
             if (!cleanup_failed || !next_run_copes(p, c)) {
                 faults.bad(at + ": left files behind");
                 ok = false;
@@ -279,7 +306,16 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
                 t.bad(at + ": changed what stands beside the set file");
                 ok = false;
             }
-            if (tree(p.dir.path()) != files_of(c) && (interrupt || !next_run_copes(p, c))) {
+            if (!c.written.empty()) {
+                // Only whole driver files, and what a kill leaves the next run copes with.
+                std::string wrong = extraction_fault(p, c, !interrupt, false);
+                if (wrong.empty() && !interrupt && !next_run_copes(p, c))
+                    wrong = "the next run does not cope";
+                if (!wrong.empty()) {
+                    t.bad(at + ": " + wrong);
+                    ok = false;
+                }
+            } else if (tree(p.dir.path()) != files_of(c) && (interrupt || !next_run_copes(p, c))) {
                 t.bad(at + (interrupt ? ": left files behind"
                                       : ": the next run does not cope with what was left"));
                 ok = false;

@@ -2,7 +2,8 @@
 // host call failing in turn, with a stop (function 4Ch, no clean-up) after every call, and with
 // Ctrl-C (INT 23h) after every call; each followed by a recovery run. The set file must be whole
 // (old or new) after the fault and whole with nothing beside it after the recovery run; after
-// Ctrl-C the run itself must leave it whole with nothing beside it, and end with status 1.
+// Ctrl-C the run itself must leave it whole with nothing beside it, and end with status 1. An
+// extraction leaves the set file as it was and only whole driver files beside it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,8 @@ tally run_case(const fault_case& c)
             // the redirection of an IF line would make its file in any case).
             bat += "COPY " + T + " D:\\" + tag + ".TMP > NUL\r\n";
             bat += "COPY MAIN._$S D:\\" + tag + ".BAK > NUL\r\n";
+            // An extraction's directory as the run left it.
+            if (!c.written.empty()) bat += "MD D:\\" + tag + "\r\nCOPY *.* D:\\" + tag + " > NUL\r\n";
             bat += run_lines(tag, "VORDANT.EXE", c, {}, tag + "R");
         }
     }
@@ -206,7 +209,31 @@ tally run_case(const fault_case& c)
                 t.fail(at + ": the run after it gave no known status");
                 ok = false;
             }
-            if (fixture::list_dir(root / tag) != files_of(c)) {
+            if (!c.written.empty()) {
+                // Right after the run only whole driver files (and, after a stop or a failed
+                // removal, a temporary one); after one more run every driver but those that a
+                // leftover temporary file holds up, which that run leaves with status 1.
+                const bool leftovers = kind == 'K' || calls[static_cast<std::size_t>(n - 1)] == "remove";
+                const auto whole = [](const std::string& dir) {
+                    return [dir](const std::string& name, const sets::driver& d) {
+                        return fixture::read_file(dir + "/" + name) == drv_of(d);
+                    };
+                };
+                const std::string right_after =
+                    extraction_fault(c, beside(fixture::list_dir(scratch / tag), {S}), leftovers,
+                                     kind == 'F' && r == 0, whole(scratch / tag));
+                const std::string after_one_more =
+                    extraction_fault(c, beside(fixture::list_dir(root / tag), files_of(c)), leftovers, true,
+                                     whole(root / tag));
+                const int again = status_of(scratch, tag + "R");
+                if (!right_after.empty() || !after_one_more.empty() || (again != 0 && again != 1)) {
+                    t.fail(at + ": " +
+                           (!right_after.empty()      ? "the run " + right_after
+                            : !after_one_more.empty() ? "after one more run: " + after_one_more
+                                                      : "status " + std::to_string(again) + " after it"));
+                    ok = false;
+                }
+            } else if (fixture::list_dir(root / tag) != files_of(c)) {
                 t.fail(at + ": files left beside the set file after one more run");
                 ok = false;
             }
