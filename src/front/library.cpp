@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "front/failures.h"
 #include "front/runs.h"
 #include "host/host.h"
+#include "images/families.h"
 #include "setfile/driver_file.h"
 #include "setfile/extract.h"
 #include "setfile/places.h"
@@ -24,8 +26,11 @@ line& name_and_size(line& l, const std::array<char, 8>& name, std::uint16_t size
     return l.text(shown_name(name)).text(", ").num(size).text(" bytes");
 }
 
-// A line of standard error about the set file `setpath`.
-void about(const std::string& setpath, std::string_view what) { problem().text(setpath).text(what).err(); }
+// "QUILDOR 1.20"
+line& manager_and_version(line& l, const std::array<char, 8>& name, std::uint16_t version)
+{
+    return l.text(shown_name(name)).text(" ").text(version_text(version));
+}
 
 // "nothing was added to SETFILE", or removed from it.
 void nothing(std::string_view done, const std::string& setpath)
@@ -34,17 +39,16 @@ void nothing(std::string_view done, const std::string& setpath)
 }
 
 // A name of the command line as a short name: blank-filled to 8, as the entries hold it; false
-// when it is longer.
-bool name8(const char* word, std::array<char, 8>& name)
+// when it can be no short name (empty, longer than 8 characters, or a file's name or path).
+bool name8(std::string_view w, std::array<char, 8>& name)
 {
-    const std::string w = word;
-    if (w.empty() || w.size() > 8) return false;
+    if (w.empty() || w.size() > 8 || w.find_first_of(".\\/:") != std::string_view::npos) return false;
     name.fill(' ');
     w.copy(name.data(), w.size());
     return true;
 }
 
-// The names of the command line; a name longer than 8 characters is no entry's (reported).
+// The names of the command line; a name that can be no short name is named, and false returned.
 bool names_of(int count, const char* const* words, const std::string& setpath,
               std::vector<std::array<char, 8>>& names)
 {
@@ -53,64 +57,86 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
         std::array<char, 8> n;
         if (name8(words[i], n)) {
             names.push_back(n);
-        } else {
-            problem()
-                .text("no entry ")
-                .text(words[i])
-                .text(" in ")
-                .text(setpath)
-                .text(": a short name has at most 8 characters")
-                .err();
-            all = false;
+            continue;
         }
+        problem()
+            .text("no entry ")
+            .text(words[i])
+            .text(" in ")
+            .text(setpath)
+            .text(": a short name has 1 to 8 characters, without a dot or a path")
+            .err();
+        all = false;
     }
     return all;
 }
 
-// A set file that a library run would rewrite must be readable, and sound where the rewrite
-// reads it.
-bool fit(const std::string& setpath, const places& at)
+// The failure of an edit, then the line that nothing was done. A set file that the edit could
+// not take as one is named with its first finding.
+int not_done(set_file_edit& edit, std::string_view done)
 {
-    listed_file set;
-    if (read_for_listing(at.found, set) != listing_read::done) {
-        about(setpath, " cannot be opened or read");
-        return false;
-    }
+    const failure& f = edit.failed();
     finding first{};
-    if (fit_to_rewrite(set, first)) return true;
-    problem().text(setpath).text(": ").text(finding_text(first)).text("; it is not rewritten").err();
-    return false;
-}
-
-// The last word of a rewrite that failed.
-int not_rewritten(const std::string& setpath)
-{
-    about(setpath, ": the new set file cannot be made or put in its place; the set file is as it was");
+    if (f.what == failure::step::not_set && fit_to_rewrite(edit.set(), first) == fitness::unfit)
+        problem().text(edit.at().set_file).text(": ").text(finding_text(first)).text("; it is not rewritten").err();
+    else if (f)
+        report(f);
+    else
+        problem().text(edit.at().set_file).text(": not enough memory for the edit").err();
+    nothing(done, edit.at().set_file);
     return 1;
 }
 
+// Begins an edit for a library run: the set file read and fit to be rewritten by one.
+bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing, std::string_view done)
+{
+    if (!edit.begin(room, may_be_missing)) {
+        not_done(edit, done);
+        return false;
+    }
+    if (edit.missing()) return true;
+    finding first{};
+    switch (fit_to_rewrite(edit.set(), first)) {
+    case fitness::fit:
+        return true;
+    case fitness::unfit:
+        problem().text(edit.at().set_file).text(": ").text(finding_text(first)).text("; it is not rewritten").err();
+        break;
+    case fitness::no_memory:
+        problem().text(edit.at().set_file).text(": not enough memory to check it").err();
+        break;
+    }
+    nothing(done, edit.at().set_file);
+    return false;
+}
+
 // Lines of what an add or a delete did.
-void report(const std::vector<library_change>& done)
+void report_changes(const std::vector<library_change>& done)
 {
     for (const library_change& c : done) {
         if (c.what == library_change::kind::removed) {
+            line l("removed ");
+            if (c.manager) {
+                manager_and_version(l, c.name, c.version).out();
+                continue;
+            }
+            l.text(shown_name(c.name));
             for (std::uint16_t n = 0; n < c.count; ++n)
-                line("removed ").text(shown_name(c.name)).out();
+                line(l.so_far()).out();
             continue;
         }
         line l(c.what == library_change::kind::added ? "added " : "replaced ");
-        name_and_size(l, c.name, c.size).out();
+        if (!c.manager) {
+            name_and_size(l, c.name, c.size).out();
+            continue;
+        }
+        // A manager: the versions, and a word when the new one is older than the one it replaces.
+        if (c.what == library_change::kind::replaced) manager_and_version(l, c.name, c.replaced).text(" by ");
+        manager_and_version(l, c.name, c.version).text(", ").num(c.size).text(" bytes");
+        if (c.what == library_change::kind::replaced && c.version < c.replaced)
+            l.text(": older than the one it replaces");
+        l.out();
     }
-}
-
-// The lock of the set file's directory, for the runs that change it; under it, a replacement
-// that was stopped halfway (where it goes through a backup) is made whole first.
-bool locked(const std::string& setpath, const places& at, host::directory_lock& lock)
-{
-    lock = host::directory_lock::take(at.target);
-    if (!lock) about(setpath, ": its directory cannot be locked");
-    if (lock) host::recover(at.target, at.temporary);
-    return static_cast<bool>(lock);
 }
 
 // The lines of an extraction.
@@ -131,10 +157,7 @@ public:
     {
         not_extracted(problem().text(finding_text(f)), e);
     }
-    void failed(const LIBRARY_HEADER& e, const std::string& file) override
-    {
-        not_extracted(problem().text(file).text(" cannot be written"), e);
-    }
+    void failed(const LIBRARY_HEADER&, const failure& f) override { report(f); }
 
 private:
     static void not_extracted(line l, const LIBRARY_HEADER& e)
@@ -150,78 +173,113 @@ void no_entries(const std::vector<std::array<char, 8>>& names, const std::string
         problem().text("no entry ").text(shown_name(n)).text(" in ").text(setpath).err();
 }
 
+// The words of a driver file that cannot go in.
+void refused(const driver_file& f, driver_check why)
+{
+    line l = problem();
+    l.text(f.shown);
+    switch (why) {
+    case driver_check::ok:
+        return;
+    case driver_check::bad_name:
+        l.text(": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)");
+        break;
+    case driver_check::cannot_open:
+        l.text(": cannot be opened: ").text(host::reason_text(f.why));
+        break;
+    case driver_check::cannot_read:
+        l.text(": cannot be read: ").text(host::reason_text(f.why));
+        break;
+    case driver_check::too_short:
+        l.text(" is shorter than a driver's 64-byte header");
+        break;
+    case driver_check::too_long:
+        l.text(" is longer than a driver's 65535 bytes");
+        break;
+    case driver_check::size_mismatch:
+        l.text(": its drvsize ").num(f.header.drvsize).text(" is not its length");
+        break;
+    case driver_check::is_set_file:
+        l.text(" is the set file itself");
+        break;
+    case driver_check::is_temporary:
+        l.text(" is the set file's temporary file, which the run makes anew");
+        break;
+    }
+    l.err();
+}
+
 }  // namespace
 
 int run_extract(const std::string& setpath, int count, const char* const* words)
 {
     std::vector<std::array<char, 8>> wanted;
-    bool all = names_of(count, words, setpath, wanted);
-    listed_file set;
-    if (read_for_listing(host::locate(setpath), set) != listing_read::done || !set.view.has_count ||
-        set.view.version != SET_VERSION) {
-        about(setpath, " cannot be read as a set file");
+    if (!names_of(count, words, setpath, wanted)) return 1;  // a name that selects nothing: nothing written
+    set_file set;
+    if (!set.read(host::locate(setpath))) {
+        failure f = set.failed();
+        f.path = setpath;
+        report(f);
+        return 1;
+    }
+    if (!set.is_set_file()) {
+        report({failure::step::not_set, setpath, {}});
+        return 1;
+    }
+    if (set.failed()) {
+        failure f = set.failed();
+        f.path = setpath;
+        report(f);
         return 1;
     }
     extraction_lines lines;
     std::vector<std::array<char, 8>> missing;
-    all = extract_drivers(set, "", wanted, lines, missing) && all;
+    bool all = extract_drivers(set, "", wanted, lines, missing);
     no_entries(missing, setpath);
+    // The entries that the file does not hold whole are not extracted.
+    if (set.entries_read() < set.count()) {
+        problem()
+            .text(setpath)
+            .text(": ")
+            .text(finding_text({finding_kind::cut_short, 0, 0, set.entries_read(), set.count()}))
+            .err();
+        all = false;
+    }
     return all ? 0 : 1;
 }
 
 int run_add(const std::string& setpath, int count, const char* const* words)
 {
-    // Every driver file is checked before anything is written.
+    places at = locate_places(setpath);
+    locate_temporary(at);
+    // Every driver file is read whole and checked before anything is written: the bytes checked
+    // are the bytes stored.
     std::vector<driver_file> files(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const std::string given = words[i];
-        const char* why = nullptr;
-        switch (read_driver_file(given, files[static_cast<std::size_t>(i)])) {
-        case driver_check::ok:
-            continue;
-        case driver_check::bad_name:
-            why = ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)";
-            break;
-        case driver_check::cannot_open:
-            why = " cannot be opened or read";
-            break;
-        case driver_check::too_short:
-            why = " is shorter than a driver's 64-byte header";
-            break;
-        case driver_check::too_long:
-            why = " is longer than a driver's 65535 bytes";
-            break;
-        case driver_check::size_mismatch:
-            problem()
-                .text(given)
-                .text(": its drvsize ")
-                .num(files[static_cast<std::size_t>(i)].header.drvsize)
-                .text(" is not its length")
-                .err();
-            break;
-        }
-        if (why) problem().text(given).text(why).err();
+        driver_file& f = files[static_cast<std::size_t>(i)];
+        const driver_check why = read_driver_file(words[i], at, f);
+        if (why == driver_check::ok) continue;
+        refused(f, why);
         nothing("added to ", setpath);
         return 1;
     }
-    places at = locate_places(setpath);
     host::directory_lock lock;
-    if (!locked(setpath, at, lock)) return 1;
-    const bool set_exists = host::exists(at.found);
-    if (set_exists && !fit(setpath, at)) return 1;
-    locate_temporary(at);
+    set_file_edit edit(at, lock);
+    const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
+    if (!begun(edit, room, true, "added to ")) return 1;
     std::vector<library_change> done;
-    switch (add_drivers(at, set_exists, files, done)) {
-    case add_result::done:
-        report(done);
+    switch (add_drivers(edit, files, done)) {
+    case library_result::done:
+        report_changes(done);
         return 0;
-    case add_result::too_many:
-        about(setpath, " would hold more than 818 entries; nothing was added");
+    case library_result::too_many:
+        problem().text(setpath).text(" would hold more than 818 entries; nothing was added").err();
         return 1;
-    case add_result::failed:
+    case library_result::missing:
+    case library_result::failed:
         break;
     }
-    return not_rewritten(setpath);
+    return not_done(edit, "added to ");
 }
 
 int run_delete(const std::string& setpath, int count, const char* const* words)
@@ -233,23 +291,23 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
     }
     places at = locate_places(setpath);
     host::directory_lock lock;
-    if (!locked(setpath, at, lock)) return 1;
-    if (!fit(setpath, at)) return 1;
-    locate_temporary(at);
+    set_file_edit edit(at, lock);
+    if (!begun(edit, 0, false, "removed from ")) return 1;
     std::vector<library_change> done;
     std::vector<std::array<char, 8>> missing;
-    switch (delete_drivers(at, names, done, missing)) {
-    case outcome::done:
-        report(done);
+    switch (delete_drivers(edit, names, done, missing)) {
+    case library_result::done:
+        report_changes(done);
         return 0;
-    case outcome::no_manager:
+    case library_result::missing:
         no_entries(missing, setpath);
         nothing("removed from ", setpath);
         return 1;
-    default:
+    case library_result::too_many:
+    case library_result::failed:
         break;
     }
-    return not_rewritten(setpath);
+    return not_done(edit, "removed from ");
 }
 
 }  // namespace vordant

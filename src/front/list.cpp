@@ -9,7 +9,9 @@
 #include "host/host.h"
 #include "images/driver_header.h"
 #include "images/families.h"
+#include "front/failures.h"
 #include "setfile/integrity.h"
+#include "setfile/set_file.h"
 #include "text/line.h"
 
 namespace vordant {
@@ -161,33 +163,26 @@ void entry_line(output& out, std::int32_t i, const LIBRARY_HEADER& e, bool repor
     out.put(std::string_view(b, n));
 }
 
-void say_path(const std::string& path, std::string_view rest)
-{
-    host::out(path);
-    host::out(rest);
-}
-
 }  // namespace
 
 std::string finding_text(const finding& f) { return std::string(finding_words(f).so_far()); }
 
 int run_list(const std::string& path)
 {
-    listed_file file;
-    switch (read_for_listing(host::locate(path), file)) {
-    case listing_read::cannot_open:
-        say_path(path, ": cannot be opened\n");
+    set_file file;
+    host::far_array<body_span> spans;
+    const bool read = file.read(host::locate(path));
+    failure failed = file.failed();
+    if (read && file.length() < 0) failed = {failure::step::read, path, host::last_failure()};
+    if (read && !failed && file.entries_read() > 0 &&
+        !spans.allocate(static_cast<std::size_t>(file.entries_read()), false))
+        failed = {failure::step::read, path, host::last_failure()};
+    if (failed) {
+        failed.path = path;
+        report(failed);
         return 1;
-    case listing_read::cannot_read:
-        say_path(path, ": cannot be read\n");
-        return 1;
-    case listing_read::no_memory:
-        say_path(path, ": not enough memory to list it\n");
-        return 1;
-    case listing_read::done:
-        break;
     }
-    const directory_view& v = file.view;
+    const directory_view v = file.view();
     output out;
     out.put(path);
     line head;
@@ -207,7 +202,7 @@ int run_list(const std::string& path)
         "long name\n");
     bool marked = false;
     for (std::int32_t i = 0; i < v.present; ++i) {
-        const LIBRARY_HEADER e = file.entries.get(static_cast<std::size_t>(i));
+        const LIBRARY_HEADER e = file.directory().get(static_cast<std::size_t>(i));
         const bool reported = !marked && family_named(e.shortname);  // the entry that a check reports
         marked = marked || reported;
         entry_line(out, i, e, reported);
@@ -217,7 +212,7 @@ int run_list(const std::string& path)
         long findings = 0;
     } count{out};
     const std::int64_t free_bytes = inspect(
-        v, file.spans,
+        v, spans,
         [](void* context, const finding& x) {
             tally& t = *static_cast<tally*>(context);
             ++t.findings;

@@ -72,19 +72,13 @@ private:
     const std::string& set_file_;
 };
 
-// Runs that change set files in one directory take turns: the lock, or error 2.
-bool take_lock(const run& r, host::directory_lock& lock)
-{
-    lock = host::directory_lock::take(r.at.target);
-    if (!lock) err(E_CANNOT_OPEN, {r.at.set_file});
-    return static_cast<bool>(lock);
-}
-
-outcome remove_with_question(const run& r, seen& m)
+// Runs that change set files in one directory take turns: the first edit takes the lock, and
+// the run holds it across the edits that follow.
+outcome remove_with_question(run& r, host::directory_lock& lock, seen& m)
 {
     ask_at_console ask(r.at.set_file);
     search_result found;
-    const outcome o = remove_managers(r.at, verbose() ? &ask : nullptr, found);
+    const outcome o = remove_managers(r.at, lock, verbose() ? &ask : nullptr, found);
     m.version = found.version;
     m.name = found.name;
     return o;
@@ -94,6 +88,9 @@ outcome remove_with_question(const run& r, seen& m)
 
 int run_check(const run& r)
 {
+    // A replacement that was stopped halfway (where it goes through a backup) is made whole
+    // first, so that no check sees a set file missing.
+    host::recover(r.at.target, r.at.temporary);
     msg(M_CHECKING, {r.at.set_file});
     set_file set;
     search_result found;
@@ -101,29 +98,27 @@ int run_check(const run& r)
     return ending(r, found.result, {found.version, found.name});
 }
 
-int run_removal(const run& r)
+int run_removal(run& r)
 {
     host::directory_lock lock;
     seen m;
-    if (!take_lock(r, lock)) return ending(r, outcome::failed, m);
-    return ending(r, remove_with_question(r, m), m);
+    return ending(r, remove_with_question(r, lock, m), m);
 }
 
-int run_update(const run& r)
+int run_update(run& r)
 {
     host::directory_lock lock;
     seen m;
     for (bool other_removed = false;;) {
         msg(M_UPDATING, {release_text(r.rel), family_of(r.rel).driver_file});
-        if (!lock && !take_lock(r, lock)) return ending(r, outcome::failed, m);
-        const outcome o = update_manager(r.at, r.rel, m.version);
+        const outcome o = update_manager(r.at, lock, r.rel, m.version);
         if (o != outcome::other_family) return ending(r, o, m);
         // The other family's manager goes first, and the update runs once more; a second meeting
         // with it (which the held lock rules out) ends the run as a failure.
         if (other_removed) return ending(r, outcome::failed, m);
         other_removed = true;
         seen removed;
-        const outcome gone = remove_with_question(r, removed);
+        const outcome gone = remove_with_question(r, lock, removed);
         if (gone != outcome::done) return ending(r, gone == outcome::escaped ? gone : outcome::failed, m);
     }
 }
@@ -133,9 +128,6 @@ int dispatch(const command_line& cl)
     run r;
     r.at = locate_places(cl.setpath);
     r.rel = cl.chosen;
-    // A replacement that was stopped halfway (where it goes through a backup) is made whole
-    // before anything else, checks included, so that no run sees a set file missing.
-    host::recover(r.at.target, r.at.temporary);
     switch (cl.run_mode) {
     case mode::check:
         return run_check(r);
@@ -150,7 +142,6 @@ int dispatch(const command_line& cl)
         r.op = operation::update;
         break;
     }
-    locate_temporary(r.at);
     return r.op == operation::removal ? run_removal(r) : run_update(r);
 }
 

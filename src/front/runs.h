@@ -45,9 +45,11 @@ dyn_place dyn_path(const command_line& cl);
 bool probe(const command_line& cl, release& chosen);
 
 // The runs; each returns the exit status (before its reduction to 8 bits).
+// The check first makes whole a replacement that was stopped halfway; the update and the removal
+// do so under the lock, in their edits.
 int run_check(const run& r);
-int run_update(const run& r);
-int run_removal(const run& r);
+int run_update(run& r);
+int run_removal(run& r);
 
 // vordant --list: the listing and the integrity check of the set file `path`; its exit status.
 int run_list(const std::string& path);

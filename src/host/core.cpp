@@ -40,8 +40,23 @@ int take(sys::handle h)
     return -1;
 }
 
+// The reason of the last call that failed (host::last_failure).
+reason last_reason;
+
+void failed(reason::kind what, std::uint32_t code = 0) { last_reason = {what, code}; }
+void failed_in_system() { failed(reason::kind::system, sys::error_code()); }
+
+// The seam's check of a host call: true when the test build fails this one.
+bool injected(const char* name)
+{
+    if (!seam::fail(name)) return false;
+    failed(reason::kind::injected);
+    return true;
+}
+
 // Moves n bytes at the slot's position through `step` (one system transfer of at most the
-// count it is given, from the offset it is given). A read stops at the end of the file.
+// count it is given, from the offset it is given). A read stops at the end of the file; a write
+// that moves nothing stops where the disk is full.
 template <class Step>
 std::int64_t move_all(int s, std::size_t n, bool reading, Step step)
 {
@@ -50,7 +65,9 @@ std::int64_t move_all(int s, std::size_t n, bool reading, Step step)
     std::size_t done = 0;
     while (done < n) {
         const std::int64_t got = step(f->h, done, n - done, f->pos + static_cast<std::int64_t>(done));
+        if (got < 0) failed_in_system();
         if (got < 0 && reading) return -1;
+        if (got == 0) failed(reading ? reason::kind::ends_early : reason::kind::disk_full);
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -67,17 +84,28 @@ public:
     endings_held& operator=(const endings_held&) = delete;
 };
 
-// The name of the temporary file that the run owns, which the handler of the endings reads
-// through sys::ending. Changed with the endings held.
-std::string owned_name;
+// The endings' registry: the names of the files that the run owns, which the handler of the
+// endings reads through sys::ending. Changed with the endings held.
+std::array<std::string, sys::ending_state::files> owned_names;
 
-void own(const std::string& path)
+// The place the name takes in the registry, or -1 when it is full.
+int own(const std::string& path)
 {
-    owned_name = path;
-    sys::ending.temporary = owned_name.c_str();
+    for (int i = 0; i < sys::ending_state::files; ++i) {
+        if (!sys::ending.owned[i]) {
+            owned_names[static_cast<std::size_t>(i)] = path;
+            sys::ending.owned[i] = owned_names[static_cast<std::size_t>(i)].c_str();
+            return i;
+        }
+    }
+    return -1;
 }
 
-void disown() { sys::ending.temporary = nullptr; }
+void disown(int& place)
+{
+    if (place >= 0) sys::ending.owned[place] = nullptr;
+    place = -1;
+}
 
 }  // namespace
 
@@ -93,7 +121,7 @@ file& file::operator=(file&& other) noexcept
 
 std::int64_t file::read(void* buf, std::size_t n)
 {
-    if (seam::fail("read")) return -1;
+    if (injected("read")) return -1;
     return move_all(slot_, n, true,
                     [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::read_at(h, static_cast<char*>(buf) + done, left, pos);
@@ -102,7 +130,7 @@ std::int64_t file::read(void* buf, std::size_t n)
 
 std::int64_t file::write(const void* buf, std::size_t n)
 {
-    if (seam::fail("write")) n /= 2;  // a full disk: only part of it goes out
+    if (injected("write")) n /= 2;  // a full disk: only part of it goes out
     return move_all(slot_, n, false,
                     [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::write_at(h, static_cast<const char*>(buf) + done, left, pos);
@@ -111,7 +139,7 @@ std::int64_t file::write(const void* buf, std::size_t n)
 
 std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 {
-    if (seam::fail("read")) return -1;
+    if (injected("read")) return -1;
     return move_all(slot_, n, true,
                     [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::read_far_at(h, b.base(), at + done, left, pos);
@@ -120,7 +148,7 @@ std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 
 std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
 {
-    if (seam::fail("write")) n /= 2;
+    if (injected("write")) n /= 2;
     return move_all(slot_, n, false,
                     [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::write_far_at(h, b.base(), at + done, left, pos);
@@ -148,7 +176,7 @@ bool run_copy(file& from, file& to, far_block& buf, const copy_step* steps, std:
 
 bool file::seek(std::int64_t offset)
 {
-    if (seam::fail("seek")) return false;
+    if (injected("seek")) return false;
     slot* f = find(slot_);
     if (!f || offset < 0) return false;
     f->pos = offset;
@@ -157,30 +185,43 @@ bool file::seek(std::int64_t offset)
 
 std::int64_t file::length()
 {
-    if (seam::fail("length")) return -1;
+    if (injected("length")) return -1;
     const slot* f = find(slot_);
-    return f ? sys::size(f->h) : -1;
+    const std::int64_t n = f ? sys::size(f->h) : -1;
+    if (n < 0) failed_in_system();
+    return n;
 }
+
+namespace {
+
+// A system call's success, its reason kept when it failed.
+bool noted(bool ok)
+{
+    if (!ok) failed_in_system();
+    return ok;
+}
+
+}  // namespace
 
 bool file::flush()
 {
-    if (seam::fail("flush")) return false;
+    if (injected("flush")) return false;
     const slot* f = find(slot_);
-    return f && sys::sync(f->h);
+    return f && noted(sys::sync(f->h));
 }
 
 bool file::dos_time(std::uint16_t& date, std::uint16_t& time)
 {
-    if (seam::fail("file_time")) return false;
+    if (injected("file_time")) return false;
     const slot* f = find(slot_);
-    return f && sys::dos_time(f->h, date, time);
+    return f && noted(sys::dos_time(f->h, date, time));
 }
 
 bool file::set_dos_time(std::uint16_t date, std::uint16_t time)
 {
-    if (seam::fail("set_time")) return false;
+    if (injected("set_time")) return false;
     const slot* f = find(slot_);
-    return f && sys::set_dos_time(f->h, date, time);
+    return f && noted(sys::set_dos_time(f->h, date, time));
 }
 
 void file::close()
@@ -195,36 +236,70 @@ void file::close()
 file open_read(const std::string& path)
 {
     sys::handle h;
-    if (seam::fail("open_read") || !sys::open_read(path, h)) return {};
+    if (injected("open_read") || !noted(sys::open_read(path, h))) return {};
     return file(take(h));
 }
 
 file create_new(const std::string& path)
 {
     sys::handle h;
-    if (seam::fail("create_new") || !sys::create_new(path, h)) return {};
+    if (injected("create_new") || !noted(sys::create_new(path, h))) return {};
     return file(take(h));
 }
 
 bool remove(const std::string& path)
 {
-    return !seam::fail("remove") && !sys::is_readonly(path) && sys::remove(path);
+    if (injected("remove")) return false;
+    if (sys::is_readonly(path)) {
+        failed(reason::kind::read_only);
+        return false;
+    }
+    return noted(sys::remove(path));
 }
 
 bool exists(const std::string& path) { return sys::exists(path); }
+
+bool same_file(const std::string& a, const std::string& b) { return sys::same_file(a, b); }
+
+reason last_failure() { return last_reason; }
+
+std::string reason_text(reason r)
+{
+    switch (r.what) {
+    case reason::kind::system:
+        return sys::error_text(r.code);
+    case reason::kind::disk_full:
+        return "the disk is full";
+    case reason::kind::ends_early:
+        return "the file ends before its data do";
+    case reason::kind::not_own:
+        return "something other than a file of its own stands under the name";
+    case reason::kind::read_only:
+        return "it is read-only";
+    case reason::kind::no_memory:
+        return "not enough memory";
+    case reason::kind::injected:
+        return "a fault of the test build";
+    case reason::kind::none:
+        break;
+    }
+    return "no reason known";
+}
 
 std::string locate(const std::string& path) { return sys::locate(path); }
 
 std::string link_target(const std::string& path) { return sys::link_target(path); }
 
-bool is_directory(const std::string& path) { return !seam::fail("is_directory") && sys::is_directory(path); }
+bool is_directory(const std::string& path) { return !injected("is_directory") && sys::is_directory(path); }
 
-bool is_readonly(const std::string& path) { return !seam::fail("is_readonly") && sys::is_readonly(path); }
+bool is_readonly(const std::string& path) { return !injected("is_readonly") && sys::is_readonly(path); }
 
 temporary_file::temporary_file(temporary_file&& other) noexcept
-    : contents_(static_cast<file&&>(other.contents_)), path_(static_cast<std::string&&>(other.path_))
+    : contents_(static_cast<file&&>(other.contents_)), path_(static_cast<std::string&&>(other.path_)),
+      owned_(other.owned_)
 {
     other.path_.clear();
+    other.owned_ = -1;
 }
 
 temporary_file temporary_file::create(const std::string& path)
@@ -233,20 +308,44 @@ temporary_file temporary_file::create(const std::string& path)
     // it is and looked at through the handle; only a regular file with this one name, no link,
     // is truncated and becomes the run's own. Anything else is left exactly as it was.
     temporary_file t;
-    if (seam::fail("open_rw_create") || sys::is_readonly(path)) return t;
+    if (injected("open_rw_create")) return t;
+    if (sys::is_readonly(path)) {
+        failed(reason::kind::read_only);
+        return t;
+    }
     const endings_held held;
     sys::handle h;
-    if (!sys::open_as_is(path, h)) return t;
+    if (!noted(sys::open_as_is(path, h))) return t;
     const sys::object_seen seen = sys::look_at(h, path);
     if (!seen.regular || seen.link || seen.names != 1) {
         sys::close(h);
+        failed(reason::kind::not_own);
         return t;
     }
-    own(path);
-    const int s = sys::take_over(h) ? take(h) : (sys::close(h), -1);
+    t.owned_ = own(path);
+    const int s = t.owned_ >= 0 && noted(sys::take_over(h)) ? take(h) : (sys::close(h), -1);
     if (s < 0) {
-        sys::remove_name(owned_name.c_str());
-        disown();
+        if (t.owned_ >= 0) sys::remove_name(path.c_str());
+        disown(t.owned_);
+        return t;
+    }
+    t.contents_ = file(s);
+    t.path_ = path;
+    return t;
+}
+
+temporary_file temporary_file::create_new(const std::string& path)
+{
+    temporary_file t;
+    if (injected("create_new")) return t;
+    const endings_held held;
+    sys::handle h;
+    if (!noted(sys::create_new(path, h))) return t;
+    t.owned_ = own(path);
+    const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
+    if (s < 0) {
+        sys::remove_name(path.c_str());
+        disown(t.owned_);
         return t;
     }
     t.contents_ = file(s);
@@ -257,13 +356,13 @@ temporary_file temporary_file::create(const std::string& path)
 void temporary_file::adopt_attributes(const std::string& like)
 {
     const slot* f = find(contents_.slot_);
-    if (f && !seam::fail("adopt_attributes")) sys::adopt_attributes(f->h, like);
+    if (f && !injected("adopt_attributes")) sys::adopt_attributes(f->h, like);
 }
 
 bool temporary_file::replace(const std::string& set)
 {
     contents_.close();
-    if (seam::fail("replace")) return false;
+    if (injected("replace")) return false;
     const endings_held held;
     bool done;
     if (sys::renames_over()) {
@@ -272,14 +371,26 @@ bool temporary_file::replace(const std::string& set)
         // No rename over a file: the set file steps aside to a backup name first, and an ending
         // on the way makes it whole again.
         sys::ending.replacing = set.c_str();
+        sys::ending.replaced_by = path_.c_str();
         done = backup::replace(path_, set);
         sys::ending.replacing = nullptr;
+        sys::ending.replaced_by = nullptr;
     }
-    if (done) {
-        disown();
-        path_.clear();
-    }
-    return done;
+    if (!noted(done)) return false;
+    disown(owned_);
+    path_.clear();
+    return true;
+}
+
+bool temporary_file::give_name(const std::string& name)
+{
+    contents_.close();
+    if (injected("rename_new")) return false;
+    const endings_held held;
+    if (!noted(sys::rename_new(path_, name))) return false;
+    disown(owned_);
+    path_.clear();
+    return true;
 }
 
 temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
@@ -288,7 +399,9 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
         discard();
         contents_ = static_cast<file&&>(other.contents_);
         path_ = static_cast<std::string&&>(other.path_);
+        owned_ = other.owned_;
         other.path_.clear();
+        other.owned_ = -1;
     }
     return *this;
 }
@@ -298,7 +411,7 @@ void temporary_file::discard()
     contents_.close();
     if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) return;
     const endings_held held;
-    if (sys::remove(path_)) disown();
+    if (sys::remove(path_)) disown(owned_);
     path_.clear();
 }
 
@@ -321,7 +434,7 @@ directory_lock::~directory_lock()
 directory_lock directory_lock::take(const std::string& file)
 {
     directory_lock l;
-    l.held_ = !seam::fail("lock_dir_of") && sys::lock_directory_of(file, l.lock_);
+    l.held_ = !injected("lock_dir_of") && noted(sys::lock_directory_of(file, l.lock_));
     return l;
 }
 
@@ -340,7 +453,7 @@ void out(std::string_view text) { sys::out(text); }
 
 void error_out(std::string_view text) { sys::error_out(text); }
 
-int read_key() { return seam::fail("read_key") ? -1 : sys::read_key(); }
+int read_key() { return injected("read_key") ? -1 : sys::read_key(); }
 
 void exit(int status)
 {
@@ -380,8 +493,10 @@ std::size_t copy_buffer_bytes() { return sys::copy_buffer_bytes(); }
 
 far_block alloc_far(std::size_t bytes, bool zeroed)
 {
-    if (seam::fail("alloc")) return {};
-    return far_block::adopt(sys::alloc_far(bytes, zeroed), bytes);
+    if (injected("alloc")) return {};
+    far_block b = far_block::adopt(sys::alloc_far(bytes, zeroed), bytes);
+    if (!b) failed(reason::kind::no_memory);
+    return b;
 }
 
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)
@@ -438,9 +553,9 @@ sys::ending_state sys::ending;
 void sys::interrupted()
 {
     hold_endings();
-    const char* temporary = ending.temporary;
-    if (const char* set = ending.replacing; set && temporary) backup::recover(set, temporary);
-    if (temporary) remove_name(temporary);
+    if (const char* set = ending.replacing; set && ending.replaced_by) backup::recover(set, ending.replaced_by);
+    for (const char* owned : ending.owned)
+        if (owned) remove_name(owned);
     restore_console();
     end_now(1);
 }

@@ -228,6 +228,65 @@ bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
     return !int21(r).carry;
 }
 
+// The extended error of the call that has just failed (function 59h, which changes every
+// register but SS and SP: DS, ES and BP are kept here).
+std::uint32_t error_code()
+{
+    std::uint16_t ax = 0x5900;
+    asm volatile("push %%ds\n\tpush %%es\n\tpush %%bp\n\tint $0x21\n\tpop %%bp\n\tpop %%es\n\tpop %%ds"
+                 : "+a"(ax)
+                 : "b"(0)
+                 : "cx", "dx", "si", "di", "memory", "cc");
+    return ax;
+}
+
+std::string error_text(std::uint32_t code)
+{
+    // The DOS error codes that a run can meet, in short words.
+    static const struct {
+        std::uint8_t code;
+        const char* text;
+    } texts[] = {{2, "file not found"},        {3, "path not found"},       {4, "too many open files"},
+                 {5, "access denied"},         {6, "invalid handle"},       {8, "not enough memory"},
+                 {15, "invalid drive"},        {17, "not the same device"}, {19, "disk write-protected"},
+                 {21, "drive not ready"},      {29, "write fault"},         {30, "read fault"},
+                 {32, "sharing violation"},    {33, "lock violation"},      {80, "file exists"},
+                 {82, "cannot make the directory entry"}};
+    for (const auto& t : texts)
+        if (t.code == code) return t.text;
+    char n[24] = "DOS error ";
+    std::size_t at = 10;
+    char digits[6];
+    std::size_t k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + code % 10);
+        code /= 10;
+    } while (code && k < sizeof digits);
+    while (k)
+        n[at++] = digits[--k];
+    return std::string(n, at);
+}
+
+// The full name of a path (function 60h), in upper case, or empty.
+std::string true_name(const std::string& path)
+{
+    char full[128];
+    regs r;
+    r.ax = 0x6000;
+    r.si = near(path.c_str());
+    r.di = near(full);
+    if (dos::int21_es(r).carry) return {};
+    full[sizeof full - 1] = '\0';
+    return full;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    if (!exists(a) || !exists(b)) return false;
+    const std::string ta = true_name(a);
+    return !ta.empty() && ta == true_name(b);
+}
+
 bool remove(const std::string& path)
 {
     regs r;

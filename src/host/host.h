@@ -19,6 +19,28 @@
 
 namespace host {
 
+// Why a host call failed, as the host door saw it: the system's own error number (errno,
+// GetLastError, the DOS error code), or what the host layer itself found. It is kept from the
+// failing call until another fails, and a result value takes it from there (last_failure).
+struct reason {
+    enum class kind : std::uint8_t {
+        none,
+        system,       // code: the system's error number
+        disk_full,    // a write moved fewer bytes than it was given, without an error
+        ends_early,   // a read found the end of the file before its count
+        not_own,      // what stands under the name is no regular file of one name (a link, ...)
+        read_only,    // the file is read-only
+        no_memory,    // a block of memory cannot be had
+        injected,     // the test build's fault seam failed the call
+    };
+    kind what = kind::none;
+    std::uint32_t code = 0;
+};
+// The reason of the last host call that failed.
+reason last_failure();
+// The reason in words: the system's own text on POSIX and Windows, a short table on MS-DOS.
+std::string reason_text(reason r);
+
 // A block of memory for the large data of a run (the directory copy, the bodies being copied).
 // It may lie outside the program's own data: on MS-DOS each is a block of conventional memory
 // beyond the program's 64 KB segment. So it is reached only through the calls below, never
@@ -118,6 +140,8 @@ file create_new(const std::string& path);
 bool remove(const std::string& path);
 // True when anything stands under the name (a link, even a dangling one, included).
 bool exists(const std::string& path);
+// True when both located paths name one file (a link is followed): false when either names none.
+bool same_file(const std::string& a, const std::string& b);
 
 // The path as the system finds it: with the host's separators, and where a component is missing
 // under its exact name, the one name of that directory that differs from it only in the case of
@@ -131,14 +155,18 @@ bool is_directory(const std::string& path);
 // Read-only: on POSIX the owner has no write permission; elsewhere the read-only attribute.
 bool is_readonly(const std::string& path);
 
-// The temporary file of a rewrite, from its making until it takes the set file's place or is
-// discarded. There is one at a time.
+// A file that the run writes under a name of its own until it is complete: the temporary file of
+// a rewrite, or a driver being extracted. The endings' registry holds every such file at once.
 //
-// Calling sequence: create; write through contents(); adopt_attributes; contents().flush();
-// replace. create takes only a regular file with this one name and no link, and only when it is
-// not read-only; it truncates it and makes it readable and writable by its owner alone. While the
-// object owns the file, an ending of the run (a signal, a console event, Ctrl-C) removes it; and
-// so does the destructor, unless replace has put it in the set file's place.
+// Calling sequence of a rewrite: create; write through contents(); adopt_attributes;
+// contents().flush(); replace. create takes only a regular file with this one name and no link,
+// and only when it is not read-only; it truncates it and makes it readable and writable by its
+// owner alone.
+// Calling sequence of a new file: create_new; write through contents(); give_name. create_new
+// makes the file new: it takes no name where anything stands.
+// While the object owns the file, an ending of the run (a signal, a console event, Ctrl-C)
+// removes it; and so does the destructor, unless replace or give_name has given it its name.
+// A failure of any step leaves what stood under the other name as it was.
 class temporary_file {
 public:
     temporary_file() = default;
@@ -148,6 +176,7 @@ public:
     ~temporary_file() { discard(); }
     // Empty when the name cannot be taken: whatever stands there is then left as it was.
     static temporary_file create(const std::string& path);
+    static temporary_file create_new(const std::string& path);
     explicit operator bool() const { return static_cast<bool>(contents_); }
     file& contents() { return contents_; }
     // Gives the file the owner, group and permission bits of the file `like` names, as far as the
@@ -157,12 +186,16 @@ public:
     // at every instant, and makes the change durable. False when `set` could not be replaced: it
     // is then as it was, and the file is still this object's.
     bool replace(const std::string& set);
+    // Closes the file and gives it the name `name`, where nothing stands under it. False when it
+    // cannot: the file is then still this object's.
+    bool give_name(const std::string& name);
 
 private:
     void discard();
 
     file contents_;
     std::string path_;
+    int owned_ = -1;  // its place in the endings' registry
 };
 
 // The lock of the directory that holds a file: runs that change set files there take it in

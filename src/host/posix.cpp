@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -127,7 +128,9 @@ bool open_read(const std::string& path, handle& h)
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        const int why = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        errno = why;  // the reason that a run gives
         return false;
     }
     h = fd;
@@ -230,6 +233,18 @@ bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
 }
 
 void close(handle h) { ::close(fd_of(h)); }
+
+std::uint32_t error_code() { return static_cast<std::uint32_t>(errno); }
+
+std::string error_text(std::uint32_t code) { return std::strerror(static_cast<int>(code)); }
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 

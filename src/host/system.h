@@ -62,6 +62,12 @@ bool create_new(const std::string& path, handle& h);
 bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time);
 bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time);
 
+// The system's error number of the call that has just failed, and its text.
+std::uint32_t error_code();
+std::string error_text(std::uint32_t code);
+// True when both paths name one existing file.
+bool same_file(const std::string& a, const std::string& b);
+
 bool remove(const std::string& path);
 // Removes a file by its name; safe in the handler of an ending (a signal on POSIX).
 void remove_name(const char* name);
@@ -117,8 +123,10 @@ void hold_endings();
 void release_endings();
 // What the handler works on: names, or null.
 struct ending_state {
-    const char* volatile temporary = nullptr;  // the temporary file that the run owns
-    const char* volatile replacing = nullptr;  // the set file, while it is replaced through a backup
+    static constexpr int files = 4;
+    const char* volatile owned[files] = {};    // the files that the run owns and has not completed
+    const char* volatile replacing = nullptr;  // the set file, while it is replaced through a backup,
+    const char* volatile replaced_by = nullptr;  // by this temporary file
 };
 extern ending_state ending;
 [[noreturn]] void interrupted();  // the core's, for the halves' handlers

@@ -157,6 +157,39 @@ bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
 
 void close(handle h) { CloseHandle(win(h)); }
 
+std::uint32_t error_code() { return GetLastError(); }
+
+std::string error_text(std::uint32_t code)
+{
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring words = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    // The system's text ends in a full stop and a line end, which the line of the report has.
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L'.' ||
+                              words.back() == L' '))
+        words.pop_back();
+    if (words.empty()) return "Windows error " + std::to_string(code);
+    return narrow(words);
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    const auto info = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& i) {
+        const HANDLE f = CreateFileW(wpath(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(f, &i);
+        CloseHandle(f);
+        return ok != 0;
+    };
+    return info(a, ia) && info(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 bool remove(const std::string& path) { return DeleteFileW(wpath(path).c_str()); }
 
 void remove_name(const char* name) { DeleteFileW(wpath(name).c_str()); }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "setfile/plan.h"
 #include "text/print.h"
 #include "text/tables.h"
 
@@ -21,17 +22,18 @@ public:
         : from_(from), to_(to), size_(size), largest_(largest)
     {
     }
-    // Moves n bytes from `at` of the set file to `to` of the new one. False when it failed
+    // Moves n bytes from `at` of the set file to `to` of the new one; a body that lies outside
+    // the `length` bytes of the set file is refused before it is planned. False when it failed
     // (reported).
-    bool add(std::int32_t at, std::int32_t to, std::uint16_t n);
-    // The same from another file, which is closed once this returns: read at once.
-    bool add_now(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n);
+    bool add(std::int32_t at, std::int32_t to, std::uint16_t n, std::int64_t length);
+    // The same from a block in memory, from its offset `at`: written at once.
+    bool add_block(const host::far_block& from, std::size_t at, std::int32_t to, std::uint16_t n);
     // Every planned step run, and the buffer written out.
     bool finish() { return plan_write() && run(); }
 
 private:
     bool buffer();
-    bool plan(std::int32_t pos, std::uint32_t at, std::uint32_t len);
+    bool plan(std::int64_t pos, std::uint32_t at, std::uint32_t len);
     bool plan_read();
     bool plan_write();
     bool run();
@@ -42,8 +44,8 @@ private:
     std::size_t size_;           // the buffer's size
     std::size_t largest_;        // the largest body
     std::size_t fill_ = 0;       // bytes of the buffer planned
-    std::int32_t out_at_ = 0;    // where the buffer goes in the temporary file
-    std::int32_t from_at_ = 0;   // the read being gathered: from here in the set file,
+    std::int64_t out_at_ = 0;    // where the buffer goes in the temporary file
+    std::int64_t from_at_ = 0;   // the read being gathered: from here in the set file,
     std::uint32_t into_ = 0;     // into the buffer from here,
     std::uint32_t len_ = 0;      // this many bytes
     host::copy_step steps_[32];  // the planned steps not yet run
@@ -71,9 +73,9 @@ bool body_copy::run()
     return done;
 }
 
-bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len)
+bool body_copy::plan(std::int64_t pos, std::uint32_t at, std::uint32_t len)
 {
-    steps_[planned_++] = {pos, at, len};
+    steps_[planned_++] = {static_cast<std::int32_t>(pos), at, len};
     return planned_ < sizeof steps_ / sizeof steps_[0] || run();
 }
 
@@ -91,25 +93,33 @@ bool body_copy::plan_write()
     if (fill_ == 0) return true;
     const auto n = static_cast<std::uint32_t>(fill_);
     fill_ = 0;
-    out_at_ += static_cast<std::int32_t>(n);
-    return plan(out_at_ - static_cast<std::int32_t>(n), host::copy_step::write, n);
+    out_at_ += n;
+    return plan(out_at_ - n, host::copy_step::write, n);
 }
 
-bool body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n)
+bool body_copy::add(std::int32_t drvaddr, std::int32_t to_at, std::uint16_t n, std::int64_t length)
 {
     // A body outside the file is refused where its seek would fail, after the bodies before it.
-    if (at < 0) {
+    if (drvaddr < 0) {
         if (finish()) err(E_SEEK);
+        return false;
+    }
+    // One that runs past the file's end, or past what a drvaddr can address, where its read
+    // would fall short.
+    std::int64_t at = drvaddr, to = to_at;
+    const std::int64_t limit = length >= 0 && length < 0x7FFFFFFF ? length : 0x7FFFFFFF;
+    if (n > 0 && at + n > limit) {
+        if (finish()) err(E_CANNOT_WRITE);
         return false;
     }
     if (!buffer()) return false;
     // The bodies go out back to back; one that does not would start a new buffer.
-    if (fill_ > 0 && out_at_ + static_cast<std::int32_t>(fill_) != to && !plan_write()) return false;
+    if (fill_ > 0 && out_at_ + static_cast<std::int64_t>(fill_) != to && !plan_write()) return false;
     while (n > 0) {
         if (fill_ == 0) out_at_ = to;
         const std::size_t room = size_ - fill_;
         const auto piece = static_cast<std::uint16_t>(n < room ? n : room);
-        if (len_ > 0 && from_at_ + static_cast<std::int32_t>(len_) == at) {
+        if (len_ > 0 && from_at_ + len_ == at) {
             len_ += piece;  // back to back with what is gathered: one read fetches both
         } else {
             if (!plan_read()) return false;
@@ -126,24 +136,14 @@ bool body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n)
     return true;
 }
 
-bool body_copy::add_now(host::file& from, std::int32_t at, std::int32_t to, std::uint16_t n)
+bool body_copy::add_block(const host::far_block& from, std::size_t at, std::int32_t to, std::uint16_t n)
 {
-    if (!buffer()) return false;
-    if ((fill_ + n > size_ || (fill_ > 0 && out_at_ + static_cast<std::int32_t>(fill_) != to)) &&
-        !plan_write())
-        return false;
-    // What is planned runs first: the buffer below fill_ must hold its bytes before these follow.
-    if (!plan_read() || !run()) return false;
-    if (fill_ == 0) out_at_ = to;
-    if (!from.seek(at)) {
-        err(E_SEEK);
-        return false;
-    }
-    if (from.read_far(buf_, fill_, n) != n) {
+    // What is planned goes out first, then the block straight to its place.
+    if (!plan_write() || !run()) return false;
+    if (n > 0 && (!to_.seek(to) || to_.write_far(from, at, n) != n)) {
         err(E_CANNOT_WRITE);
         return false;
     }
-    fill_ += n;
     return true;
 }
 
@@ -155,22 +155,29 @@ bool new_set_file::write_directory()
     return temp_.contents().write_far(from_.directory().bytes(), 0, n) == static_cast<std::int64_t>(n);
 }
 
+bool new_set_file::fail(failure::step s, const std::string& path)
+{
+    failed_ = failed_at(s, path);
+    return false;
+}
+
 bool new_set_file::create(const places& at, std::int16_t count)
 {
     temp_ = host::temporary_file::create(at.temporary_found);
     if (!temp_) {
         err(E_CANNOT_OPEN, {at.temporary});
-        return false;
+        return fail(failure::step::make, at.temporary);
     }
     count_ = count;
     const std::uint16_t version = from_.version();
     host::file& out = temp_.contents();
     if (out.write(&version, 2) != 2 || out.write(&count_, 2) != 2 || !write_directory()) {
         err(E_CANNOT_WRITE);
-        return false;
+        return fail(failure::step::write, at.temporary);
     }
     // The directory's size in 32 bits: every directory the search accepts is rewritten correctly.
     end_ = 4 + 80 * static_cast<std::int32_t>(count);
+    temporary_ = &at.temporary;
     return true;
 }
 
@@ -191,7 +198,7 @@ std::uint16_t body_length_at(const host::far_array<LIBRARY_HEADER>& copy, std::s
 
 }  // namespace
 
-bool new_set_file::copy_bodies(std::int16_t n, body_origins origins)
+bool new_set_file::copy_bodies(const places& at, std::int16_t n, body_origins origins)
 {
     host::far_array<LIBRARY_HEADER>& copy = from_.directory();
     std::size_t total = 0, largest = 0;
@@ -208,25 +215,23 @@ bool new_set_file::copy_bodies(std::int16_t n, body_origins origins)
         std::int32_t drvaddr;
         host::far_load(copy.bytes(), entry + drvaddr_at, &drvaddr, sizeof drvaddr);
         const std::uint16_t len = body_length_at(copy, static_cast<std::size_t>(i));
-        const std::uint16_t origin = origins.origin ? origins.origin->get(static_cast<std::size_t>(i)) : 0;
-        bool copied;
-        if (origin == 0) {
-            copied = bodies.add(drvaddr, end_, len);
-        } else {
-            // A driver file's body, behind its header.
-            host::file driver = host::open_read(origins.files[origin - 1].path);
-            copied = driver && bodies.add_now(driver, sizeof(DRIVER_HEADER), end_, len);
-        }
+        const std::uint16_t origin = origins.origin && *origins.origin
+                                         ? origins.origin->get(static_cast<std::size_t>(i))
+                                         : directory_plan::own_body;
+        const bool copied =
+            origin == directory_plan::own_body
+                ? bodies.add(drvaddr, end_, len, from_.length())
+                : bodies.add_block(origins.files[origin - 1].bytes, sizeof(DRIVER_HEADER), end_, len);
         if (!copied) {
             err(E_CANNOT_WRITE);
-            return false;
+            return fail(failure::step::copy, at.set_file);
         }
         host::far_store(copy.bytes_mut(), entry + drvaddr_at, &end_, sizeof end_);
         end_ += len;
     }
     if (!bodies.finish()) {
         err(E_CANNOT_WRITE);
-        return false;
+        return fail(failure::step::copy, at.set_file);
     }
     return true;
 }
@@ -234,7 +239,7 @@ bool new_set_file::copy_bodies(std::int16_t n, body_origins origins)
 bool new_set_file::append_body(const host::far_block& body, std::uint16_t n)
 {
     host::file& out = temp_.contents();
-    if (!out.seek(end_) || out.write_far(body, 0, n) != n) return false;
+    if (!out.seek(end_) || out.write_far(body, 0, n) != n) return fail(failure::step::write, *temporary_);
     end_ += n;
     return true;
 }
@@ -245,24 +250,25 @@ bool new_set_file::commit(const places& at)
     // is a failed write.
     if (!temp_.contents().seek(4) || !write_directory()) {
         err(E_CANNOT_WRITE);
-        return false;
+        return fail(failure::step::write, at.temporary);
     }
     // A read-only set file is refused where its removal would fail. Otherwise the new file takes
     // its owner and mode, and reaches stable storage before it takes the set file's place in one
     // atomic step, so that the set file is the old or the new one at every instant.
     if (host::is_readonly(at.target)) {
         err(E_CANNOT_RENAME);
+        failed_ = {failure::step::replace, at.set_file, {host::reason::kind::read_only}};
         return false;
     }
     temp_.adopt_attributes(at.target);
     if (!temp_.contents().flush()) {
         err(E_CANNOT_WRITE);
-        return false;
+        return fail(failure::step::write, at.temporary);
     }
     from_.close();
     if (!temp_.replace(at.target)) {
         err(E_CANNOT_RENAME);
-        return false;
+        return fail(failure::step::replace, at.set_file);
     }
     return true;
 }

@@ -10,10 +10,11 @@
 // Calling sequence:
 //   new_set_file out(set);
 //   out.create(at, count);   // the version word, the count, `count` provisional entries
-//   out.copy_bodies(n);      // the bodies of the first n entries, packed from the directory's end
+//   out.copy_bodies(at, n);  // the bodies of the first n entries, packed from the directory's end
 //   out.append_body(b, n);   // an update's new body, at end()
 //   out.commit(at);          // the final directory, and the replacement
-// Each step prints with /V what fails, and gives false; the caller then drops the object.
+// Each step prints with /V what fails, keeps it in failed(), and gives false; the caller then
+// drops the object. The edit (rewrite/edit.h) is its one user.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,15 @@
 
 #include "host/host.h"
 #include "setfile/driver_file.h"
+#include "setfile/failure.h"
 #include "setfile/places.h"
 #include "setfile/set_file.h"
 
 namespace vordant {
 
 // Where the bodies come from when not all come from the set file being read: origin[i] is 0 for
-// entry i's own body there, k for the body of the driver file files[k - 1], behind its header.
+// entry i's own body there, k for the body of the driver file files[k - 1], behind its header
+// in the bytes read from it.
 struct body_origins {
     const host::far_array<std::uint16_t>* origin = nullptr;
     const driver_file* files = nullptr;
@@ -40,7 +43,7 @@ public:
     bool create(const places& at, std::int16_t count);
     // Errors 15, 4 or 13 of the body that failed, then error 13. A body comes from the set file
     // being read, at its entry's drvaddr, unless `origins` names a driver file for it.
-    bool copy_bodies(std::int16_t n, body_origins origins = {});
+    bool copy_bodies(const places& at, std::int16_t n, body_origins origins = {});
     // Where the next body goes: behind the directory, then behind each body copied or appended.
     std::int32_t end() const { return end_; }
     // Nothing printed when it fails.
@@ -48,11 +51,15 @@ public:
     // Error 13 (the directory falls short, the flush fails) or error 14 (the set file is
     // read-only, or cannot be replaced).
     bool commit(const places& at);
+    const failure& failed() const { return failed_; }
 
 private:
     bool write_directory();
+    bool fail(failure::step s, const std::string& path);
 
     set_file& from_;
+    failure failed_;
+    const std::string* temporary_ = nullptr;
     host::temporary_file temp_;
     std::int16_t count_ = 0;
     std::int32_t end_ = 0;

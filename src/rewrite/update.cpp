@@ -2,34 +2,34 @@
 #include <cstring>
 
 #include "images/images.h"
-#include "rewrite/new_set_file.h"
+#include "rewrite/edit.h"
 #include "rewrite/operations.h"
 #include "text/print.h"
 #include "text/tables.h"
 
 namespace vordant {
 
-outcome update_manager(const places& at, release r, std::uint16_t& version)
+outcome update_manager(places& at, host::directory_lock& lock, release r, std::uint16_t& version)
 {
     const manager_family& family = family_of(r);
-    set_file set;
-    if (!set.open(at)) return outcome::failed;
-    const search_result found = find_manager(set, at, {search_for::kind::update, &family}, nullptr);
+    set_file_edit edit(at, lock);
+    if (!edit.begin(1)) return outcome::failed;
+    const search_result found =
+        find_manager(edit.set(), at, {search_for::kind::update, &family}, nullptr, &edit.plan());
     if (found.result == outcome::failed || found.result == outcome::other_family) return found.result;
 
     // The new entry goes last; its header comes from the carried image once the bodies that stay
-    // are copied.
-    const auto slot = static_cast<std::size_t>(found.kept);
+    // are copied. The new set file is built whole before the versions are compared.
     LIBRARY_HEADER entry{};
     std::memcpy(entry.shortname.data(), family.shortname, 8);
     entry.date = family.date;
     entry.time = family.time;
-    set.directory().put(slot, entry);
-    new_set_file out(set);
-    if (!out.create(at, static_cast<std::int16_t>(found.kept + 1)) || !out.copy_bodies(found.kept))
-        return outcome::failed;
+    edit.plan().compact();
+    const auto slot = static_cast<std::size_t>(edit.plan().count());
+    edit.set().directory().put(slot, entry);
+    if (!edit.write(1)) return outcome::failed;
     entry.dh = image_header(select_image(r));
-    set.directory().put(slot, entry);
+    edit.set().directory().put(slot, entry);
     if (entry.dh.quildor_version < family.min_version) {
         err(family.too_old);
         return outcome::failed;
@@ -46,13 +46,13 @@ outcome update_manager(const places& at, release r, std::uint16_t& version)
         err(E_NO_MEMORY);
         return outcome::failed;
     }
-    entry.drvaddr = out.end();
-    if (!load_body(select_image(r), body, length) || !out.append_body(body, length)) {
+    entry.drvaddr = edit.end();
+    if (!load_body(select_image(r), body, length) || !edit.append_body(body, length)) {
         err(E_CANNOT_WRITE);
         return outcome::failed;
     }
-    set.directory().put(slot, entry);
-    if (!out.commit(at)) return outcome::failed;
+    edit.set().directory().put(slot, entry);
+    if (!edit.commit()) return outcome::failed;
     version = entry.dh.quildor_version;
     return outcome::done;
 }

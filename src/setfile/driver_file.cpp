@@ -85,21 +85,33 @@ std::string shown_name(const std::array<char, 8>& shortname)
     return std::string(shown, n);
 }
 
-driver_check read_driver_file(const std::string& given, driver_file& into)
+driver_check read_driver_file(const std::string& given, const places& at, driver_file& into)
 {
     into.shown = given;
     if (!short_name_of(given, into.shortname)) return driver_check::bad_name;
     into.path = host::locate(given);
+    if (host::same_file(into.path, at.found) || host::same_file(into.path, at.target))
+        return driver_check::is_set_file;
+    if (host::same_file(into.path, at.temporary_found)) return driver_check::is_temporary;
     host::file f = host::open_read(into.path);
-    if (!f) return driver_check::cannot_open;
+    if (!f) {
+        into.why = host::last_failure();
+        return driver_check::cannot_open;
+    }
     const std::int64_t length = f.length();
-    if (length < 0) return driver_check::cannot_open;
+    if (length < 0) {
+        into.why = host::last_failure();
+        return driver_check::cannot_read;
+    }
     if (length < static_cast<std::int64_t>(sizeof(DRIVER_HEADER))) return driver_check::too_short;
     if (length > 0xFFFF) return driver_check::too_long;
-    if (!f.seek(0) ||
-        f.read(&into.header, sizeof into.header) != static_cast<std::int64_t>(sizeof into.header) ||
-        !f.dos_time(into.date, into.time))
-        return driver_check::cannot_open;
+    const auto n = static_cast<std::size_t>(length);
+    into.bytes = host::alloc_far(n, false);
+    if (!into.bytes || !f.seek(0) || f.read_far(into.bytes, 0, n) != length || !f.dos_time(into.date, into.time)) {
+        into.why = host::last_failure();
+        return driver_check::cannot_read;
+    }
+    host::far_load(into.bytes, 0, &into.header, sizeof into.header);
     if (into.header.drvsize != length) return driver_check::size_mismatch;
     return driver_check::ok;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
 #include "images/driver_header.h"
+#include "setfile/places.h"
 
 namespace vordant {
 
@@ -26,8 +28,8 @@ std::string drv_file_name(const std::array<char, 8>& shortname, bool& made_safe)
 // needs them, and what does not print as ".".
 std::string shown_name(const std::array<char, 8>& shortname);
 
-// A driver file, read and checked: everything its entry needs but the body, which stays in the
-// file behind the header.
+// A driver file, read whole and checked: opened once, its bytes kept, so that what was checked is
+// what a set file stores.
 struct driver_file {
     std::string shown;  // the path as given
     std::string path;   // as located
@@ -35,18 +37,24 @@ struct driver_file {
     DRIVER_HEADER header{};
     std::uint16_t date = 0;  // its modification time, the entry's date and time
     std::uint16_t time = 0;
+    host::far_block bytes;   // the whole file: the header, then the body
+    host::reason why;        // why it cannot be opened or read
 };
 
 enum class driver_check {
     ok,
     bad_name,       // the name makes no short name
-    cannot_open,    // it cannot be opened or read
+    cannot_open,    // it cannot be opened
+    cannot_read,    // ... or read (its reason in `why`)
     too_short,      // shorter than the 64-byte header
     too_long,       // longer than 65,535 bytes
     size_mismatch,  // its header's drvsize is not its length
+    is_set_file,    // it is the set file that the run changes
+    is_temporary,   // it is that set file's temporary file, which the run makes anew
 };
 
-// Reads the header of the driver file `given` and checks the file.
-driver_check read_driver_file(const std::string& given, driver_file& into);
+// Reads the driver file `given` and checks it, before anything is written; `at` are the places
+// of the set file that it goes into.
+driver_check read_driver_file(const std::string& given, const places& at, driver_file& into);
 
 }  // namespace vordant

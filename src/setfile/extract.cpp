@@ -33,31 +33,37 @@ bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding
     return true;
 }
 
-// One driver: a new file, its header, its body from the buffer, its date and time.
-bool write_driver(const std::string& path, const LIBRARY_HEADER& e, const host::far_block& body)
+// One driver: its own new file beside `path`, its header, its body from the buffer, its date and
+// time; then its name.
+failure write_driver(const std::string& dir, const std::string& name, const LIBRARY_HEADER& e,
+                     const host::far_block& body)
 {
-    host::file f = host::create_new(path);
-    if (!f) return false;
+    const std::string path = host::locate(dir + name);
+    const std::string own = host::locate(dir + name.substr(0, name.size() - 4) + "._$_");
+    host::temporary_file f = host::temporary_file::create_new(own);
+    if (!f) return failed_at(failure::step::make, own);
     const std::size_t len = body_length(e);
-    const bool ok = f.write(&e.dh, sizeof e.dh) == static_cast<std::int64_t>(sizeof e.dh) &&
-                    f.write_far(body, 0, len) == static_cast<std::int64_t>(len) &&
-                    f.set_dos_time(e.date, e.time);
-    f.close();
-    if (!ok) host::remove(path);
-    return ok;
+    const bool dated = valid_dos_stamp(e.date, e.time);
+    host::file& out = f.contents();
+    if (out.write(&e.dh, sizeof e.dh) != static_cast<std::int64_t>(sizeof e.dh) ||
+        out.write_far(body, 0, len) != static_cast<std::int64_t>(len) ||
+        !out.set_dos_time(dated ? e.date : EARLIEST_DATE, dated ? e.time : EARLIEST_TIME))
+        return failed_at(failure::step::write, path);
+    if (!f.give_name(path)) return failed_at(failure::step::name, path);
+    return {};
 }
 
 }  // namespace
 
-bool extract_drivers(listed_file& set, const std::string& dir, const std::vector<std::array<char, 8>>& wanted,
+bool extract_drivers(set_file& set, const std::string& dir, const std::vector<std::array<char, 8>>& wanted,
                      extraction_log& log, std::vector<std::array<char, 8>>& missing)
 {
-    const directory_view& v = set.view;
+    const directory_view v = set.view();
     std::vector<bool> named(wanted.size(), false);
     host::far_block body;
     bool all = true;
     for (std::int32_t i = 0; i < v.present; ++i) {
-        const LIBRARY_HEADER e = set.entries.get(static_cast<std::size_t>(i));
+        const LIBRARY_HEADER e = set.directory().get(static_cast<std::size_t>(i));
         bool take = wanted.empty();
         for (std::size_t n = 0; n < wanted.size(); ++n) {
             if (same_name(e.shortname, wanted[n])) named[n] = take = true;
@@ -72,22 +78,27 @@ bool extract_drivers(listed_file& set, const std::string& dir, const std::vector
         bool safe = false;
         const std::string name = drv_file_name(e.shortname, safe);
         const std::string path = host::locate(dir + name);
+        if (host::exists(path)) {
+            log.exists(e, name);
+            all = false;
+            continue;
+        }
         const std::size_t len = body_length(e);
         if (!body || body.size() < len)
             body = host::alloc_far(len > 0 ? 0xFFFF : 1, false);  // one block for every body, empty ones too
-        bool written = false;
-        if (!host::exists(path)) {
-            written = body && set.contents.seek(e.drvaddr) &&
-                      set.contents.read_far(body, 0, len) == static_cast<std::int64_t>(len) &&
-                      write_driver(path, e, body);
-        }
-        if (written)
+        failure failed;
+        if (!body || !set.contents().seek(e.drvaddr) ||
+            set.contents().read_far(body, 0, len) != static_cast<std::int64_t>(len))
+            failed = failed_at(failure::step::read, set.path());
+        else
+            failed = write_driver(dir, name, e, body);
+        if (!failed)
             log.written(e, name, safe);
-        else if (host::exists(path))
+        else if (failed.what == failure::step::name && host::exists(path))
             log.exists(e, name);
         else
-            log.failed(e, name);
-        all = all && written;
+            log.failed(e, failed);
+        all = all && !failed;
     }
     for (std::size_t n = 0; n < wanted.size(); ++n) {
         if (!named[n]) {

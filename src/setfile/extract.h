@@ -1,10 +1,13 @@
 // Extracting drivers from a set file into driver files (setfile/driver_file.h).
 //
-// extract_drivers goes through the entries of a set file read as the listing reads it, in
-// directory order, takes those that `wanted` names (every entry when it is empty), and writes
-// each into the directory `dir` as a new driver file: its header, then its body, with the entry's
-// date and time as the file's. It never overwrites a file (one that stands under the name in any
-// case is left and named), never writes through a link, and never writes a driver whose body lies
+// extract_drivers goes through the entries of a set file that has been read, in directory
+// order, takes those that `wanted` names (every entry when it is empty), and writes each into the
+// directory `dir` as a new driver file: its header, then its body, with the entry's date and time
+// as the file's (a date or time that is none, such as a date word of 0, gives the earliest the
+// form holds, 1980-01-01 00:00:00). Each is written under a name of the run's own, NAME._$_, made
+// new beside it, and takes its name only when it is complete and dated; an ending of the run
+// removes it before then. It never overwrites a file (one that stands under the name in any case
+// is left and named), never writes through a link, and never writes a driver whose body lies
 // outside the set file or whose drvsize is below 64. What happens to each entry it tells `log`.
 #pragma once
 
@@ -12,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "setfile/failure.h"
 #include "setfile/integrity.h"
+#include "setfile/set_file.h"
 
 namespace vordant {
 
@@ -24,8 +29,9 @@ public:
     virtual void exists(const LIBRARY_HEADER& e, const std::string& file) = 0;
     // Not written: what the integrity check finds of the entry.
     virtual void unsound(const LIBRARY_HEADER& e, const finding& f) = 0;
-    // Not written: its body cannot be read, or `file` cannot be made or written (nothing stays).
-    virtual void failed(const LIBRARY_HEADER& e, const std::string& file) = 0;
+    // Not written: its body cannot be read, or its file cannot be made, written or named
+    // (nothing of it stays).
+    virtual void failed(const LIBRARY_HEADER& e, const failure& f) = 0;
 
 protected:
     ~extraction_log() = default;
@@ -33,7 +39,7 @@ protected:
 
 // The names of `wanted` that no entry bears are in `missing`. False when any entry taken was not
 // written, or any name is missing.
-bool extract_drivers(listed_file& set, const std::string& dir, const std::vector<std::array<char, 8>>& wanted,
+bool extract_drivers(set_file& set, const std::string& dir, const std::vector<std::array<char, 8>>& wanted,
                      extraction_log& log, std::vector<std::array<char, 8>>& missing);
 
 }  // namespace vordant

@@ -8,29 +8,6 @@
 
 namespace vordant {
 
-listing_read read_for_listing(const std::string& path, listed_file& into)
-{
-    into.contents = host::open_read(path);
-    host::file& f = into.contents;
-    if (!f) return listing_read::cannot_open;
-    directory_view& v = into.view;
-    v.length = f.length();
-    if (v.length < 0) return listing_read::cannot_read;
-    v.has_version = f.seek(0) && f.read(&v.version, 2) == 2;
-    v.has_count = v.has_version && f.seek(2) && f.read(&v.count, 2) == 2;
-    if (v.has_count && v.count >= 0 && v.count <= MAX_ENTRIES) {
-        const auto n = static_cast<std::size_t>(v.count);
-        if (!into.entries.allocate(n, false) || !into.spans.allocate(n, false))
-            return listing_read::no_memory;
-        const std::int64_t got =
-            f.seek(4) ? f.read_far(into.entries.bytes_mut(), 0, n * sizeof(LIBRARY_HEADER)) : -1;
-        v.present =
-            got < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
-    }
-    v.entries = &into.entries;
-    return listing_read::done;
-}
-
 std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
                      void* context)
 {
@@ -112,23 +89,6 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
     }
     if (managers > 1) say(finding{finding_kind::many_managers, first_manager, second_manager, managers});
     return v.length - held;
-}
-
-bool fit_to_rewrite(listed_file& set, finding& first)
-{
-    struct first_unfit {
-        finding& f;
-        bool found = false;
-        static void note(void* context, const finding& f)
-        {
-            auto& u = *static_cast<first_unfit*>(context);
-            if (u.found || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
-            u.found = true;
-            u.f = f;
-        }
-    } unfit{first};
-    inspect(set.view, set.spans, &first_unfit::note, &unfit);
-    return !unfit.found;
 }
 
 }  // namespace vordant

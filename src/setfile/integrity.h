@@ -60,21 +60,4 @@ using report_fn = void (*)(void* context, const finding& f);
 std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
                      void* context);
 
-// A set file as the listing reads it: its length, its header words, and the entries that stand
-// whole in the file, with room for their spans; and the file, still open for reading its bodies.
-// read_for_listing fills it from a located path, reading only; the object must stay where it is
-// while `view` points into it.
-struct listed_file {
-    directory_view view;
-    host::far_array<LIBRARY_HEADER> entries;
-    host::far_array<body_span> spans;
-    host::file contents;
-};
-enum class listing_read { done, cannot_open, cannot_read, no_memory };
-listing_read read_for_listing(const std::string& path, listed_file& into);
-
-// True when a set file is fit to be rewritten by a library run: no finding but overlapping bodies
-// and more than one manager, which a rewrite copes with. Otherwise `first` is the first finding.
-bool fit_to_rewrite(listed_file& set, finding& first);
-
 }  // namespace vordant

@@ -29,6 +29,21 @@ static_assert(offsetof(LIBRARY_HEADER, dh) == 16);
 static_assert(offsetof(LIBRARY_HEADER, dh) + offsetof(DRIVER_HEADER, drvsize) == 16);
 static_assert(offsetof(LIBRARY_HEADER, dh) + offsetof(DRIVER_HEADER, quildor_version) == 78);
 
+// True when a packed date and time name a moment: a month of 1 to 12, a day within it, an
+// hour below 24, a minute below 60 and at most 58 seconds.
+inline bool valid_dos_stamp(std::uint16_t date, std::uint16_t time)
+{
+    const unsigned year = 1980 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const unsigned days = month == 2 ? (leap ? 29 : 28) : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+    return month >= 1 && month <= 12 && day >= 1 && day <= days && (time >> 11) < 24 && ((time >> 5) & 63) < 60 &&
+           (time & 31) < 30;
+}
+// The stamp that an entry's date and time give to a file where they name no moment:
+// 1980-01-01 00:00:00, the earliest the form holds.
+constexpr std::uint16_t EARLIEST_DATE = (1 << 5) | 1;
+constexpr std::uint16_t EARLIEST_TIME = 0;
+
 // The body length of an entry: drvsize - 64 in 16-bit unsigned arithmetic.
 inline std::uint16_t body_length(const LIBRARY_HEADER& e)
 {

@@ -4,9 +4,8 @@
 // Calling sequence: open a set_file, then call find_manager once. It goes through the directory
 // copy in order, prints with /V what it finds (message 32 and the releases served, the errors of
 // an entry that cannot be read and of the other family's manager), and asks the removal's
-// question through `ask` before each manager entry that a removal takes out. It leaves the
-// entries that go on in the first `kept` slots of the copy, in their order, and empties the
-// slots behind them, where an update adds its entry.
+// question through `ask` before each manager entry that a removal takes out. A removal and an
+// update take the entries that leave out of `plan`, which a check does not need.
 #pragma once
 
 #include <array>
@@ -15,6 +14,7 @@
 
 #include "images/families.h"
 #include "setfile/outcome.h"
+#include "setfile/plan.h"
 #include "setfile/records.h"
 #include "setfile/set_file.h"
 
@@ -39,11 +39,12 @@ struct search_for {
 
 struct search_result {
     outcome result = outcome::failed;  // found, no_manager, other_family, escaped or failed
-    std::int16_t kept = 0;             // the entries that go on, in slots 0 to kept - 1
+    std::int16_t kept = 0;             // the entries that go on
     std::uint16_t version = 0;         // the version word of the manager entry found last, 0 if none
     std::array<char, 8> name{};        // its short name as it stands in the entry
 };
 
-search_result find_manager(set_file& set, const places& at, search_for what, removal_question* ask);
+search_result find_manager(set_file& set, const places& at, search_for what, removal_question* ask,
+                           directory_plan* plan = nullptr);
 
 }  // namespace vordant

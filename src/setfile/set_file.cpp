@@ -1,4 +1,4 @@
-// Opening a set file and reading its directory into the copy.
+// Reading a set file: its header words and its directory into the copy.
 #include "setfile/set_file.h"
 
 #include "text/print.h"
@@ -9,40 +9,108 @@ namespace vordant {
 bool set_file::start_empty(std::int16_t room)
 {
     version_ = SET_VERSION;
+    has_version_ = has_count_ = true;
     count_ = read_ = 0;
     room_ = room;
-    return directory_.allocate(static_cast<std::size_t>(room));
+    if (directory_.allocate(static_cast<std::size_t>(room))) return true;
+    failed_ = failed_at(failure::step::read, path_);
+    return false;
 }
 
-bool set_file::open(const places& at, std::int16_t room)
+bool set_file::read_head(const std::string& path)
 {
-    file_ = host::open_read(at.found);
+    path_ = path;
+    file_ = host::open_read(path);
     if (!file_) {
-        err(E_CANNOT_OPEN, {at.set_file});
+        failed_ = failed_at(failure::step::open, path);
         return false;
     }
-    if (!file_.seek(0) || file_.read(&version_, 2) != 2 || version_ != SET_VERSION) {
-        err(E_IMPROPER_VERSION, {at.set_file});
-        return false;
-    }
-    if (!file_.seek(2) || file_.read(&count_, 2) != 2) {
-        err(E_CANNOT_READ, {at.set_file});
-        return false;
-    }
-    // The copy of N + 1 entries must stay below 64 KB; a negative count is refused the same way.
+    length_ = file_.length();
+    has_version_ = file_.seek(0) && file_.read(&version_, 2) == 2;
+    has_count_ = has_version_ && file_.seek(2) && file_.read(&count_, 2) == 2;
+    return true;
+}
+
+bool set_file::read_directory(std::int16_t room)
+{
+    if (!has_count_ || count_ < 0 || count_ > MAX_ENTRIES) return true;
+    // The copy of N + 1 entries must stay below 64 KB.
     room_ = static_cast<std::int16_t>(count_ + room > MAX_ENTRIES + 1 ? MAX_ENTRIES + 1 : count_ + room);
-    if (count_ < 0 || count_ > MAX_ENTRIES || !directory_.allocate(static_cast<std::size_t>(room_), false)) {
-        err(E_NO_MEMORY);
+    if (room_ > 0 && !directory_.allocate(static_cast<std::size_t>(room_), false)) {
+        failed_ = failed_at(failure::step::read, path_);
         return false;
     }
     // The whole directory in one read; only the slots that it does not fill are cleared.
-    file_.seek(4);
     const std::int64_t got =
-        file_.read_far(directory_.bytes_mut(), 0, sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(count_));
+        count_ > 0 && file_.seek(4)
+            ? file_.read_far(directory_.bytes_mut(), 0, sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(count_))
+            : 0;
+    if (got < 0) failed_ = failed_at(failure::step::read, path_);
     read_ = got < 0 ? 0 : static_cast<std::int16_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
     for (std::int16_t i = read_; i < room_; ++i)
         directory_.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
     return true;
+}
+
+bool set_file::open(const places& at, std::int16_t room)
+{
+    if (!read_head(at.found)) {
+        err(E_CANNOT_OPEN, {at.set_file});
+        return false;
+    }
+    failed_ = {failure::step::not_set, at.set_file, {}};
+    if (!has_version_ || version_ != SET_VERSION) {
+        err(E_IMPROPER_VERSION, {at.set_file});
+        return false;
+    }
+    if (!has_count_) {
+        err(E_CANNOT_READ, {at.set_file});
+        return false;
+    }
+    // A negative count is refused as one too large.
+    if (count_ < 0 || count_ > MAX_ENTRIES) {
+        err(E_NO_MEMORY);
+        return false;
+    }
+    failed_ = {};
+    if (!read_directory(room)) {
+        err(E_NO_MEMORY);
+        return false;
+    }
+    return true;
+}
+
+directory_view set_file::view() const
+{
+    directory_view v;
+    v.length = length_;
+    v.has_version = has_version_;
+    v.version = version_;
+    v.has_count = has_count_;
+    v.count = count_;
+    v.present = read_;
+    v.entries = &directory_;
+    return v;
+}
+
+fitness fit_to_rewrite(const set_file& set, finding& first)
+{
+    struct first_unfit {
+        finding& f;
+        bool found = false;
+        static void note(void* context, const finding& f)
+        {
+            auto& u = *static_cast<first_unfit*>(context);
+            if (u.found || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
+            u.found = true;
+            u.f = f;
+        }
+    } unfit{first};
+    host::far_array<body_span> spans;
+    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false))
+        return fitness::no_memory;
+    inspect(set.view(), spans, &first_unfit::note, &unfit);
+    return unfit.found ? fitness::unfit : fitness::fit;
 }
 
 }  // namespace vordant

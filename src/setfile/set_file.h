@@ -1,15 +1,21 @@
-// The set file being read: its open handle and its directory copy, both its own.
+// The set file being read: its open handle and its directory copy, both its own. This is the
+// one reader of a set file: the runs that change one, --list and --extract all read through it.
 //
-// Calling sequence: open() opens the set file found at a place, reads its version word and entry
-// count, and reads the whole directory in one read into a copy with room for one entry more (the
-// one an update adds). find_manager (setfile/search.h) then goes through the copy, and a rewrite
-// (rewrite/new_set_file.h) reads the bodies through contents(), changes the copy's addresses and
-// closes the set file before it replaces it. The destructor closes the file and frees the copy.
+// Calling sequence: read_head() opens the set file and reads its length, version word and entry
+// count; read_directory() reads the whole directory in one read into a copy with room for
+// `room` entries more (the ones an edit adds). read() does both, as --list and --extract read;
+// open() does both as the runs that change a set file read it, with their checks and their
+// error rows. A rewrite (rewrite/new_set_file.h) then reads the bodies through contents(),
+// changes the copy's addresses and closes the set file before it replaces it. The destructor
+// closes the file and frees the copy. What failed is in failed().
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/host.h"
+#include "setfile/failure.h"
+#include "setfile/integrity.h"
 #include "setfile/places.h"
 #include "setfile/records.h"
 
@@ -17,31 +23,54 @@ namespace vordant {
 
 class set_file {
 public:
-    // False when the set file cannot be opened (error 2), has another version word (error 3),
-    // has no entry count (error 5), or its count lies outside 0 to 818 or the copy cannot be had
-    // (error 4); each is printed with /V. The copy has `room` entries more than the count, to a
-    // most of 819 in all.
+    // False when the file cannot be opened. A header word that the file is too short to hold is
+    // missing from view(); a length that cannot be had is -1.
+    bool read_head(const std::string& path);
+    // False when the copy cannot be had. Reads nothing when the count lies outside 0 to 818.
+    bool read_directory(std::int16_t room);
+    bool read(const std::string& path) { return read_head(path) && read_directory(0); }
+    // As the runs that change a set file read it: false when the set file cannot be opened
+    // (error 2), has another version word (error 3), has no entry count (error 5), or its count
+    // lies outside 0 to 818 or the copy cannot be had (error 4); each is printed with /V. The
+    // copy has `room` entries more than the count, to a most of 819 in all.
     bool open(const places& at, std::int16_t room = 1);
     // A set file to be made anew, with no entries yet and room for `room`: false when the copy
     // cannot be had.
     bool start_empty(std::int16_t room);
+    // The header words, the length and the entries read, as the integrity check sees them.
+    directory_view view() const;
+    bool is_set_file() const { return has_count_ && version_ == SET_VERSION; }
     // How many entries the copy holds.
     std::int16_t room() const { return room_; }
     std::uint16_t version() const { return version_; }
     std::int16_t count() const { return count_; }
+    std::int64_t length() const { return length_; }
     // The entries that the read brought whole; the first beyond them cannot be read (error 5).
     std::int16_t entries_read() const { return read_; }
     host::far_array<LIBRARY_HEADER>& directory() { return directory_; }
+    const host::far_array<LIBRARY_HEADER>& directory() const { return directory_; }
     host::file& contents() { return file_; }
     void close() { file_.close(); }
+    const failure& failed() const { return failed_; }
+    const std::string& path() const { return path_; }
 
 private:
     host::file file_;
     host::far_array<LIBRARY_HEADER> directory_;
+    failure failed_;
+    std::string path_;
+    std::int64_t length_ = -1;
+    bool has_version_ = false;
+    bool has_count_ = false;
     std::uint16_t version_ = 0;
     std::int16_t count_ = 0;
     std::int16_t read_ = 0;
     std::int16_t room_ = 0;
 };
+
+// Whether a set file is fit to be rewritten by a library run: no finding but overlapping bodies
+// and more than one manager, which a rewrite copes with. When unfit, `first` is the first finding.
+enum class fitness { fit, unfit, no_memory };
+fitness fit_to_rewrite(const set_file& set, finding& first);
 
 }  // namespace vordant

@@ -202,13 +202,26 @@ TEST(List, TheHeaderNamesThePathTheVersionTheCountAndTheLength)
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "main.SET: version word 0x0100, 2 entries, 1464 bytes");
 }
 
-TEST(List, ASetFileThatCannotBeOpenedIsNamed)
+TEST(List, ASetFileThatCannotBeOpenedIsNamedWithTheReasonOnStandardError)
 {
-    fixture::temp_dir dir;
-    const fixture::result r = fixture::run({"--list", "NONE"}, fixture::in(dir.path()));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "NONE.SET: cannot be opened\n");
-    EXPECT_TRUE(fixture::list_dir(dir.path()).empty());
+    struct row {
+        const char* name;
+        bool directory;
+        std::string reason;
+    };
+    std::vector<row> rows{{"NONE", false, fixture::no_such_file}};
+    if (!fixture::on_dos && !fixture::on_windows) rows.push_back({"DIR", true, "Is a directory"});
+    for (const row& c : rows) {
+        fixture::temp_dir dir;
+        if (c.directory) fixture::make_dir(dir / "DIR.SET");
+        const fixture::result r = fixture::run({"--list", c.name}, fixture::in(dir.path()));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        if (!fixture::on_dos) {
+            EXPECT_EQ(r.err, "vordant: " + std::string(c.name) + ".SET: cannot be opened: " + c.reason + "\n");
+        }
+        EXPECT_EQ(fixture::list_dir(dir.path()).size(), c.directory ? 1u : 0u) << c.name;
+    }
 }
 
 }  // namespace

@@ -190,12 +190,14 @@ std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free
 // The listing's own read of the file, then its check, against the model.
 std::string check_listing(const bytes& in, const std::string& path)
 {
-    vordant::listed_file file;
-    if (vordant::read_for_listing(path, file) != vordant::listing_read::done) return "listing: cannot read";
-    const vordant::directory_view& v = file.view;
+    vordant::set_file file;
+    if (!file.read(path) || file.failed()) return "listing: cannot read";
+    const vordant::directory_view v = file.view();
+    host::far_array<vordant::body_span> spans;
+    if (v.present > 0 && !spans.allocate(static_cast<std::size_t>(v.present))) return "listing: no memory";
     std::vector<vordant::finding> got;
     const std::int64_t free_bytes = vordant::inspect(
-        v, file.spans,
+        v, spans,
         [](void* to, const vordant::finding& f) {
             static_cast<std::vector<vordant::finding>*>(to)->push_back(f);
         },
@@ -268,7 +270,7 @@ struct quiet_log final : vordant::extraction_log {
     void written(const LIBRARY_HEADER&, const std::string&, bool) override {}
     void exists(const LIBRARY_HEADER&, const std::string&) override { trouble = true; }
     void unsound(const LIBRARY_HEADER&, const vordant::finding&) override { trouble = true; }
-    void failed(const LIBRARY_HEADER&, const std::string&) override { trouble = true; }
+    void failed(const LIBRARY_HEADER&, const vordant::failure&) override { trouble = true; }
     bool trouble = false;
 };
 
@@ -280,10 +282,11 @@ std::string check_library(const bytes& in, const std::string& lname)
     const bool fit = model_entries(in, entries);
     {
         save(lname, in);
-        vordant::listed_file listed;
+        vordant::set_file listed;
         vordant::finding first{};
-        const bool read = vordant::read_for_listing(lname, listed) == vordant::listing_read::done;
-        if (read && vordant::fit_to_rewrite(listed, first) != fit) return "library: fitness differs from the model";
+        if (listed.read(lname) &&
+            (vordant::fit_to_rewrite(listed, first) == vordant::fitness::fit) != fit)
+            return "library: fitness differs from the model";
         if (!fit) return {};
     }
     vordant::places at = vordant::locate_places(lname);
@@ -292,7 +295,9 @@ std::string check_library(const bytes& in, const std::string& lname)
         const std::array<char, 8> name = entries[0].entry.shortname;
         std::vector<vordant::library_change> done;
         std::vector<std::array<char, 8>> missing;
-        if (vordant::delete_drivers(at, {name}, done, missing) != vordant::outcome::done)
+        host::directory_lock lock;
+        vordant::set_file_edit edit(at, lock);
+        if (!edit.begin(0) || vordant::delete_drivers(edit, {name}, done, missing) != vordant::library_result::done)
             return "library: the delete failed";
         std::vector<driver> stay;
         for (const driver& d : entries)
@@ -312,7 +317,7 @@ std::string check_library(const bytes& in, const std::string& lname)
         return b;
     }());
     std::vector<vordant::driver_file> files(1);
-    if (vordant::read_driver_file(drv, files[0]) != vordant::driver_check::ok) return "library: our driver file";
+    if (vordant::read_driver_file(drv, at, files[0]) != vordant::driver_check::ok) return "library: our driver file";
     driver added = own;
     added.entry.date = files[0].date;
     added.entry.time = files[0].time;
@@ -326,9 +331,15 @@ std::string check_library(const bytes& in, const std::string& lname)
     }
     if (!placed) want.push_back(added);
     std::vector<vordant::library_change> done;
-    const vordant::add_result r = vordant::add_drivers(at, true, files, done);
-    if (want.size() > 818) return r == vordant::add_result::too_many ? std::string() : "library: 819 entries taken";
-    if (r != vordant::add_result::done || load(lname) != setbuild::build_set(want))
+    vordant::library_result r = vordant::library_result::failed;
+    {
+        host::directory_lock lock;
+        vordant::set_file_edit edit(at, lock);
+        if (edit.begin(1, true)) r = vordant::add_drivers(edit, files, done);
+    }
+    if (want.size() > 818)
+        return r == vordant::library_result::too_many ? std::string() : "library: 819 entries taken";
+    if (r != vordant::library_result::done || load(lname) != setbuild::build_set(want))
         return "library: the add gave a wrong set file";
     if (!survives_the_trip(want)) return {};
 
@@ -336,21 +347,27 @@ std::string check_library(const bytes& in, const std::string& lname)
     const std::string out = work_dir() + "/out/";
     std::filesystem::remove_all(out);
     std::filesystem::create_directory(out);
-    vordant::listed_file listed;
-    if (vordant::read_for_listing(lname, listed) != vordant::listing_read::done) return "library: cannot list";
+    vordant::set_file listed;
+    if (!listed.read(lname) || listed.failed()) return "library: cannot list";
     quiet_log log;
     std::vector<std::array<char, 8>> missing;
     if (!vordant::extract_drivers(listed, out, {}, log, missing) || log.trouble) return "library: extraction failed";
     std::vector<vordant::driver_file> back(want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         bool safe = false;
-        if (vordant::read_driver_file(out + vordant::drv_file_name(want[i].entry.shortname, safe), back[i]) !=
+        if (vordant::read_driver_file(out + vordant::drv_file_name(want[i].entry.shortname, safe), at, back[i]) !=
             vordant::driver_check::ok)
             return "library: an extracted driver file does not read back";
     }
     vordant::places trip = vordant::locate_places(out + "TRIP.SET");
     vordant::locate_temporary(trip);
-    if (vordant::add_drivers(trip, false, back, done) != vordant::add_result::done) return "library: the trip's add failed";
+    {
+        host::directory_lock lock;
+        vordant::set_file_edit edit(trip, lock);
+        const auto room = static_cast<std::int16_t>(back.size() > 819 ? 819 : back.size());
+        if (!edit.begin(room, true) || vordant::add_drivers(edit, back, done) != vordant::library_result::done)
+            return "library: the trip's add failed";
+    }
     if (load(out + "TRIP.SET") != load(lname)) return "library: the round trip gives other bytes";
     return {};
 }
@@ -378,9 +395,11 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
             version = found.version;
         } else if (op == -2) {
             vordant::search_result found;
-            result = vordant::remove_managers(at, nullptr, found) == outcome::done ? 1 : 0;
+            host::directory_lock lock;
+            result = vordant::remove_managers(at, lock, nullptr, found) == outcome::done ? 1 : 0;
         } else {
-            const outcome o = vordant::update_manager(at, static_cast<vordant::release>(op), version);
+            host::directory_lock lock;
+            const outcome o = vordant::update_manager(at, lock, static_cast<vordant::release>(op), version);
             result = o == outcome::done ? 1 : o == outcome::kept ? -2 : o == outcome::other_family ? -3 : 0;
         }
         const outcome_model want = model(input, op);

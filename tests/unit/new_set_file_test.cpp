@@ -35,7 +35,7 @@ TEST_F(NewSetFile, CommitPacksTheBodiesAnewAndReplacesTheSetFile)
     {
         new_set_file out(set);
         ASSERT_TRUE(out.create(at, 3));
-        ASSERT_TRUE(out.copy_bodies(3));
+        ASSERT_TRUE(out.copy_bodies(at, 3));
         EXPECT_EQ(out.end(), 4 + 80 * 3 + 300 + 1000 + 17);
         EXPECT_EQ(files(), (std::vector<std::string>{S, T}));  // the set file stays until the commit
         ASSERT_TRUE(out.commit(at));
@@ -52,7 +52,7 @@ TEST_F(NewSetFile, AnAppendedBodyGoesAtTheEnd)
     {
         new_set_file out(set);
         ASSERT_TRUE(out.create(at, 3));
-        ASSERT_TRUE(out.copy_bodies(2));
+        ASSERT_TRUE(out.copy_bodies(at, 2));
         c.entry.drvaddr = out.end();
         set.directory().put(2, c.entry);
         host::far_block body = host::alloc_far(c.body.size(), false);
@@ -70,7 +70,7 @@ TEST_F(NewSetFile, WhatIsNotCommittedIsDiscarded)
     {
         new_set_file out(set);
         ASSERT_TRUE(out.create(at, 3));
-        ASSERT_TRUE(out.copy_bodies(3));
+        ASSERT_TRUE(out.copy_bodies(at, 3));
     }
     EXPECT_EQ(fixture::read_file(dir / S), before);
     EXPECT_EQ(files(), std::vector<std::string>{S});
@@ -85,7 +85,7 @@ TEST_F(NewSetFile, AFailedCommitLeavesTheSetFileAndRemovesTheTemporaryFile)
     {
         new_set_file out(set);
         ASSERT_TRUE(out.create(at, 2));
-        ASSERT_TRUE(out.copy_bodies(2));
+        ASSERT_TRUE(out.copy_bodies(at, 2));
         EXPECT_FALSE(out.commit(at));  // a read-only set file is never replaced
         EXPECT_EQ(files(), (std::vector<std::string>{S, T}));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "fixture.h"
 #include "sets.h"
@@ -30,14 +31,20 @@ private:
 
 class Search : public testing::Test {
 protected:
-    // Writes the set file and searches it.
+    // Writes the set file and searches it; what a removal or an update takes out then leaves the
+    // copy, as an edit squeezes it.
     search_result search(const bytes& file, search_for what, removal_question* ask = nullptr)
     {
         fixture::write_file(path, file);
+        plan.reset();
         set = set_file();
         at = locate_places(path);
         if (!set.open(at)) return {};
-        return find_manager(set, at, what, ask);
+        plan = std::make_unique<directory_plan>(set);
+        plan->start();
+        const search_result r = find_manager(set, at, what, ask, what.what == search_for::kind::check ? nullptr : plan.get());
+        plan->compact();
+        return r;
     }
     std::string slot(std::size_t i) { return std::string(set.directory().get(i).shortname.data(), 8); }
     static std::string name(const search_result& r) { return std::string(r.name.data(), 8); }
@@ -45,6 +52,7 @@ protected:
     std::string path = dir / "MAIN.SET";
     places at;
     set_file set;
+    std::unique_ptr<directory_plan> plan;
 };
 
 const search_for check{search_for::kind::check};

@@ -1,0 +1,51 @@
+// One edit of a set file: the lock and the recovery, the one read, the plan, the new set file.
+#include "rewrite/edit.h"
+
+#include "text/print.h"
+#include "text/tables.h"
+
+namespace vordant {
+
+bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
+{
+    if (!lock_) {
+        lock_ = host::directory_lock::take(at_.target);
+        if (!lock_) {
+            err(E_CANNOT_OPEN, {at_.set_file});
+            failed_ = failed_at(failure::step::lock, at_.set_file);
+            return false;
+        }
+        // A replacement that was stopped halfway (where it goes through a backup) is made whole
+        // before the set file is read.
+        host::recover(at_.target, at_.temporary);
+    }
+    if (at_.temporary_found.empty()) locate_temporary(at_);
+    missing_ = may_be_missing && !host::exists(at_.found);
+    if (missing_ ? !set_.start_empty(room) : !set_.open(at_, room)) return false;
+    plan_.start();
+    return true;
+}
+
+bool set_file_edit::write(std::int16_t extra, const std::vector<driver_file>* files)
+{
+    plan_.compact();
+    const std::int16_t n = plan_.count();
+    return out_.create(at_, static_cast<std::int16_t>(n + extra)) &&
+           out_.copy_bodies(at_, n, {&plan_.origins(), files ? files->data() : nullptr});
+}
+
+bool set_file_edit::append_body(const host::far_block& body, std::uint16_t n)
+{
+    return out_.append_body(body, n);
+}
+
+bool set_file_edit::commit() { return out_.commit(at_); }
+
+const failure& set_file_edit::failed() const
+{
+    if (failed_) return failed_;
+    if (set_.failed()) return set_.failed();
+    return out_.failed();
+}
+
+}  // namespace vordant

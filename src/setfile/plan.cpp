@@ -1,0 +1,49 @@
+// The edit plan over a directory copy, and the one loop that squeezes out what it takes out.
+#include "setfile/plan.h"
+
+#include <algorithm>
+
+namespace vordant {
+
+void directory_plan::take_out(std::int16_t i)
+{
+    if (gone_[static_cast<std::size_t>(i)]) return;
+    gone_[static_cast<std::size_t>(i)] = true;
+    ++taken_;
+}
+
+void directory_plan::put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t origin)
+{
+    set_.directory().put(static_cast<std::size_t>(i), e);
+    if (origin_) origin_.put(static_cast<std::size_t>(i), origin);
+}
+
+bool directory_plan::append(const LIBRARY_HEADER& e, std::uint16_t origin)
+{
+    if (count_ >= set_.room() || kept() >= MAX_ENTRIES) return false;
+    put(count_++, e, origin);
+    return true;
+}
+
+void directory_plan::compact()
+{
+    if (taken_ == 0) return;
+    host::far_array<LIBRARY_HEADER>& copy = set_.directory();
+    std::int16_t k = 0;
+    for (std::int16_t i = 0; i < count_; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (gone_[at]) continue;
+        if (k != i) {
+            copy.put(static_cast<std::size_t>(k), copy.get(at));
+            if (origin_) origin_.put(static_cast<std::size_t>(k), origin_.get(at));
+        }
+        ++k;
+    }
+    for (std::int16_t i = k; i < count_; ++i)
+        copy.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
+    std::fill(gone_.begin(), gone_.end(), false);
+    count_ = k;
+    taken_ = 0;
+}
+
+}  // namespace vordant

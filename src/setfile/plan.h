@@ -1,0 +1,55 @@
+// The edit plan over a set file's directory copy: each entry kept, taken out, replaced or added,
+// and where its body comes from. Entries taken out are only marked; compact() squeezes them out
+// of the copy in one pass, which every edit runs before the new set file is written.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/host.h"
+#include "setfile/records.h"
+#include "setfile/set_file.h"
+
+namespace vordant {
+
+class directory_plan {
+public:
+    // The body of an entry comes from the set file being read, or from driver file k - 1.
+    static constexpr std::uint16_t own_body = 0;
+
+    explicit directory_plan(set_file& set) : set_(set) {}
+    // Over the set file's copy as it has been read, every entry kept.
+    void start()
+    {
+        count_ = set_.count();
+        taken_ = 0;
+        gone_.assign(static_cast<std::size_t>(set_.room()), false);
+    }
+    // Room for where each body comes from, for a plan that takes bodies from driver files: false
+    // when that memory cannot be had.
+    bool with_origins() { return origin_.allocate(static_cast<std::size_t>(set_.room())); }
+    // The entries of the copy, those taken out included, until compact().
+    std::int16_t count() const { return count_; }
+    // The entries that go on.
+    std::int16_t kept() const { return static_cast<std::int16_t>(count_ - taken_); }
+    bool taken_out(std::int16_t i) const { return gone_[static_cast<std::size_t>(i)]; }
+    LIBRARY_HEADER get(std::int16_t i) const { return set_.directory().get(static_cast<std::size_t>(i)); }
+    void take_out(std::int16_t i);
+    void put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
+    // False when the copy has no room for one more, or the set file would hold more than 818.
+    bool append(const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
+    // The entries taken out leave the copy; those that stay keep their order, and the slots
+    // behind them are empty.
+    void compact();
+    // Where each body comes from; empty where every body is the set file's own.
+    const host::far_array<std::uint16_t>& origins() const { return origin_; }
+
+private:
+    set_file& set_;
+    std::int16_t count_ = 0;
+    std::int16_t taken_ = 0;
+    std::vector<bool> gone_;
+    host::far_array<std::uint16_t> origin_;
+};
+
+}  // namespace vordant
