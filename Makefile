@@ -185,8 +185,19 @@ check-sanitize: build-sanitize/CMakeCache.txt
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# libFuzzer on set files for FUZZ_SECONDS, from the seed corpus; crashes go to build-fuzz/crashes.
+# libFuzzer on set files for FUZZ_SECONDS, from the seed corpus, with a dictionary of the format's
+# boundary values; crashes go to build-fuzz/crashes.
+# FUZZ_JOBS=N (N > 1) fuzzes in N processes with -fork=N: one parent holds the whole run to
+# -max_total_time, merges what its children find into one corpus, and stops at the first crash
+# with its report and its input in build-fuzz/crashes/, as one process does. (-jobs=N -workers=N
+# holds each job to the time by itself, fuzzes on after a crash until every job ends, and writes
+# a fuzz-N.log into the working directory.) The fork's parent reads the seeds through a merge that
+# passes over an input that crashes and still ends with status 0, so the seeds run once in one
+# process first (-runs=0), where a crash stops make.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+FUZZ_ARGS = -max_len=8192 -dict=tests/fuzz/setfile.dict -artifact_prefix=build-fuzz/crashes/ \
+  build-fuzz/corpus tests/fuzz/corpus
 build-fuzz/CMakeCache.txt:
 	@$(NEED) $(BUILD_TOOLS) clang++=clang \
 	  '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-dev'
@@ -195,8 +206,12 @@ build-fuzz/CMakeCache.txt:
 fuzz: build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_setfile
 	mkdir -p build-fuzz/corpus build-fuzz/crashes
-	build-fuzz/fuzz_setfile -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 \
-	  -artifact_prefix=build-fuzz/crashes/ build-fuzz/corpus tests/fuzz/corpus
+	if [ "$(FUZZ_JOBS)" -gt 1 ]; then \
+	  build-fuzz/fuzz_setfile -runs=0 $(FUZZ_ARGS) && \
+	  build-fuzz/fuzz_setfile -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_ARGS); \
+	else \
+	  build-fuzz/fuzz_setfile -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_ARGS); \
+	fi
 
 # Regenerates the committed stand-in images and the example from their generators.
 images: build

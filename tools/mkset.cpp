@@ -1,6 +1,8 @@
 // Makes set files with our own builder: the bundled example and the benchmark sets.
 // Usage: mkset example DIR | mkset corpus DIR | mkset typical|small|large|largest FILE
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "setbuild.h"
@@ -60,6 +62,28 @@ bytes bench(const std::string& kind)
     return setbuild::build_set(drivers);
 }
 
+// A set file with a field set to what the builder never writes: entry i's drvaddr or drvsize,
+// or the entry count.
+bytes at(bytes s, std::size_t i, std::uint32_t drvaddr)
+{
+    std::memcpy(s.data() + 4 + 80 * i + offsetof(vordant::LIBRARY_HEADER, drvaddr), &drvaddr, 4);
+    return s;
+}
+
+bytes sized(bytes s, std::size_t i, std::uint16_t drvsize)
+{
+    std::memcpy(s.data() + 4 + 80 * i + offsetof(vordant::LIBRARY_HEADER, dh) +
+                    offsetof(vordant::DRIVER_HEADER, drvsize),
+                &drvsize, 2);
+    return s;
+}
+
+bytes counted(bytes s, std::uint16_t count)
+{
+    setbuild::put16(s, 2, count);
+    return s;
+}
+
 // Seeds for the fuzzer: small set files of every shape the search and the rewrites meet.
 bool corpus(const std::string& dir)
 {
@@ -85,6 +109,26 @@ bool corpus(const std::string& dir)
          }()},
         {"negative-count", bytes{0x00, 0x01, 0xFF, 0xFF}},
         {"header-only", bytes{0x00, 0x01, 0x00, 0x00}},
+        // Offsets and sizes at the edges of the fields' arithmetic: bodies whose start plus
+        // length passes 2^31, negative offsets, drvsize below, at and far above the header's 64.
+        {"addr-near-2-31", at(setbuild::build_set({a}), 0, 0x7FFFFFF0)},
+        {"addr-near-2-31-removal", at(setbuild::build_set({q, b}), 1, 0x7FFFFFC0)},
+        {"addr-below-2-31", at(setbuild::build_set({q, b}), 1, 0x7FFFFF00)},
+        {"addr-max-empty", at(setbuild::build_set({e, a}), 0, 0x7FFFFFFF)},
+        {"addr-max-drvsize-max", sized(at(setbuild::build_set({a}), 0, 0x7FFFFFFF), 0, 0xFFFF)},
+        {"addr-min", at(setbuild::build_set({a, q}), 0, 0x80000000)},
+        {"addr-minus-1", at(setbuild::build_set({q, a}), 1, 0xFFFFFFFF)},
+        {"addr-64k", at(at(setbuild::build_set({a, e, b}), 0, 65535), 1, 65536)},
+        {"addr-in-directory", at(at(setbuild::build_set({a, b, q}), 0, 63), 1, 64)},
+        {"drvsize-63", sized(setbuild::build_set({a, q, b}), 0, 63)},
+        {"drvsize-64", sized(setbuild::build_set({q, a}), 1, 64)},
+        {"drvsize-65535", sized(setbuild::build_set({a, q}), 0, 65535)},
+        // Counts at the directory's limits, each with a few entries present.
+        {"count-818", counted(setbuild::build_set({a, q, b}), 818)},
+        {"count-819", counted(setbuild::build_set({a, q, b}), 819)},
+        {"count-7fff", counted(setbuild::build_set({a, q}), 0x7FFF)},
+        {"count-8000", counted(setbuild::build_set({a, q}), 0x8000)},
+        {"count-0-with-entries", counted(setbuild::build_set({a, q}), 0)},
     };
     for (const auto& [name, data] : seeds)
         if (!save(dir + "/" + name, data)) return false;
