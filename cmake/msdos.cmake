@@ -10,9 +10,10 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # registers (-mregparm=3, for every function and for the library calls the compiler makes alike)
 # spare the 32-bit pushes and pops of 16-bit code: a fifth of the program's size.
 set(CMAKE_CXX_FLAGS_INIT "-DVORDANT_DOS_HOST -m16 -march=i386 -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
--fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections")
+-fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections \
+-include ${CMAKE_CURRENT_LIST_DIR}/msdos_prelude.h")
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,-m,elf_i386 \
--Wl,-T,${CMAKE_CURRENT_LIST_DIR}/msdos.ld -Wl,--gc-sections")
+-Wl,-T,${CMAKE_CURRENT_LIST_DIR}/msdos.ld -Wl,--gc-sections -Wl,--icf=all")
 set(CMAKE_BUILD_TYPE Release CACHE STRING "")
 find_program(VORDANT_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 objcopy REQUIRED)

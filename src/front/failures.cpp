@@ -7,40 +7,24 @@ namespace vordant {
 
 void report(const failure& f)
 {
-    const char* what = "cannot be read";
-    switch (f.what) {
-    case failure::step::open:
-        what = "cannot be opened";
-        break;
-    case failure::step::lock:
-        what = "its directory cannot be locked";
-        break;
-    case failure::step::make:
-        what = "cannot be made";
-        break;
-    case failure::step::write:
-        what = "cannot be written";
-        break;
-    case failure::step::copy:
-        what = "its bodies cannot be copied";
-        break;
-    case failure::step::replace:
-        what = "cannot be replaced";
-        break;
-    case failure::step::name:
-        what = "cannot be given its name";
-        break;
-    case failure::step::not_set:
-        problem().text(f.path).text(": is not a set file").err();
-        return;
-    case failure::step::refused:
-        what = "may not be read";
-        break;
-    case failure::step::none:
-    case failure::step::read:
-        break;
-    }
-    problem().text(f.path).text(": ").text(what).text(": ").text(host::reason_text(f.why)).err();
+    static const char* const what[] = {
+        ": cannot be read: ",
+        ": cannot be opened: ",
+        ": cannot be read: ",
+        ": its directory cannot be locked: ",
+        ": cannot be made: ",
+        ": cannot be written: ",
+        ": its bodies cannot be copied: ",
+        ": cannot be replaced: ",
+        ": cannot be given its name: ",
+        ": is not a set file",
+        ": may not be read: ",
+    };
+    static_assert(sizeof what / sizeof what[0] == static_cast<std::size_t>(failure::step::refused) + 1);
+    line l = problem();
+    l.text(f.path ? *f.path : std::string()).text(what[static_cast<std::size_t>(f.what)]);
+    if (f.what != failure::step::not_set) l.text(host::reason_text(f.why));
+    l.err();
 }
 
 }  // namespace vordant

@@ -4,6 +4,7 @@
 #include "rewrite/library.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,15 @@ void nothing(std::string_view done, const std::string& setpath)
 
 // A name of the command line as a short name: blank-filled to 8, as the entries hold it; false
 // when it can be no short name (empty, longer than 8 characters, or a file's name or path).
-bool name8(std::string_view w, std::array<char, 8>& name)
+bool name8(const char* w, std::array<char, 8>& name)
 {
-    if (w.empty() || w.size() > 8 || w.find_first_of(".\\/:") != std::string_view::npos) return false;
     name.fill(' ');
-    w.copy(name.data(), w.size());
-    return true;
+    std::size_t n = 0;
+    for (; w[n]; ++n) {
+        if (n == 8 || w[n] == '.' || w[n] == '\\' || w[n] == '/' || w[n] == ':') return false;
+        name[n] = w[n];
+    }
+    return n > 0;
 }
 
 // The names of the command line; a name that can be no short name is named, and false returned.
@@ -71,71 +75,55 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
     return all;
 }
 
-// The failure of an edit, then the line that nothing was done. A set file that the edit could
-// not take as one is named with its first finding.
+// "SETFILE: finding", and what follows from it.
+void unfit_line(const std::string& setpath, const finding& f, std::string_view then)
+{
+    problem().text(setpath).text(": ").text(finding_text(f)).text(then).err();
+}
+
+// Why an edit did not begin or did not end, then the line that nothing was done: a set file that
+// is unfit to be rewritten is named with its first finding. Status 1.
 int not_done(set_file_edit& edit, std::string_view done)
 {
     const failure& f = edit.failed();
+    const std::string& set = edit.at().set_file;
     finding first{};
-    if (f.what == failure::step::not_set && fit_to_rewrite(edit.set(), first) == fitness::unfit)
-        problem().text(edit.at().set_file).text(": ").text(finding_text(first)).text("; it is not rewritten").err();
+    const fitness fit = f && f.what != failure::step::not_set ? fitness::fit : fit_to_rewrite(edit.set(), first);
+    if (fit == fitness::unfit)
+        unfit_line(set, first, "; it is not rewritten");
     else if (f)
         report(f);
     else
-        problem().text(edit.at().set_file).text(": not enough memory for the edit").err();
-    nothing(done, edit.at().set_file);
+        problem().text(set).text(": not enough memory").err();
+    nothing(done, set);
     return 1;
 }
 
-// Begins an edit for a library run: the set file read and fit to be rewritten by one.
-bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing, std::string_view done)
+// Begins an edit for a library run: the set file read, and fit to be rewritten by one.
+bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing)
 {
-    if (!edit.begin(room, may_be_missing)) {
-        not_done(edit, done);
-        return false;
-    }
-    if (edit.missing()) return true;
     finding first{};
-    switch (fit_to_rewrite(edit.set(), first)) {
-    case fitness::fit:
-        return true;
-    case fitness::unfit:
-        problem().text(edit.at().set_file).text(": ").text(finding_text(first)).text("; it is not rewritten").err();
-        break;
-    case fitness::no_memory:
-        problem().text(edit.at().set_file).text(": not enough memory to check it").err();
-        break;
-    }
-    nothing(done, edit.at().set_file);
-    return false;
+    return edit.begin(room, may_be_missing) && (edit.missing() || fit_to_rewrite(edit.set(), first) == fitness::fit);
 }
 
-// Lines of what an add or a delete did.
+// Lines of what an add or a delete did. A manager's name goes with its version, and the line of
+// one that replaces one of its name says when the new one is older.
 void report_changes(const std::vector<library_change>& done)
 {
     for (const library_change& c : done) {
-        if (c.what == library_change::kind::removed) {
-            line l("removed ");
-            if (c.manager) {
-                manager_and_version(l, c.name, c.version).out();
-                continue;
-            }
-            l.text(shown_name(c.name));
-            for (std::uint16_t n = 0; n < c.count; ++n)
-                line(l.so_far()).out();
-            continue;
+        const bool removed = c.what == library_change::kind::removed;
+        const bool replaced = c.what == library_change::kind::replaced;
+        for (std::uint16_t n = 0; n < c.count; ++n) {
+            line l(removed ? "removed " : replaced ? "replaced " : "added ");
+            if (c.manager && replaced) manager_and_version(l, c.name, c.replaced).text(" by ");
+            if (c.manager)
+                manager_and_version(l, c.name, c.version);
+            else
+                l.text(shown_name(c.name));
+            if (!removed) l.text(", ").num(c.size).text(" bytes");
+            if (c.manager && replaced && c.version < c.replaced) l.text(": older than the one it replaces");
+            l.out();
         }
-        line l(c.what == library_change::kind::added ? "added " : "replaced ");
-        if (!c.manager) {
-            name_and_size(l, c.name, c.size).out();
-            continue;
-        }
-        // A manager: the versions, and a word when the new one is older than the one it replaces.
-        if (c.what == library_change::kind::replaced) manager_and_version(l, c.name, c.replaced).text(" by ");
-        manager_and_version(l, c.name, c.version).text(", ").num(c.size).text(" bytes");
-        if (c.what == library_change::kind::replaced && c.version < c.replaced)
-            l.text(": older than the one it replaces");
-        l.out();
     }
 }
 
@@ -173,39 +161,25 @@ void no_entries(const std::vector<std::array<char, 8>>& names, const std::string
         problem().text("no entry ").text(shown_name(n)).text(" in ").text(setpath).err();
 }
 
-// The words of a driver file that cannot go in.
-void refused(const driver_file& f, driver_check why)
+// The words of a driver file that cannot go in, by its check.
+void refused(const char* given, const driver_file& f, driver_check why)
 {
+    static const char* const words[] = {
+        "",
+        ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)",
+        ": cannot be opened: ",
+        ": cannot be read: ",
+        " is shorter than a driver's 64-byte header",
+        " is longer than a driver's 65535 bytes",
+        ": its drvsize ",
+        " is the set file itself",
+        " is the set file's temporary file, which the run makes anew",
+    };
+    static_assert(std::size(words) == static_cast<std::size_t>(driver_check::is_temporary) + 1);
     line l = problem();
-    l.text(f.shown);
-    switch (why) {
-    case driver_check::ok:
-        return;
-    case driver_check::bad_name:
-        l.text(": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)");
-        break;
-    case driver_check::cannot_open:
-        l.text(": cannot be opened: ").text(host::reason_text(f.why));
-        break;
-    case driver_check::cannot_read:
-        l.text(": cannot be read: ").text(host::reason_text(f.why));
-        break;
-    case driver_check::too_short:
-        l.text(" is shorter than a driver's 64-byte header");
-        break;
-    case driver_check::too_long:
-        l.text(" is longer than a driver's 65535 bytes");
-        break;
-    case driver_check::size_mismatch:
-        l.text(": its drvsize ").num(f.header.drvsize).text(" is not its length");
-        break;
-    case driver_check::is_set_file:
-        l.text(" is the set file itself");
-        break;
-    case driver_check::is_temporary:
-        l.text(" is the set file's temporary file, which the run makes anew");
-        break;
-    }
+    l.text(given).text(words[static_cast<std::size_t>(why)]);
+    if (why == driver_check::cannot_open || why == driver_check::cannot_read) l.text(host::reason_text(f.why));
+    if (why == driver_check::size_mismatch) l.num(f.header.drvsize).text(" is not its length");
     l.err();
 }
 
@@ -216,19 +190,11 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     std::vector<std::array<char, 8>> wanted;
     if (!names_of(count, words, setpath, wanted)) return 1;  // a name that selects nothing: nothing written
     set_file set;
-    if (!set.read(host::locate(setpath))) {
-        failure f = set.failed();
-        f.path = setpath;
-        report(f);
-        return 1;
-    }
-    if (!set.is_set_file()) {
-        report({failure::step::not_set, setpath, {}});
-        return 1;
-    }
-    if (set.failed()) {
-        failure f = set.failed();
-        f.path = setpath;
+    set.read(host::locate(setpath));
+    failure f = set.failed();
+    if (!f && !set.is_set_file()) f.what = failure::step::not_set;
+    if (f) {
+        f.path = &setpath;
         report(f);
         return 1;
     }
@@ -238,11 +204,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     no_entries(missing, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {
-        problem()
-            .text(setpath)
-            .text(": ")
-            .text(finding_text({finding_kind::cut_short, 0, 0, set.entries_read(), set.count()}))
-            .err();
+        unfit_line(setpath, {finding_kind::cut_short, 0, 0, set.entries_read(), set.count()}, "");
         all = false;
     }
     return all ? 0 : 1;
@@ -259,14 +221,14 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         driver_file& f = files[static_cast<std::size_t>(i)];
         const driver_check why = read_driver_file(words[i], at, f);
         if (why == driver_check::ok) continue;
-        refused(f, why);
+        refused(words[i], f, why);
         nothing("added to ", setpath);
         return 1;
     }
     host::directory_lock lock;
     set_file_edit edit(at, lock);
     const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
-    if (!begun(edit, room, true, "added to ")) return 1;
+    if (!begun(edit, room, true)) return not_done(edit, "added to ");
     std::vector<library_change> done;
     switch (add_drivers(edit, files, done)) {
     case library_result::done:
@@ -292,7 +254,7 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
     places at = locate_places(setpath);
     host::directory_lock lock;
     set_file_edit edit(at, lock);
-    if (!begun(edit, 0, false, "removed from ")) return 1;
+    if (!begun(edit, 0, false)) return not_done(edit, "removed from ");
     std::vector<library_change> done;
     std::vector<std::array<char, 8>> missing;
     switch (delete_drivers(edit, names, done, missing)) {

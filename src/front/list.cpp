@@ -44,52 +44,52 @@ private:
     std::string pending_;
 };
 
-// The text of a finding, without its "finding: " and its newline.
+// The text of a finding, without its "finding: " and its newline: its kind's words, in which %f
+// and %s stand for the entries (first, second), %x and %y for the numbers, %h for x in hex.
 line finding_words(const finding& f)
 {
+    static const char* const words[] = {
+        "version word %h is not 0x0100",
+        "entry count %x lies outside 0 to 818",
+        "directory cut short: %x of %y entries in the file",
+        "entry %f: drvaddr %x is negative",
+        "entry %f: drvsize %x is below 64; its body length wraps to %y",
+        "entry %f: body from %x to %y lies outside the file",
+        "entries %f and %s: bodies overlap",
+        "%x manager entries, the first two %f and %s",
+    };
+    static_assert(sizeof words / sizeof words[0] == static_cast<std::size_t>(finding_kind::many_managers) + 1);
+    const char* w = words[static_cast<std::size_t>(f.kind)];
+    if (f.first < 0)  // a header word that the file is too short to hold
+        w = f.kind == finding_kind::wrong_version ? "no version word: the file is shorter than 2 bytes"
+                                                  : "no entry count: the file is shorter than 4 bytes";
     line l;
-    switch (f.kind) {
-    case finding_kind::wrong_version:
-        if (f.first < 0)
-            l.text("no version word: the file is shorter than 2 bytes");
-        else
-            l.text("version word ").hex4(static_cast<std::uint16_t>(f.x)).text(" is not 0x0100");
-        break;
-    case finding_kind::bad_count:
-        if (f.first < 0)
-            l.text("no entry count: the file is shorter than 4 bytes");
-        else
-            l.text("entry count ").num(f.x).text(" lies outside 0 to 818");
-        break;
-    case finding_kind::cut_short:
-        l.text("directory cut short: ").num(f.x).text(" of ").num(f.y).text(" entries in the file");
-        break;
-    case finding_kind::negative_addr:
-        l.text("entry ").num(f.first).text(": drvaddr ").num(f.x).text(" is negative");
-        break;
-    case finding_kind::small_drvsize:
-        l.text("entry ")
-            .num(f.first)
-            .text(": drvsize ")
-            .num(f.x)
-            .text(" is below 64; its body length wraps to ")
-            .num(f.y);
-        break;
-    case finding_kind::outside:
-        l.text("entry ")
-            .num(f.first)
-            .text(": body from ")
-            .num(f.x)
-            .text(" to ")
-            .num(f.y)
-            .text(" lies outside the file");
-        break;
-    case finding_kind::overlap:
-        l.text("entries ").num(f.first).text(" and ").num(f.second).text(": bodies overlap");
-        break;
-    case finding_kind::many_managers:
-        l.num(f.x).text(" manager entries, the first two ").num(f.first).text(" and ").num(f.second);
-        break;
+    for (const char* p = w; *p; ++p) {
+        if (*p != '%') {
+            const char* q = p;
+            while (q[1] && q[1] != '%')
+                ++q;
+            l.text(std::string_view(p, static_cast<std::size_t>(q - p + 1)));
+            p = q;
+            continue;
+        }
+        switch (*++p) {
+        case 'h':
+            l.hex4(static_cast<std::uint16_t>(f.x));
+            break;
+        case 'f':
+            l.num(f.first);
+            break;
+        case 's':
+            l.num(f.second);
+            break;
+        case 'x':
+            l.num(f.x);
+            break;
+        default:
+            l.num(f.y);
+            break;
+        }
     }
     return l;
 }
@@ -170,15 +170,11 @@ std::string finding_text(const finding& f) { return std::string(finding_words(f)
 int run_list(const std::string& path)
 {
     set_file file;
-    host::far_array<body_span> spans;
-    const bool read = file.read(host::locate(path));
+    file.read(host::locate(path));
     failure failed = file.failed();
-    if (read && file.length() < 0) failed = {failure::step::read, path, host::last_failure()};
-    if (read && !failed && file.entries_read() > 0 &&
-        !spans.allocate(static_cast<std::size_t>(file.entries_read()), false))
-        failed = {failure::step::read, path, host::last_failure()};
+    if (!failed && file.length() < 0) failed = failed_at(failure::step::read, path);
     if (failed) {
-        failed.path = path;
+        failed.path = &path;
         report(failed);
         return 1;
     }
@@ -212,13 +208,18 @@ int run_list(const std::string& path)
         long findings = 0;
     } count{out};
     const std::int64_t free_bytes = inspect(
-        v, spans,
+        file,
         [](void* context, const finding& x) {
             tally& t = *static_cast<tally*>(context);
             ++t.findings;
             finding_line(t.out, x);
         },
         &count);
+    if (free_bytes < 0) {
+        out.flush();
+        problem().text(path).text(": cannot be checked: not enough memory").err();
+        return 1;
+    }
     if (free_bytes > 0)
         out.put(line("information: ").num(free_bytes).text(" bytes that no body covers").finished());
     if (count.findings == 0)

@@ -46,8 +46,9 @@ reason last_reason;
 void failed(reason::kind what, std::uint32_t code = 0) { last_reason = {what, code}; }
 void failed_in_system() { failed(reason::kind::system, sys::error_code()); }
 
-// The seam's check of a host call: true when the test build fails this one.
-bool injected(const char* name)
+// The seam's check of a host call: true when the test build fails this one. (Out of line: the
+// MS-DOS test build has room for one copy.)
+[[gnu::noinline]] bool injected(const char* name)
 {
     if (!seam::fail(name)) return false;
     failed(reason::kind::injected);
@@ -265,25 +266,19 @@ reason last_failure() { return last_reason; }
 
 std::string reason_text(reason r)
 {
-    switch (r.what) {
-    case reason::kind::system:
-        return sys::error_text(r.code);
-    case reason::kind::disk_full:
-        return "the disk is full";
-    case reason::kind::ends_early:
-        return "the file ends before its data do";
-    case reason::kind::not_own:
-        return "something other than a file of its own stands under the name";
-    case reason::kind::read_only:
-        return "it is read-only";
-    case reason::kind::no_memory:
-        return "not enough memory";
-    case reason::kind::injected:
-        return "a fault of the test build";
-    case reason::kind::none:
-        break;
-    }
-    return "no reason known";
+    static const char* const words[] = {
+        "no reason known",
+        "",
+        "the disk is full",
+        "the file ends before its data do",
+        "something other than a file of its own stands under the name",
+        "it is read-only",
+        "not enough memory",
+        "a fault of the test build",
+    };
+    static_assert(sizeof words / sizeof words[0] == static_cast<std::size_t>(reason::kind::injected) + 1);
+    if (r.what == reason::kind::system) return sys::error_text(r.code);
+    return words[static_cast<std::size_t>(r.what)];
 }
 
 std::string locate(const std::string& path) { return sys::locate(path); }

@@ -242,29 +242,17 @@ std::uint32_t error_code()
 
 std::string error_text(std::uint32_t code)
 {
-    // The DOS error codes that a run can meet, in short words.
-    static const struct {
-        std::uint8_t code;
-        const char* text;
-    } texts[] = {{2, "file not found"},        {3, "path not found"},       {4, "too many open files"},
-                 {5, "access denied"},         {6, "invalid handle"},       {8, "not enough memory"},
-                 {15, "invalid drive"},        {17, "not the same device"}, {19, "disk write-protected"},
-                 {21, "drive not ready"},      {29, "write fault"},         {30, "read fault"},
-                 {32, "sharing violation"},    {33, "lock violation"},      {80, "file exists"},
-                 {82, "cannot make the directory entry"}};
-    for (const auto& t : texts)
-        if (t.code == code) return t.text;
-    char n[24] = "DOS error ";
-    std::size_t at = 10;
-    char digits[6];
-    std::size_t k = 0;
-    do {
-        digits[k++] = static_cast<char>('0' + code % 10);
-        code /= 10;
-    } while (code && k < sizeof digits);
-    while (k)
-        n[at++] = digits[--k];
-    return std::string(n, at);
+    // The DOS error codes that a run can meet, in short words: each code, then its text.
+    static const char texts[] =
+        "\x02" "file not found\0\x03" "path not found\0\x04" "too many open files\0\x05" "access denied\0"
+        "\x08" "not enough memory\0\x0f" "invalid drive\0\x13" "disk write-protected\0\x15" "drive not ready\0"
+        "\x1d" "write fault\0\x1e" "read fault\0\x20" "sharing violation\0\x50" "file exists\0";
+    for (const char* t = texts; *t; t += __builtin_strlen(t) + 1)
+        if (static_cast<std::uint8_t>(*t) == code) return t + 1;
+    std::string n = "DOS error   ";
+    n[10] = static_cast<char>('0' + code / 10 % 10);
+    n[11] = static_cast<char>('0' + code % 10);
+    return n;
 }
 
 // The full name of a path (function 60h), in upper case, or empty.
@@ -282,7 +270,6 @@ std::string true_name(const std::string& path)
 
 bool same_file(const std::string& a, const std::string& b)
 {
-    if (!exists(a) || !exists(b)) return false;
     const std::string ta = true_name(a);
     return !ta.empty() && ta == true_name(b);
 }

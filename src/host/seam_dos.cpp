@@ -7,6 +7,7 @@
 //   VORDANT_SIGNAL_AT=N Ctrl-C is pressed once host call N has returned: INT 23h, as DOS calls it
 #include "host/dos_int21.h"
 #include "host/seam.h"
+#include "host/system.h"
 
 namespace host::seam {
 namespace {
@@ -19,40 +20,37 @@ struct settings {
     long kill_at = 0;
     long signal_at = 0;
     char log_path[80] = {};
-    char log[2048] = {};
+    std::uintptr_t log = 0;  // a block of conventional memory beyond the segment, which is full
     std::size_t log_used = 0;
     long calls = 0;
 } s;
 
-bool starts_with(const char* text, const char* prefix)
+// The text behind `prefix` where `text` begins with it, or null.
+const char* behind(const char* text, const char* prefix)
 {
     while (*prefix)
-        if (*text++ != *prefix++) return false;
-    return true;
+        if (*text++ != *prefix++) return nullptr;
+    return text;
 }
 
 // Reads the settings from the DOS environment.
 void load()
 {
     s.loaded = true;
+    static const char* const names[] = {"VORDANT_FAIL_AT=", "VORDANT_KILL_AT=", "VORDANT_SIGNAL_AT="};
+    long* const numbers[] = {&s.fail_at, &s.kill_at, &s.signal_at};
     char entry[128];
     for (std::size_t at = dos::environment_string(0, entry, sizeof entry); entry[0] != '\0' && at < 32768;
          at = dos::environment_string(at, entry, sizeof entry)) {
-        auto number = [&](const char* prefix) {
-            long v = 0;
-            for (const char* p = entry + __builtin_strlen(prefix); *p >= '0' && *p <= '9'; ++p)
-                v = v * 10 + (*p - '0');
-            return v;
-        };
-        if (starts_with(entry, "VORDANT_FAIL_AT=")) s.fail_at = number("VORDANT_FAIL_AT=");
-        if (starts_with(entry, "VORDANT_KILL_AT=")) s.kill_at = number("VORDANT_KILL_AT=");
-        if (starts_with(entry, "VORDANT_SIGNAL_AT=")) s.signal_at = number("VORDANT_SIGNAL_AT=");
-        if (starts_with(entry, "VORDANT_CALL_LOG=")) {
-            const char* p = entry + __builtin_strlen("VORDANT_CALL_LOG=");
+        for (std::size_t k = 0; k < 3; ++k) {
+            const char* p = behind(entry, names[k]);
+            for (long v = 0; p && *p >= '0' && *p <= '9'; ++p)
+                *numbers[k] = v = v * 10 + (*p - '0');
+        }
+        if (const char* p = behind(entry, "VORDANT_CALL_LOG=")) {
             std::size_t i = 0;
             while (*p && i + 1 < sizeof s.log_path)
                 s.log_path[i++] = *p++;
-            s.log_path[i] = '\0';
         }
     }
 }
@@ -64,21 +62,32 @@ void ctrl_c()
     asm volatile("int $0x23" ::: "memory");
 }
 
+constexpr std::size_t LOG_BYTES = 32768;
+
 void note(const char* name)
 {
     if (!s.log_path[0]) return;
-    while (*name && s.log_used + 2 < sizeof s.log)
-        s.log[s.log_used++] = *name++;
-    if (s.log_used + 1 < sizeof s.log) s.log[s.log_used++] = '\n';
+    if (!s.log) s.log = sys::alloc_far(LOG_BYTES, false);
+    const std::size_t n = __builtin_strlen(name);
+    if (!s.log || s.log_used + n + 1 > LOG_BYTES) return;
+    sys::far_store(s.log, s.log_used, name, n);
+    sys::far_store(s.log, s.log_used + n, "\n", 1);
+    s.log_used += n + 1;
+}
+
+// What happens once the last host call has returned: the stop or the Ctrl-C chosen for it.
+void returned()
+{
+    if (!s.loaded) load();
+    if (s.kill_at > 0 && s.calls == s.kill_at) dos::terminate(STOPPED);
+    if (s.signal_at > 0 && s.calls == s.signal_at) ctrl_c();
 }
 
 }  // namespace
 
 bool fail(const char* name)
 {
-    if (!s.loaded) load();
-    if (s.kill_at > 0 && s.calls == s.kill_at) dos::terminate(STOPPED);  // call kill_at has returned
-    if (s.signal_at > 0 && s.calls == s.signal_at) ctrl_c();
+    returned();
     ++s.calls;
     note(name);
     return s.calls == s.fail_at;
@@ -86,9 +95,7 @@ bool fail(const char* name)
 
 void finish()
 {
-    if (!s.loaded) load();
-    if (s.kill_at > 0 && s.calls == s.kill_at) dos::terminate(STOPPED);
-    if (s.signal_at > 0 && s.calls == s.signal_at) ctrl_c();
+    returned();
     if (!s.log_path[0]) return;
     dos::regs r;
     r.ax = 0x3C00;
@@ -100,8 +107,8 @@ void finish()
     r.ax = 0x4000;
     r.bx = h;
     r.cx = static_cast<std::uint16_t>(s.log_used);
-    r.dx = dos::near(s.log);
-    dos::int21(r);
+    r.dx = 0;
+    if (s.log) dos::int21_ds(r, static_cast<std::uint16_t>(s.log));
     r = {};
     r.ax = 0x3E00;
     r.bx = h;

@@ -123,8 +123,10 @@ void hold_endings();
 void release_endings();
 // What the handler works on: names, or null.
 struct ending_state {
-    static constexpr int files = 4;
-    const char* volatile owned[files] = {};    // the files that the run owns and has not completed
+    // The files that the run owns and has not completed: a rewrite's temporary file, and a driver
+    // being extracted.
+    static constexpr int files = 2;
+    const char* volatile owned[files] = {};
     const char* volatile replacing = nullptr;  // the set file, while it is replaced through a backup,
     const char* volatile replaced_by = nullptr;  // by this temporary file
 };

@@ -6,6 +6,10 @@
 
 namespace vordant {
 
+// Out of line: the MS-DOS program has room for one copy of what making and dropping an edit takes.
+set_file_edit::set_file_edit(places& at, host::directory_lock& lock) : at_(at), lock_(lock) {}
+set_file_edit::~set_file_edit() = default;
+
 bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
 {
     if (!lock_) {

@@ -30,7 +30,8 @@ namespace vordant {
 
 class set_file_edit {
 public:
-    set_file_edit(places& at, host::directory_lock& lock) : at_(at), lock_(lock) {}
+    set_file_edit(places& at, host::directory_lock& lock);
+    ~set_file_edit();
     set_file_edit(const set_file_edit&) = delete;
     set_file_edit& operator=(const set_file_edit&) = delete;
 

@@ -10,11 +10,6 @@ namespace vordant {
 
 namespace {
 
-bool same_name(const std::array<char, 8>& a, const std::array<char, 8>& b)
-{
-    return ascii::same_ignoring_case(std::string_view(a.data(), 8), std::string_view(b.data(), 8));
-}
-
 // An entry taken out; a removal of an ordinary entry is merged with the one before when it was
 // of the same name.
 void removed(std::vector<library_change>& done, const LIBRARY_HEADER& e)
@@ -59,7 +54,7 @@ library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& 
         for (std::int16_t i = 0; i < plan.count(); ++i) {
             if (plan.taken_out(i)) continue;
             const LIBRARY_HEADER e = plan.get(i);
-            const bool same = same_name(e.shortname, f.shortname);
+            const bool same = same_short_name(e.shortname, f.shortname);
             if (same && place < 0) {
                 place = i;
                 replaced = e;
@@ -94,7 +89,7 @@ library_result delete_drivers(set_file_edit& edit, const std::vector<std::array<
         const LIBRARY_HEADER e = plan.get(i);
         bool goes = false;
         for (std::size_t n = 0; n < names.size(); ++n) {
-            if (same_name(e.shortname, names[n])) found[n] = goes = true;
+            if (same_short_name(e.shortname, names[n])) found[n] = goes = true;
         }
         if (!goes) continue;
         removed(done, e);

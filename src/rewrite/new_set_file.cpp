@@ -33,7 +33,7 @@ public:
 
 private:
     bool buffer();
-    bool plan(std::int64_t pos, std::uint32_t at, std::uint32_t len);
+    bool plan(std::int32_t pos, std::uint32_t at, std::uint32_t len);
     bool plan_read();
     bool plan_write();
     bool run();
@@ -44,8 +44,8 @@ private:
     std::size_t size_;           // the buffer's size
     std::size_t largest_;        // the largest body
     std::size_t fill_ = 0;       // bytes of the buffer planned
-    std::int64_t out_at_ = 0;    // where the buffer goes in the temporary file
-    std::int64_t from_at_ = 0;   // the read being gathered: from here in the set file,
+    std::int32_t out_at_ = 0;    // where the buffer goes in the temporary file
+    std::int32_t from_at_ = 0;   // the read being gathered: from here in the set file,
     std::uint32_t into_ = 0;     // into the buffer from here,
     std::uint32_t len_ = 0;      // this many bytes
     host::copy_step steps_[32];  // the planned steps not yet run
@@ -73,9 +73,9 @@ bool body_copy::run()
     return done;
 }
 
-bool body_copy::plan(std::int64_t pos, std::uint32_t at, std::uint32_t len)
+bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len)
 {
-    steps_[planned_++] = {static_cast<std::int32_t>(pos), at, len};
+    steps_[planned_++] = {pos, at, len};
     return planned_ < sizeof steps_ / sizeof steps_[0] || run();
 }
 
@@ -93,33 +93,34 @@ bool body_copy::plan_write()
     if (fill_ == 0) return true;
     const auto n = static_cast<std::uint32_t>(fill_);
     fill_ = 0;
-    out_at_ += n;
-    return plan(out_at_ - n, host::copy_step::write, n);
+    out_at_ += static_cast<std::int32_t>(n);
+    return plan(out_at_ - static_cast<std::int32_t>(n), host::copy_step::write, n);
 }
 
-bool body_copy::add(std::int32_t drvaddr, std::int32_t to_at, std::uint16_t n, std::int64_t length)
+bool body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n, std::int64_t length)
 {
     // A body outside the file is refused where its seek would fail, after the bodies before it.
-    if (drvaddr < 0) {
+    if (at < 0) {
         if (finish()) err(E_SEEK);
         return false;
     }
     // One that runs past the file's end, or past what a drvaddr can address, where its read
-    // would fall short.
-    std::int64_t at = drvaddr, to = to_at;
-    const std::int64_t limit = length >= 0 && length < 0x7FFFFFFF ? length : 0x7FFFFFFF;
-    if (n > 0 && at + n > limit) {
+    // would fall short. Behind this check no offset of the copy can overflow: each is at most
+    // the end of a body that lies within the file, or of one in the new set file, which holds
+    // at most 819 bodies below 64 KB.
+    const std::int32_t limit = length >= 0 && length < 0x7FFFFFFF ? static_cast<std::int32_t>(length) : 0x7FFFFFFF;
+    if (n > 0 && at > limit - n) {
         if (finish()) err(E_CANNOT_WRITE);
         return false;
     }
     if (!buffer()) return false;
     // The bodies go out back to back; one that does not would start a new buffer.
-    if (fill_ > 0 && out_at_ + static_cast<std::int64_t>(fill_) != to && !plan_write()) return false;
+    if (fill_ > 0 && out_at_ + static_cast<std::int32_t>(fill_) != to && !plan_write()) return false;
     while (n > 0) {
         if (fill_ == 0) out_at_ = to;
         const std::size_t room = size_ - fill_;
         const auto piece = static_cast<std::uint16_t>(n < room ? n : room);
-        if (len_ > 0 && from_at_ + len_ == at) {
+        if (len_ > 0 && from_at_ + static_cast<std::int32_t>(len_) == at) {
             len_ += piece;  // back to back with what is gathered: one read fetches both
         } else {
             if (!plan_read()) return false;
@@ -257,7 +258,7 @@ bool new_set_file::commit(const places& at)
     // atomic step, so that the set file is the old or the new one at every instant.
     if (host::is_readonly(at.target)) {
         err(E_CANNOT_RENAME);
-        failed_ = {failure::step::replace, at.set_file, {host::reason::kind::read_only}};
+        failed_ = {failure::step::replace, &at.set_file, {host::reason::kind::read_only}};
         return false;
     }
     temp_.adopt_attributes(at.target);

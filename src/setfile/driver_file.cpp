@@ -70,6 +70,11 @@ std::string drv_file_name(const std::array<char, 8>& shortname, bool& made_safe)
     return std::string(file, n);
 }
 
+bool same_short_name(const std::array<char, 8>& a, const std::array<char, 8>& b)
+{
+    return ascii::same_ignoring_case(std::string_view(a.data(), 8), std::string_view(b.data(), 8));
+}
+
 std::string shown_name(const std::array<char, 8>& shortname)
 {
     const std::string_view name = trimmed(shortname);
@@ -87,13 +92,11 @@ std::string shown_name(const std::array<char, 8>& shortname)
 
 driver_check read_driver_file(const std::string& given, const places& at, driver_file& into)
 {
-    into.shown = given;
     if (!short_name_of(given, into.shortname)) return driver_check::bad_name;
-    into.path = host::locate(given);
-    if (host::same_file(into.path, at.found) || host::same_file(into.path, at.target))
-        return driver_check::is_set_file;
-    if (host::same_file(into.path, at.temporary_found)) return driver_check::is_temporary;
-    host::file f = host::open_read(into.path);
+    const std::string path = host::locate(given);
+    if (host::same_file(path, at.found) || host::same_file(path, at.target)) return driver_check::is_set_file;
+    if (host::same_file(path, at.temporary_found)) return driver_check::is_temporary;
+    host::file f = host::open_read(path);
     if (!f) {
         into.why = host::last_failure();
         return driver_check::cannot_open;

@@ -24,6 +24,9 @@ bool short_name_of(std::string_view file_path, std::array<char, 8>& shortname);
 // becomes "_", and a device name gets "_" in front. `made_safe` tells which.
 std::string drv_file_name(const std::array<char, 8>& shortname, bool& made_safe);
 
+// True when two short names are one, compared without regard to the case of ASCII letters.
+bool same_short_name(const std::array<char, 8>& a, const std::array<char, 8>& b);
+
 // A short name as a line shows it: without its trailing blanks, in quotes when anything in it
 // needs them, and what does not print as ".".
 std::string shown_name(const std::array<char, 8>& shortname);
@@ -31,8 +34,6 @@ std::string shown_name(const std::array<char, 8>& shortname);
 // A driver file, read whole and checked: opened once, its bytes kept, so that what was checked is
 // what a set file stores.
 struct driver_file {
-    std::string shown;  // the path as given
-    std::string path;   // as located
     std::array<char, 8> shortname{};
     DRIVER_HEADER header{};
     std::uint16_t date = 0;  // its modification time, the entry's date and time

@@ -12,11 +12,6 @@ namespace vordant {
 
 namespace {
 
-bool same_name(const std::array<char, 8>& a, const std::array<char, 8>& b)
-{
-    return ascii::same_ignoring_case(std::string_view(a.data(), 8), std::string_view(b.data(), 8));
-}
-
 // What makes an entry's driver unfit to be written, as the integrity check words it: its first
 // finding about its body. False when there is none.
 bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding& f)
@@ -33,13 +28,10 @@ bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding
     return true;
 }
 
-// One driver: its own new file beside `path`, its header, its body from the buffer, its date and
-// time; then its name.
-failure write_driver(const std::string& dir, const std::string& name, const LIBRARY_HEADER& e,
+// One driver, written whole under the run's own name `own`, dated, then given its name `path`.
+failure write_driver(const std::string& own, const std::string& path, const LIBRARY_HEADER& e,
                      const host::far_block& body)
 {
-    const std::string path = host::locate(dir + name);
-    const std::string own = host::locate(dir + name.substr(0, name.size() - 4) + "._$_");
     host::temporary_file f = host::temporary_file::create_new(own);
     if (!f) return failed_at(failure::step::make, own);
     const std::size_t len = body_length(e);
@@ -66,7 +58,7 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
         const LIBRARY_HEADER e = set.directory().get(static_cast<std::size_t>(i));
         bool take = wanted.empty();
         for (std::size_t n = 0; n < wanted.size(); ++n) {
-            if (same_name(e.shortname, wanted[n])) named[n] = take = true;
+            if (same_short_name(e.shortname, wanted[n])) named[n] = take = true;
         }
         if (!take) continue;
         finding f{};
@@ -86,12 +78,14 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
         const std::size_t len = body_length(e);
         if (!body || body.size() < len)
             body = host::alloc_far(len > 0 ? 0xFFFF : 1, false);  // one block for every body, empty ones too
+        std::string own = dir;
+        own = host::locate(own.append(name, 0, name.size() - 4).append("._$_"));  // NAME._$_ beside NAME.DRV
         failure failed;
         if (!body || !set.contents().seek(e.drvaddr) ||
             set.contents().read_far(body, 0, len) != static_cast<std::int64_t>(len))
             failed = failed_at(failure::step::read, set.path());
         else
-            failed = write_driver(dir, name, e, body);
+            failed = write_driver(own, path, e, body);
         if (!failed)
             log.written(e, name, safe);
         else if (failed.what == failure::step::name && host::exists(path))

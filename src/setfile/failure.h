@@ -1,5 +1,6 @@
 // What failed in a run that reads or changes a set file: the step, the path it worked on, and
-// the system's reason, taken from the host door when the step failed.
+// the system's reason, taken from the host door when the step failed. The path is the caller's
+// (the run's places, the set file's own, a name of the extraction), which outlives the value.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +25,12 @@ struct failure {
         refused,   // a driver file that the run may not read from (the set file, the temporary file)
     };
     step what = step::none;
-    std::string path;
+    const std::string* path = nullptr;
     host::reason why;
     explicit operator bool() const { return what != step::none; }
 };
 
 // The failure of `s` on `path`, with the reason of the host call that has just failed.
-inline failure failed_at(failure::step s, const std::string& path) { return {s, path, host::last_failure()}; }
+inline failure failed_at(failure::step s, const std::string& path) { return {s, &path, host::last_failure()}; }
 
 }  // namespace vordant

@@ -1,14 +1,13 @@
 // The edit plan over a directory copy, and the one loop that squeezes out what it takes out.
 #include "setfile/plan.h"
 
-#include <algorithm>
 
 namespace vordant {
 
 void directory_plan::take_out(std::int16_t i)
 {
-    if (gone_[static_cast<std::size_t>(i)]) return;
-    gone_[static_cast<std::size_t>(i)] = true;
+    if (taken_out(i)) return;
+    gone_[i >> 3] = static_cast<std::uint8_t>(gone_[i >> 3] | (1 << (i & 7)));
     ++taken_;
 }
 
@@ -32,7 +31,7 @@ void directory_plan::compact()
     std::int16_t k = 0;
     for (std::int16_t i = 0; i < count_; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        if (gone_[at]) continue;
+        if (taken_out(i)) continue;
         if (k != i) {
             copy.put(static_cast<std::size_t>(k), copy.get(at));
             if (origin_) origin_.put(static_cast<std::size_t>(k), origin_.get(at));
@@ -41,7 +40,8 @@ void directory_plan::compact()
     }
     for (std::int16_t i = k; i < count_; ++i)
         copy.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
-    std::fill(gone_.begin(), gone_.end(), false);
+    for (std::uint8_t& b : gone_)
+        b = 0;
     count_ = k;
     taken_ = 0;
 }

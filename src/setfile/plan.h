@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "host/host.h"
 #include "setfile/records.h"
@@ -23,7 +22,8 @@ public:
     {
         count_ = set_.count();
         taken_ = 0;
-        gone_.assign(static_cast<std::size_t>(set_.room()), false);
+        for (std::uint8_t& b : gone_)
+            b = 0;
     }
     // Room for where each body comes from, for a plan that takes bodies from driver files: false
     // when that memory cannot be had.
@@ -32,7 +32,7 @@ public:
     std::int16_t count() const { return count_; }
     // The entries that go on.
     std::int16_t kept() const { return static_cast<std::int16_t>(count_ - taken_); }
-    bool taken_out(std::int16_t i) const { return gone_[static_cast<std::size_t>(i)]; }
+    bool taken_out(std::int16_t i) const { return gone_[i >> 3] & (1 << (i & 7)); }
     LIBRARY_HEADER get(std::int16_t i) const { return set_.directory().get(static_cast<std::size_t>(i)); }
     void take_out(std::int16_t i);
     void put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
@@ -48,7 +48,7 @@ private:
     set_file& set_;
     std::int16_t count_ = 0;
     std::int16_t taken_ = 0;
-    std::vector<bool> gone_;
+    std::uint8_t gone_[(MAX_ENTRIES + 1 + 7) / 8] = {};  // a bit an entry: taken out
     host::far_array<std::uint16_t> origin_;
 };
 

@@ -33,9 +33,11 @@ static_assert(offsetof(LIBRARY_HEADER, dh) + offsetof(DRIVER_HEADER, quildor_ver
 // hour below 24, a minute below 60 and at most 58 seconds.
 inline bool valid_dos_stamp(std::uint16_t date, std::uint16_t time)
 {
-    const unsigned year = 1980 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    const unsigned days = month == 2 ? (leap ? 29 : 28) : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+    const unsigned month = (date >> 5) & 15, day = date & 31;
+    // Days of the months; a February of 29 days in the years that are divisible by 4 (1980 to
+    // 2107 holds no century but 2000, which is a leap year, and 2100, which is not).
+    const unsigned year = 1980 + (date >> 9);
+    const unsigned days = month == 2 ? (year % 4 == 0 && year != 2100 ? 29 : 28) : 30 + ((month + month / 8) & 1);
     return month >= 1 && month <= 12 && day >= 1 && day <= days && (time >> 11) < 24 && ((time >> 5) & 63) < 60 &&
            (time & 31) < 30;
 }

@@ -22,7 +22,7 @@ bool set_file::read_head(const std::string& path)
     path_ = path;
     file_ = host::open_read(path);
     if (!file_) {
-        failed_ = failed_at(failure::step::open, path);
+        failed_ = failed_at(failure::step::open, path_);
         return false;
     }
     length_ = file_.length();
@@ -56,9 +56,10 @@ bool set_file::open(const places& at, std::int16_t room)
 {
     if (!read_head(at.found)) {
         err(E_CANNOT_OPEN, {at.set_file});
+        failed_.path = &at.set_file;
         return false;
     }
-    failed_ = {failure::step::not_set, at.set_file, {}};
+    failed_ = {failure::step::not_set, &at.set_file, {}};
     if (!has_version_ || version_ != SET_VERSION) {
         err(E_IMPROPER_VERSION, {at.set_file});
         return false;
@@ -93,6 +94,13 @@ directory_view set_file::view() const
     return v;
 }
 
+std::int64_t inspect(const set_file& set, report_fn report, void* context)
+{
+    host::far_array<body_span> spans;
+    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false)) return -1;
+    return inspect(set.view(), spans, report, context);
+}
+
 fitness fit_to_rewrite(const set_file& set, finding& first)
 {
     struct first_unfit {
@@ -106,10 +114,7 @@ fitness fit_to_rewrite(const set_file& set, finding& first)
             u.f = f;
         }
     } unfit{first};
-    host::far_array<body_span> spans;
-    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false))
-        return fitness::no_memory;
-    inspect(set.view(), spans, &first_unfit::note, &unfit);
+    if (inspect(set, &first_unfit::note, &unfit) < 0) return fitness::no_memory;
     return unfit.found ? fitness::unfit : fitness::fit;
 }
 

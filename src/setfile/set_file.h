@@ -68,6 +68,10 @@ private:
     std::int16_t room_ = 0;
 };
 
+// The integrity check (setfile/integrity.h) of a set file that has been read, with the memory it
+// needs for the bodies' places: the bytes that nothing covers, or -1 when that memory cannot be had.
+std::int64_t inspect(const set_file& set, report_fn report, void* context);
+
 // Whether a set file is fit to be rewritten by a library run: no finding but overlapping bodies
 // and more than one manager, which a rewrite copes with. When unfit, `first` is the first finding.
 enum class fitness { fit, unfit, no_memory };

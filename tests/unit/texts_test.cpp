@@ -78,8 +78,15 @@ const row errors[] = {
 TEST(Texts, EveryMessageIsAsWritten)
 {
     ASSERT_EQ(std::size(messages), vordant::message.size());
-    for (const auto& [i, text] : messages)
-        EXPECT_EQ(std::string(vordant::message[static_cast<std::size_t>(i)]), text) << "message " << i;
+    // Rows 4 to 18, the usage screen, stand one after the other in the program data.
+    std::string usage;
+    for (const auto& [i, text] : messages) {
+        if (i >= 4 && i <= 18)
+            usage += text;
+        else
+            EXPECT_EQ(std::string(vordant::message[static_cast<std::size_t>(i)]), text) << "message " << i;
+    }
+    EXPECT_EQ(std::string(vordant::usage_rows), usage);
 }
 
 TEST(Texts, EveryErrorIsAsWritten)
