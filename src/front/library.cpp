@@ -88,7 +88,8 @@ int not_done(set_file_edit& edit, std::string_view done)
     const failure& f = edit.failed();
     const std::string& set = edit.at().set_file;
     finding first{};
-    const fitness fit = f && f.what != failure::step::not_set ? fitness::fit : fit_to_rewrite(edit.set(), first);
+    const fitness fit =
+        f && f.what != failure::step::not_set ? fitness::fit : fit_to_rewrite(edit.set(), first);
     if (fit == fitness::unfit)
         unfit_line(set, first, "; it is not rewritten");
     else if (f)
@@ -103,7 +104,8 @@ int not_done(set_file_edit& edit, std::string_view done)
 bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing)
 {
     finding first{};
-    return edit.begin(room, may_be_missing) && (edit.missing() || fit_to_rewrite(edit.set(), first) == fitness::fit);
+    return edit.begin(room, may_be_missing) &&
+           (edit.missing() || fit_to_rewrite(edit.set(), first) == fitness::fit);
 }
 
 // Lines of what an add or a delete did. A manager's name goes with its version, and the line of
@@ -178,7 +180,8 @@ void refused(const char* given, const driver_file& f, driver_check why)
     static_assert(std::size(words) == static_cast<std::size_t>(driver_check::is_temporary) + 1);
     line l = problem();
     l.text(given).text(words[static_cast<std::size_t>(why)]);
-    if (why == driver_check::cannot_open || why == driver_check::cannot_read) l.text(host::reason_text(f.why));
+    if (why == driver_check::cannot_open || why == driver_check::cannot_read)
+        l.text(host::reason_text(f.why));
     if (why == driver_check::size_mismatch) l.num(f.header.drvsize).text(" is not its length");
     l.err();
 }

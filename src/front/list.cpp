@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "front/failures.h"
 #include "front/runs.h"
 #include "host/host.h"
 #include "images/driver_header.h"
 #include "images/families.h"
-#include "front/failures.h"
 #include "setfile/integrity.h"
 #include "setfile/set_file.h"
 #include "text/line.h"
@@ -58,7 +58,8 @@ line finding_words(const finding& f)
         "entries %f and %s: bodies overlap",
         "%x manager entries, the first two %f and %s",
     };
-    static_assert(sizeof words / sizeof words[0] == static_cast<std::size_t>(finding_kind::many_managers) + 1);
+    static_assert(sizeof words / sizeof words[0] ==
+                  static_cast<std::size_t>(finding_kind::many_managers) + 1);
     const char* w = words[static_cast<std::size_t>(f.kind)];
     if (f.first < 0)  // a header word that the file is too short to hold
         w = f.kind == finding_kind::wrong_version ? "no version word: the file is shorter than 2 bytes"

@@ -290,7 +290,8 @@ bool is_directory(const std::string& path) { return !injected("is_directory") &&
 bool is_readonly(const std::string& path) { return !injected("is_readonly") && sys::is_readonly(path); }
 
 temporary_file::temporary_file(temporary_file&& other) noexcept
-    : contents_(static_cast<file&&>(other.contents_)), path_(static_cast<std::string&&>(other.path_)),
+    : contents_(static_cast<file&&>(other.contents_)),
+      path_(static_cast<std::string&&>(other.path_)),
       owned_(other.owned_)
 {
     other.path_.clear();
@@ -548,7 +549,8 @@ sys::ending_state sys::ending;
 void sys::interrupted()
 {
     hold_endings();
-    if (const char* set = ending.replacing; set && ending.replaced_by) backup::recover(set, ending.replaced_by);
+    if (const char* set = ending.replacing; set && ending.replaced_by)
+        backup::recover(set, ending.replaced_by);
     for (const char* owned : ending.owned)
         if (owned) remove_name(owned);
     restore_console();

@@ -244,9 +244,21 @@ std::string error_text(std::uint32_t code)
 {
     // The DOS error codes that a run can meet, in short words: each code, then its text.
     static const char texts[] =
-        "\x02" "file not found\0\x03" "path not found\0\x04" "too many open files\0\x05" "access denied\0"
-        "\x08" "not enough memory\0\x0f" "invalid drive\0\x13" "disk write-protected\0\x15" "drive not ready\0"
-        "\x1d" "write fault\0\x1e" "read fault\0\x20" "sharing violation\0\x50" "file exists\0";
+        "\x02"
+        "file not found\0\x03"
+        "path not found\0\x04"
+        "too many open files\0\x05"
+        "access denied\0"
+        "\x08"
+        "not enough memory\0\x0f"
+        "invalid drive\0\x13"
+        "disk write-protected\0\x15"
+        "drive not ready\0"
+        "\x1d"
+        "write fault\0\x1e"
+        "read fault\0\x20"
+        "sharing violation\0\x50"
+        "file exists\0";
     for (const char* t = texts; *t; t += __builtin_strlen(t) + 1)
         if (static_cast<std::uint8_t>(*t) == code) return t + 1;
     std::string n = "DOS error   ";

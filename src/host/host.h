@@ -25,13 +25,13 @@ namespace host {
 struct reason {
     enum class kind : std::uint8_t {
         none,
-        system,       // code: the system's error number
-        disk_full,    // a write moved fewer bytes than it was given, without an error
-        ends_early,   // a read found the end of the file before its count
-        not_own,      // what stands under the name is no regular file of one name (a link, ...)
-        read_only,    // the file is read-only
-        no_memory,    // a block of memory cannot be had
-        injected,     // the test build's fault seam failed the call
+        system,      // code: the system's error number
+        disk_full,   // a write moved fewer bytes than it was given, without an error
+        ends_early,  // a read found the end of the file before its count
+        not_own,     // what stands under the name is no regular file of one name (a link, ...)
+        read_only,   // the file is read-only
+        no_memory,   // a block of memory cannot be had
+        injected,    // the test build's fault seam failed the call
     };
     kind what = kind::none;
     std::uint32_t code = 0;

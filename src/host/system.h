@@ -127,7 +127,7 @@ struct ending_state {
     // being extracted.
     static constexpr int files = 2;
     const char* volatile owned[files] = {};
-    const char* volatile replacing = nullptr;  // the set file, while it is replaced through a backup,
+    const char* volatile replacing = nullptr;    // the set file, while it is replaced through a backup,
     const char* volatile replaced_by = nullptr;  // by this temporary file
 };
 extern ending_state ending;

@@ -162,14 +162,14 @@ std::uint32_t error_code() { return GetLastError(); }
 std::string error_text(std::uint32_t code)
 {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     std::wstring words = n && text ? std::wstring(text, n) : std::wstring();
     if (text) LocalFree(text);
     // The system's text ends in a full stop and a line end, which the line of the report has.
-    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L'.' ||
-                              words.back() == L' '))
+    while (!words.empty() &&
+           (words.back() == L'\r' || words.back() == L'\n' || words.back() == L'.' || words.back() == L' '))
         words.pop_back();
     if (words.empty()) return "Windows error " + std::to_string(code);
     return narrow(words);

@@ -20,9 +20,9 @@ namespace vordant {
 struct library_change {
     enum class kind { added, replaced, removed } what;
     std::array<char, 8> name;
-    std::uint16_t size = 0;   // the driver's drvsize, for an added or replaced entry
-    std::uint16_t count = 1;  // for removals
-    bool manager = false;     // a manager entry: the versions below say which
+    std::uint16_t size = 0;      // the driver's drvsize, for an added or replaced entry
+    std::uint16_t count = 1;     // for removals
+    bool manager = false;        // a manager entry: the versions below say which
     std::uint16_t version = 0;   // its version word (of the one put in, or taken out)
     std::uint16_t replaced = 0;  // for a manager put in place of one of its name: that one's version
 };

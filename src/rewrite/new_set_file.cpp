@@ -108,7 +108,8 @@ bool body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n, std::int6
     // would fall short. Behind this check no offset of the copy can overflow: each is at most
     // the end of a body that lies within the file, or of one in the new set file, which holds
     // at most 819 bodies below 64 KB.
-    const std::int32_t limit = length >= 0 && length < 0x7FFFFFFF ? static_cast<std::int32_t>(length) : 0x7FFFFFFF;
+    const std::int32_t limit =
+        length >= 0 && length < 0x7FFFFFFF ? static_cast<std::int32_t>(length) : 0x7FFFFFFF;
     if (n > 0 && at > limit - n) {
         if (finish()) err(E_CANNOT_WRITE);
         return false;

@@ -110,7 +110,8 @@ driver_check read_driver_file(const std::string& given, const places& at, driver
     if (length > 0xFFFF) return driver_check::too_long;
     const auto n = static_cast<std::size_t>(length);
     into.bytes = host::alloc_far(n, false);
-    if (!into.bytes || !f.seek(0) || f.read_far(into.bytes, 0, n) != length || !f.dos_time(into.date, into.time)) {
+    if (!into.bytes || !f.seek(0) || f.read_far(into.bytes, 0, n) != length ||
+        !f.dos_time(into.date, into.time)) {
         into.why = host::last_failure();
         return driver_check::cannot_read;
     }

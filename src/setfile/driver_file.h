@@ -38,8 +38,8 @@ struct driver_file {
     DRIVER_HEADER header{};
     std::uint16_t date = 0;  // its modification time, the entry's date and time
     std::uint16_t time = 0;
-    host::far_block bytes;   // the whole file: the header, then the body
-    host::reason why;        // why it cannot be opened or read
+    host::far_block bytes;  // the whole file: the header, then the body
+    host::reason why;       // why it cannot be opened or read
 };
 
 enum class driver_check {

@@ -13,16 +13,16 @@ namespace vordant {
 struct failure {
     enum class step : std::uint8_t {
         none,
-        open,      // the file cannot be opened
-        read,      // ... or read
-        lock,      // the lock of its directory cannot be had
-        make,      // a file of the run's own cannot be made under the name
-        write,     // ... or written
-        copy,      // the bodies cannot be copied from the set file and the driver files
-        replace,   // the new set file cannot take the set file's place
-        name,      // a complete file cannot be given its name
-        not_set,   // the file holds no set file's header
-        refused,   // a driver file that the run may not read from (the set file, the temporary file)
+        open,     // the file cannot be opened
+        read,     // ... or read
+        lock,     // the lock of its directory cannot be had
+        make,     // a file of the run's own cannot be made under the name
+        write,    // ... or written
+        copy,     // the bodies cannot be copied from the set file and the driver files
+        replace,  // the new set file cannot take the set file's place
+        name,     // a complete file cannot be given its name
+        not_set,  // the file holds no set file's header
+        refused,  // a driver file that the run may not read from (the set file, the temporary file)
     };
     step what = step::none;
     const std::string* path = nullptr;
@@ -31,6 +31,9 @@ struct failure {
 };
 
 // The failure of `s` on `path`, with the reason of the host call that has just failed.
-inline failure failed_at(failure::step s, const std::string& path) { return {s, &path, host::last_failure()}; }
+inline failure failed_at(failure::step s, const std::string& path)
+{
+    return {s, &path, host::last_failure()};
+}
 
 }  // namespace vordant

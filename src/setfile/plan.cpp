@@ -1,7 +1,6 @@
 // The edit plan over a directory copy, and the one loop that squeezes out what it takes out.
 #include "setfile/plan.h"
 
-
 namespace vordant {
 
 void directory_plan::take_out(std::int16_t i)

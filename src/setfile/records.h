@@ -37,9 +37,10 @@ inline bool valid_dos_stamp(std::uint16_t date, std::uint16_t time)
     // Days of the months; a February of 29 days in the years that are divisible by 4 (1980 to
     // 2107 holds no century but 2000, which is a leap year, and 2100, which is not).
     const unsigned year = 1980 + (date >> 9);
-    const unsigned days = month == 2 ? (year % 4 == 0 && year != 2100 ? 29 : 28) : 30 + ((month + month / 8) & 1);
-    return month >= 1 && month <= 12 && day >= 1 && day <= days && (time >> 11) < 24 && ((time >> 5) & 63) < 60 &&
-           (time & 31) < 30;
+    const unsigned days =
+        month == 2 ? (year % 4 == 0 && year != 2100 ? 29 : 28) : 30 + ((month + month / 8) & 1);
+    return month >= 1 && month <= 12 && day >= 1 && day <= days && (time >> 11) < 24 &&
+           ((time >> 5) & 63) < 60 && (time & 31) < 30;
 }
 // The stamp that an entry's date and time give to a file where they name no moment:
 // 1980-01-01 00:00:00, the earliest the form holds.

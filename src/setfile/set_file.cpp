@@ -41,10 +41,10 @@ bool set_file::read_directory(std::int16_t room)
         return false;
     }
     // The whole directory in one read; only the slots that it does not fill are cleared.
-    const std::int64_t got =
-        count_ > 0 && file_.seek(4)
-            ? file_.read_far(directory_.bytes_mut(), 0, sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(count_))
-            : 0;
+    const std::int64_t got = count_ > 0 && file_.seek(4)
+                                 ? file_.read_far(directory_.bytes_mut(), 0,
+                                                  sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(count_))
+                                 : 0;
     if (got < 0) failed_ = failed_at(failure::step::read, path_);
     read_ = got < 0 ? 0 : static_cast<std::int16_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
     for (std::int16_t i = read_; i < room_; ++i)
@@ -97,7 +97,8 @@ directory_view set_file::view() const
 std::int64_t inspect(const set_file& set, report_fn report, void* context)
 {
     host::far_array<body_span> spans;
-    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false)) return -1;
+    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false))
+        return -1;
     return inspect(set.view(), spans, report, context);
 }
 

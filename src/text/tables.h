@@ -47,7 +47,7 @@ extern const std::array<const char*, 17> error;
 // Message rows.
 constexpr int M_BANNER_FIRST = 0;  // the banner is rows 0 to 2
 constexpr int M_BANNER_LAST = 2;
-constexpr int M_CARRIED = 3;      // the carried versions (usage screen)
+constexpr int M_CARRIED = 3;        // the carried versions (usage screen)
 constexpr int M_REMOVED = 22;       // the removed driver and its version
 constexpr int M_REMOVED_FROM = 23;  // ... and the set file it left
 constexpr int M_CHECKING = 24;

@@ -108,79 +108,104 @@ const std::string outside_finding = "entry 2: body from 1544 to 1561 lies outsid
 
 INSTANTIATE_TEST_SUITE_P(
     Add, Library,
-    testing::Values(library_case{"IntoASetFileThatIsNotThere",
-                                 {{"A.DRV", drv_of(a)}, {"B.DRV", drv_of(b)}},
-                                 {"--add", "MAIN", "A.DRV", "B.DRV"},
-                                 0,
-                                 "added A, 364 bytes\nadded B, 1064 bytes\n",
-                                 "",
-                                 {{"A.DRV", drv_of(a)}, {"B.DRV", drv_of(b)}, {S, set_of({a, b})}}},
-                    library_case{"ReplacesAnEntryInItsPlace",
-                                 {{S, set_of({a, b, c})}, {"B.DRV", drv_of(b2)}},
-                                 {"--add", S, "B.DRV"},
-                                 0,
-                                 "replaced B, 1072 bytes\n",
-                                 "",
-                                 {{S, set_of({a, b2, c})}, {"B.DRV", drv_of(b2)}}},
-                    library_case{"AppendsANewOneInAnyCaseOfItsName",
-                                 {{S, set_of({a})}, {"c.drv", drv_of(c)}},
-                                 {"--add", S, "c.drv"},
-                                 0,
-                                 "added C, 81 bytes\n",
-                                 "",
-                                 {{S, set_of({a, c})}, {"c.drv", drv_of(c)}}},
-                    library_case{"AManagerTakesThePlaceOfTheOtherFamily",
-                                 {{S, set_of({a, q, b})}, {"PELLDOR.DRV", drv_of(p)}},
-                                 {"--add", S, "PELLDOR.DRV"},
-                                 0,
-                                 "removed QUILDOR 1.10\nadded PELLDOR 2.0, 464 bytes\n",
-                                 "",
-                                 {{S, set_of({a, b, p})}, {"PELLDOR.DRV", drv_of(p)}}},
-                    library_case{"AManagerTakesThePlaceOfItsOwnAndOfEveryOther",
-                                 {{S, set_of({q, a, p, b})}, {"QUILDOR.DRV", drv_of(q120)}},
-                                 {"--add", S, "QUILDOR.DRV"},
-                                 0,
-                                 "removed PELLDOR 2.0\nreplaced QUILDOR 1.10 by QUILDOR 1.20, 964 bytes\n",
-                                 "",
-                                 {{S, set_of({q120, a, b})}, {"QUILDOR.DRV", drv_of(q120)}}},
-                    library_case{"OneBadFileChangesNothing",
-                                 {{S, set_of({a})}, {"B.DRV", drv_of(b)}, {"X.DRV", bytes(10, 1)}},
-                                 {"--add", S, "B.DRV", "X.DRV"},
-                                 1,
-                                 "",
-                                 "vordant: X.DRV is shorter than a driver's 64-byte header\n" + nothing_added,
-                                 {{S, set_of({a})}, {"B.DRV", drv_of(b)}, {"X.DRV", bytes(10, 1)}}},
-                    library_case{"ADriverWhoseSizeIsNotItsLength",
-                                 {{S, set_of({a})}, {"B.DRV", cut(drv_of(b), 500)}},
-                                 {"--add", S, "B.DRV"},
-                                 1,
-                                 "",
-                                 "vordant: B.DRV: its drvsize 1064 is not its length\n" + nothing_added,
-                                 {{S, set_of({a})}, {"B.DRV", cut(drv_of(b), 500)}}},
-                    library_case{
-                        "ANameOfMoreThanEightCharacters",
-                        {{S, set_of({a})}, {"LONGERNAME.DRV", drv_of(b)}},
-                        {"--add", S, "LONGERNAME.DRV"},
-                        1,
-                        "",
-                        "vordant: LONGERNAME.DRV: its name makes no short name (1 to 8 letters, digits or "
-                        "!#$%&'()-@^_`{}~)\n" +
-                            nothing_added,
-                        {{S, set_of({a})}, {"LONGERNAME.DRV", drv_of(b)}}},
-                    library_case{"AFileThatIsNotThere",
-                                 {{S, set_of({a})}},
-                                 {"--add", S, "NONE.DRV"},
-                                 1,
-                                 "",
-                                 "vordant: NONE.DRV: cannot be opened: " + std::string(fixture::no_such_file) + "\n" + nothing_added,
-                                 {{S, set_of({a})}}},
-                    library_case{"ASetFileWithABodyOutsideIt",
-                                 {{S, outside}, {"A.DRV", drv_of(a)}},
-                                 {"--add", S, "A.DRV"},
-                                 1,
-                                 "",
-                                 "vordant: MAIN.SET: " + outside_finding + "; it is not rewritten\n" + nothing_added,
-                                 {{S, outside}, {"A.DRV", drv_of(a)}}}),
+    testing::Values(
+        library_case{"IntoASetFileThatIsNotThere",
+                     {{"A.DRV", drv_of(a)}, {"B.DRV", drv_of(b)}},
+                     {"--add", "MAIN", "A.DRV", "B.DRV"},
+                     0,
+                     "added A, 364 bytes\nadded B, 1064 bytes\n",
+                     "",
+                     {{"A.DRV", drv_of(a)}, {"B.DRV", drv_of(b)}, {S, set_of({a, b})}}},
+        library_case{"ReplacesAnEntryInItsPlace",
+                     {{S, set_of({a, b, c})}, {"B.DRV", drv_of(b2)}},
+                     {"--add", S, "B.DRV"},
+                     0,
+                     "replaced B, 1072 bytes\n",
+                     "",
+                     {{S, set_of({a, b2, c})}, {"B.DRV", drv_of(b2)}}},
+        library_case{"AppendsANewOneInAnyCaseOfItsName",
+                     {{S, set_of({a})}, {"c.drv", drv_of(c)}},
+                     {"--add", S, "c.drv"},
+                     0,
+                     "added C, 81 bytes\n",
+                     "",
+                     {{S, set_of({a, c})}, {"c.drv", drv_of(c)}}},
+        library_case{"AManagerTakesThePlaceOfTheOtherFamily",
+                     {{S, set_of({a, q, b})}, {"PELLDOR.DRV", drv_of(p)}},
+                     {"--add", S, "PELLDOR.DRV"},
+                     0,
+                     "removed QUILDOR 1.10\nadded PELLDOR 2.0, 464 bytes\n",
+                     "",
+                     {{S, set_of({a, b, p})}, {"PELLDOR.DRV", drv_of(p)}}},
+        library_case{"AManagerTakesThePlaceOfItsOwnAndOfEveryOther",
+                     {{S, set_of({q, a, p, b})}, {"QUILDOR.DRV", drv_of(q120)}},
+                     {"--add", S, "QUILDOR.DRV"},
+                     0,
+                     "removed PELLDOR 2.0\nreplaced QUILDOR 1.10 by QUILDOR 1.20, 964 bytes\n",
+                     "",
+                     {{S, set_of({q120, a, b})}, {"QUILDOR.DRV", drv_of(q120)}}},
+        library_case{"OneBadFileChangesNothing",
+                     {{S, set_of({a})}, {"B.DRV", drv_of(b)}, {"X.DRV", bytes(10, 1)}},
+                     {"--add", S, "B.DRV", "X.DRV"},
+                     1,
+                     "",
+                     "vordant: X.DRV is shorter than a driver's 64-byte header\n" + nothing_added,
+                     {{S, set_of({a})}, {"B.DRV", drv_of(b)}, {"X.DRV", bytes(10, 1)}}},
+        library_case{"ADriverWhoseSizeIsNotItsLength",
+                     {{S, set_of({a})}, {"B.DRV", cut(drv_of(b), 500)}},
+                     {"--add", S, "B.DRV"},
+                     1,
+                     "",
+                     "vordant: B.DRV: its drvsize 1064 is not its length\n" + nothing_added,
+                     {{S, set_of({a})}, {"B.DRV", cut(drv_of(b), 500)}}},
+        library_case{"ANameOfMoreThanEightCharacters",
+                     {{S, set_of({a})}, {"LONGERNAME.DRV", drv_of(b)}},
+                     {"--add", S, "LONGERNAME.DRV"},
+                     1,
+                     "",
+                     "vordant: LONGERNAME.DRV: its name makes no short name (1 to 8 letters, digits or "
+                     "!#$%&'()-@^_`{}~)\n" +
+                         nothing_added,
+                     {{S, set_of({a})}, {"LONGERNAME.DRV", drv_of(b)}}},
+        library_case{"AFileThatIsNotThere",
+                     {{S, set_of({a})}},
+                     {"--add", S, "NONE.DRV"},
+                     1,
+                     "",
+                     "vordant: NONE.DRV: cannot be opened: " + fixture::no_such_file() + "\n" + nothing_added,
+                     {{S, set_of({a})}}},
+        library_case{"AnOlderManagerSaysSo",
+                     {{S, set_of({a, q120})}, {"QUILDOR.DRV", drv_of(q)}},
+                     {"--add", S, "QUILDOR.DRV"},
+                     0,
+                     "replaced QUILDOR 1.20 by QUILDOR 1.10, 964 bytes: older than the one it replaces\n",
+                     "",
+                     {{S, set_of({a, q})}, {"QUILDOR.DRV", drv_of(q)}}},
+        // A driver file that the run would read from while it writes it is refused before
+        // anything is made: the set file itself, and its temporary file.
+        library_case{"NotTheSetFileItself",
+                     {{S, set_of({a})}},
+                     {"--add", S, S},
+                     1,
+                     "",
+                     "vordant: MAIN.SET is the set file itself\n" + nothing_added,
+                     {{S, set_of({a})}}},
+        library_case{"NotTheTemporaryFile",
+                     {{S, set_of({a})}, {"__temp__._$_", drv_of(b)}},
+                     {"--add", S, "__temp__._$_"},
+                     1,
+                     "",
+                     "vordant: __temp__._$_ is the set file's temporary file, which the run makes "
+                     "anew\n" +
+                         nothing_added,
+                     {{S, set_of({a})}, {"__temp__._$_", drv_of(b)}}},
+        library_case{"ASetFileWithABodyOutsideIt",
+                     {{S, outside}, {"A.DRV", drv_of(a)}},
+                     {"--add", S, "A.DRV"},
+                     1,
+                     "",
+                     "vordant: MAIN.SET: " + outside_finding + "; it is not rewritten\n" + nothing_added,
+                     {{S, outside}, {"A.DRV", drv_of(a)}}}),
     [](const testing::TestParamInfo<library_case>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Delete, Library,
@@ -244,6 +269,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "E.DRV: E, 64 bytes\nA.DRV: A, 364 bytes\n",
                      "",
                      {{S, set_of({empty_body, a})}, {"E.DRV", drv_of(empty_body)}, {"A.DRV", drv_of(a)}}},
+        library_case{
+            "ANameThatCanBeNoShortNameSelectsNothing",
+            {{S, set_of({a, b})}},
+            {"--extract", S, "B", "B.DRV"},
+            1,
+            "",
+            "vordant: no entry B.DRV in MAIN.SET: a short name has 1 to 8 characters, without a dot or "
+            "a path\n",
+            {{S, set_of({a, b})}}},
+        library_case{"ASetFileThatIsNotThere",
+                     {},
+                     {"--extract", "NONE"},
+                     1,
+                     "",
+                     "vordant: NONE.SET: cannot be opened: " + fixture::no_such_file() + "\n",
+                     {}},
+        library_case{"AFileThatIsNoSetFile",
+                     {{S, bytes{1, 2, 3, 4, 5}}},
+                     {"--extract", S},
+                     1,
+                     "",
+                     "vordant: MAIN.SET: is not a set file\n",
+                     {{S, bytes{1, 2, 3, 4, 5}}}},
         library_case{"NeverOverwritesAFile",
                      {{S, set_of({a, b})}, {"a.drv", bytes{'k', 'e', 'e', 'p'}}},
                      {"--extract", S},
@@ -277,6 +325,67 @@ TEST(Library, ExtractThenAddGivesTheSameSetFile)
     }
     ASSERT_EQ(fixture::run(args, fixture::in(dir.path())).status, 0);
     EXPECT_EQ(fixture::read_file(dir / dos_case("NEW.SET")), fixture::read_file(dir / S));
+}
+
+// An entry's date and time go to its file where they name a moment; where they name none (a date
+// word of 0 is common), the file gets the earliest moment of the form, 1980-01-01 00:00:00, and
+// is written all the same.
+TEST(Library, ExtractGivesEveryDriverATime)
+{
+    struct stamp {
+        std::uint16_t date, time;
+        bool valid;
+    };
+    const stamp stamps[] = {
+        {0x1A21, 0x6000, true},   // 1993-01-01 12:00:00
+        {0x285D, 0xBF7D, true},   // 2000-02-29 23:59:58
+        {0x0000, 0x0000, false},  // a date word of 0
+        {0x1BA1, 0x6000, false},  // month 13
+        {0x1A20, 0x6000, false},  // day 0
+        {0x1A5F, 0x6000, false},  // 31 February
+        {0x1A21, 0xFFFF, false},  // hour 31
+        {0x2A5D, 0x6000, false},  // 2001-02-29
+    };
+    std::vector<driver> drivers;
+    for (const stamp& t : stamps) {
+        driver d = named(a, "D" + std::to_string(drivers.size()));
+        d.entry.date = t.date;
+        d.entry.time = t.time;
+        drivers.push_back(d);
+    }
+    fixture::temp_dir dir;
+    fixture::write_file(dir / S, set_of(drivers));
+    const fixture::result r = fixture::run({"--extract", S}, fixture::in(dir.path()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (std::size_t i = 0; i < drivers.size(); ++i) {
+        const std::string file = dir / dos_case("D" + std::to_string(i) + ".DRV");
+        EXPECT_EQ(fixture::read_file(file), drv_of(drivers[i])) << i;
+        if (fixture::on_dos) continue;  // DOSBox 0.74 sets no file time
+        const auto want = stamps[i].valid ? std::pair{stamps[i].date, stamps[i].time}
+                                          : std::pair<std::uint16_t, std::uint16_t>{0x0021, 0x0000};
+        EXPECT_EQ(fixture::dos_mtime(file), want) << i;
+    }
+}
+
+// A failure names the path, what failed and the system's reason; nothing changes.
+TEST(Library, AReadOnlySetFileIsNamedWithItsReason)
+{
+    if (!fixture::can_make_read_only) GTEST_SKIP() << "DOSBox keeps no read-only attribute";
+    fixture::temp_dir dir;
+    fixture::write_file(dir / S, set_of({a}));
+    fixture::write_file(dir / "B.DRV", drv_of(b));
+    fixture::set_mode(dir / S, 0444);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--add", S, "B.DRV"}, std::vector<std::string>{"--delete", S, "A"}}) {
+        const fixture::result r = fixture::run(args, fixture::in(dir.path()));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vordant: MAIN.SET: cannot be replaced: it is read-only\n" +
+                             (args[0] == "--add" ? nothing_added : nothing_removed));
+        EXPECT_EQ(fixture::list_dir(dir.path()), (std::vector<std::string>{"B.DRV", S}));
+    }
+    fixture::set_mode(dir / S, 0644);
+    EXPECT_EQ(fixture::read_file(dir / S), set_of({a}));
 }
 
 TEST(Library, AddRefusesASetFilePast818Entries)

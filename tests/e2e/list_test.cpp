@@ -209,7 +209,7 @@ TEST(List, ASetFileThatCannotBeOpenedIsNamedWithTheReasonOnStandardError)
         bool directory;
         std::string reason;
     };
-    std::vector<row> rows{{"NONE", false, fixture::no_such_file}};
+    std::vector<row> rows{{"NONE", false, fixture::no_such_file()}};
     if (!fixture::on_dos && !fixture::on_windows) rows.push_back({"DIR", true, "Is a directory"});
     for (const row& c : rows) {
         fixture::temp_dir dir;
@@ -218,7 +218,8 @@ TEST(List, ASetFileThatCannotBeOpenedIsNamedWithTheReasonOnStandardError)
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         if (!fixture::on_dos) {
-            EXPECT_EQ(r.err, "vordant: " + std::string(c.name) + ".SET: cannot be opened: " + c.reason + "\n");
+            EXPECT_EQ(r.err,
+                      "vordant: " + std::string(c.name) + ".SET: cannot be opened: " + c.reason + "\n");
         }
         EXPECT_EQ(fixture::list_dir(dir.path()).size(), c.directory ? 1u : 0u) << c.name;
     }

@@ -234,7 +234,8 @@ bool model_entries(const bytes& in, std::vector<driver>& out)
         std::memcpy(&d.entry, in.data() + 4 + 80 * static_cast<std::size_t>(i), 80);
         const std::int64_t addr = d.entry.drvaddr;
         const std::size_t len = vordant::body_length(d.entry);
-        if (addr < 0 || d.entry.dh.drvsize < 64 || (len > 0 && static_cast<std::size_t>(addr) + len > in.size()))
+        if (addr < 0 || d.entry.dh.drvsize < 64 ||
+            (len > 0 && static_cast<std::size_t>(addr) + len > in.size()))
             return false;
         d.body.assign(in.begin() + addr, in.begin() + addr + static_cast<std::ptrdiff_t>(len));
         out.push_back(d);
@@ -258,7 +259,8 @@ bool survives_the_trip(const std::vector<driver>& entries)
         const unsigned month = (d.entry.date >> 5) & 15, day = d.entry.date & 31, hour = d.entry.time >> 11,
                        minute = (d.entry.time >> 5) & 63, second2 = d.entry.time & 31;
         static const unsigned days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (month < 1 || month > 12 || day < 1 || day > days[month - 1] || hour > 23 || minute > 59 || second2 > 29)
+        if (month < 1 || month > 12 || day < 1 || day > days[month - 1] || hour > 23 || minute > 59 ||
+            second2 > 29)
             return false;
         if (month == 2 && day == 29 && ((d.entry.date >> 9) + 1980) % 4 != 0) return false;
     }
@@ -284,8 +286,7 @@ std::string check_library(const bytes& in, const std::string& lname)
         save(lname, in);
         vordant::set_file listed;
         vordant::finding first{};
-        if (listed.read(lname) &&
-            (vordant::fit_to_rewrite(listed, first) == vordant::fitness::fit) != fit)
+        if (listed.read(lname) && (vordant::fit_to_rewrite(listed, first) == vordant::fitness::fit) != fit)
             return "library: fitness differs from the model";
         if (!fit) return {};
     }
@@ -297,7 +298,8 @@ std::string check_library(const bytes& in, const std::string& lname)
         std::vector<std::array<char, 8>> missing;
         host::directory_lock lock;
         vordant::set_file_edit edit(at, lock);
-        if (!edit.begin(0) || vordant::delete_drivers(edit, {name}, done, missing) != vordant::library_result::done)
+        if (!edit.begin(0) ||
+            vordant::delete_drivers(edit, {name}, done, missing) != vordant::library_result::done)
             return "library: the delete failed";
         std::vector<driver> stay;
         for (const driver& d : entries)
@@ -317,14 +319,16 @@ std::string check_library(const bytes& in, const std::string& lname)
         return b;
     }());
     std::vector<vordant::driver_file> files(1);
-    if (vordant::read_driver_file(drv, at, files[0]) != vordant::driver_check::ok) return "library: our driver file";
+    if (vordant::read_driver_file(drv, at, files[0]) != vordant::driver_check::ok)
+        return "library: our driver file";
     driver added = own;
     added.entry.date = files[0].date;
     added.entry.time = files[0].time;
     std::vector<driver> want;
     bool placed = false;
     for (const driver& d : entries) {
-        const bool same = ascii::same_ignoring_case(std::string_view(d.entry.shortname.data(), 8), "FUZZ    ");
+        const bool same =
+            ascii::same_ignoring_case(std::string_view(d.entry.shortname.data(), 8), "FUZZ    ");
         if (same && placed) continue;
         want.push_back(same ? added : d);
         placed = placed || same;
@@ -351,12 +355,13 @@ std::string check_library(const bytes& in, const std::string& lname)
     if (!listed.read(lname) || listed.failed()) return "library: cannot list";
     quiet_log log;
     std::vector<std::array<char, 8>> missing;
-    if (!vordant::extract_drivers(listed, out, {}, log, missing) || log.trouble) return "library: extraction failed";
+    if (!vordant::extract_drivers(listed, out, {}, log, missing) || log.trouble)
+        return "library: extraction failed";
     std::vector<vordant::driver_file> back(want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         bool safe = false;
-        if (vordant::read_driver_file(out + vordant::drv_file_name(want[i].entry.shortname, safe), at, back[i]) !=
-            vordant::driver_check::ok)
+        if (vordant::read_driver_file(out + vordant::drv_file_name(want[i].entry.shortname, safe), at,
+                                      back[i]) != vordant::driver_check::ok)
             return "library: an extracted driver file does not read back";
     }
     vordant::places trip = vordant::locate_places(out + "TRIP.SET");
@@ -365,7 +370,8 @@ std::string check_library(const bytes& in, const std::string& lname)
         host::directory_lock lock;
         vordant::set_file_edit edit(trip, lock);
         const auto room = static_cast<std::int16_t>(back.size() > 819 ? 819 : back.size());
-        if (!edit.begin(room, true) || vordant::add_drivers(edit, back, done) != vordant::library_result::done)
+        if (!edit.begin(room, true) ||
+            vordant::add_drivers(edit, back, done) != vordant::library_result::done)
             return "library: the trip's add failed";
     }
     if (load(out + "TRIP.SET") != load(lname)) return "library: the round trip gives other bytes";

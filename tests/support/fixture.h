@@ -83,10 +83,9 @@ constexpr bool on_windows = true;
 constexpr bool on_windows = false;
 #endif
 
-// The system's words for a file that is not there, as a failure line gives them.
-constexpr const char* no_such_file = on_dos       ? "file not found"
-                                     : on_windows ? "The system cannot find the file specified"
-                                                  : "No such file or directory";
+// The system's words for a file that is not there, as the program's failure lines give them
+// (on Windows its own text, which Wine words otherwise than Windows does).
+std::string no_such_file();
 
 // Whether a run can be given a file size limit (a full disk) on this host.
 constexpr bool can_limit_file_size = !on_windows && !on_dos;

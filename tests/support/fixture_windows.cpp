@@ -292,4 +292,15 @@ int finish(int pid)
     return static_cast<int>(code);
 }
 
+std::string no_such_file()
+{
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
+                   0, text, sizeof text, nullptr);
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\r' || t.back() == '\n' || t.back() == '.' || t.back() == ' '))
+        t.pop_back();
+    return t;
+}
+
 }  // namespace fixture

@@ -42,7 +42,8 @@ protected:
         if (!set.open(at)) return {};
         plan = std::make_unique<directory_plan>(set);
         plan->start();
-        const search_result r = find_manager(set, at, what, ask, what.what == search_for::kind::check ? nullptr : plan.get());
+        const search_result r =
+            find_manager(set, at, what, ask, what.what == search_for::kind::check ? nullptr : plan.get());
         plan->compact();
         return r;
     }
