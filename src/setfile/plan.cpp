@@ -18,6 +18,8 @@ void directory_plan::put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t 
 
 bool directory_plan::append(const LIBRARY_HEADER& e, std::uint16_t origin)
 {
+    // The slots of entries taken out are given back when the copy is full.
+    if (count_ >= set_.room()) compact();
     if (count_ >= set_.room() || kept() >= MAX_ENTRIES) return false;
     put(count_++, e, origin);
     return true;
@@ -37,8 +39,10 @@ void directory_plan::compact()
         }
         ++k;
     }
-    for (std::int16_t i = k; i < count_; ++i)
+    for (std::int16_t i = k; i < count_; ++i) {
         copy.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
+        if (origin_) origin_.put(static_cast<std::size_t>(i), own_body);
+    }
     for (std::uint8_t& b : gone_)
         b = 0;
     count_ = k;

@@ -36,7 +36,8 @@ public:
     LIBRARY_HEADER get(std::int16_t i) const { return set_.directory().get(static_cast<std::size_t>(i)); }
     void take_out(std::int16_t i);
     void put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
-    // False when the copy has no room for one more, or the set file would hold more than 818.
+    // False when the copy has no room for one more, or the set file would hold more than 818. (A
+    // full copy is squeezed first, so indices of entries behind one taken out change then.)
     bool append(const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
     // The entries taken out leave the copy; those that stay keep their order, and the slots
     // behind them are empty.
