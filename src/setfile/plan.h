@@ -1,6 +1,11 @@
 // The edit plan over a set file's directory copy: each entry kept, taken out, replaced or added,
 // and where its body comes from. Entries taken out are only marked; compact() squeezes them out
 // of the copy in one pass, which every edit runs before the new set file is written.
+//
+// It changes the directory copy, which the set_file owns, and owns the marks and the origins of
+// the bodies (a far block). Calling sequence: start() once the set file is read; with_origins()
+// where bodies come from driver files; take_out, put and append; compact(). Only with_origins
+// (no memory) and append (no room) can fail, and each leaves the plan as it was.
 #pragma once
 
 #include <cstdint>
