@@ -156,20 +156,37 @@ std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
                     });
 }
 
-bool run_copy(file& from, file& to, far_block& buf, const copy_step* steps, std::size_t n)
+bool body_copy::run()
 {
-    if constexpr (sys::runs_copy_steps && !seam::counts_calls) {
-        const slot* in = find(from.slot_);
-        const slot* out = find(to.slot_);
-        return n == 0 || sys::copy_steps(in ? in->h : -1, out ? out->h : -1, buf.base(), steps, n);
+    if (planned_ == 0) return true;
+    const std::size_t n = planned_;
+    planned_ = 0;
+    if constexpr (sys::runs_copy_steps) {
+        // The system half's own loop, the seam's checks inside it.
+        const slot* in = find(from_.slot_);
+        const slot* out = find(to_.slot_);
+        switch (sys::copy_steps(in ? in->h : -1, out ? out->h : -1, buf_.base(), steps_, n)) {
+        case sys::steps_end::done:
+            return true;
+        case sys::steps_end::failed:
+            failed_in_system();
+            break;
+        case sys::steps_end::short_read:
+            failed(reason::kind::ends_early);
+            break;
+        case sys::steps_end::short_write:
+            failed(reason::kind::disk_full);
+            break;
+        }
+        return false;
     }
     // A seek and a transfer a step, each a host call of its own.
     for (std::size_t i = 0; i < n; ++i) {
-        const copy_step& s = steps[i];
-        const bool writing = s.at == copy_step::write;
-        file& f = writing ? to : from;
+        const step& s = steps_[i];
+        const bool writing = s.at == step::write;
+        file& f = writing ? to_ : from_;
         if (!f.seek(s.pos)) return false;
-        const std::int64_t moved = writing ? f.write_far(buf, 0, s.len) : f.read_far(buf, s.at, s.len);
+        const std::int64_t moved = writing ? f.write_far(buf_, 0, s.len) : f.read_far(buf_, s.at, s.len);
         if (moved != static_cast<std::int64_t>(s.len)) return false;
     }
     return true;

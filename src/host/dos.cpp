@@ -3,6 +3,7 @@
 
 #include "host/dos_int21.h"
 #include "host/host.h"
+#include "host/seam.h"
 #include "host/system.h"
 
 namespace host::sys {
@@ -75,35 +76,44 @@ std::uint16_t own_segment()
     return ds;
 }
 
-// One transfer (function fn, 3Fh or 40h) of at most n bytes at seg:offset, within that 64 KB
-// segment, at the file's position pos: the seek and the transfer in one piece of code, since the
-// bodies of a large set file go through here two thousand times.
-template <std::uint8_t fn>
-std::int64_t transfer(handle h, std::uint16_t seg, std::uint16_t offset, std::size_t n, std::int64_t pos)
+// A seek to pos and one transfer (`fn` in AX: 3F00h or 4000h) of `count` bytes at seg:offset, in
+// one piece of code: the bodies of a large set file go through here two thousand times, and on
+// a slow 386 the instructions between two transfers are what a copy costs beyond them. The count
+// moved, or -1.
+[[gnu::always_inline]] inline std::int32_t seek_and_transfer(std::uint16_t h, std::uint16_t fn, std::uint16_t seg,
+                                                             std::uint16_t offset, std::uint16_t count,
+                                                             std::uint32_t pos)
 {
-    if (static_cast<std::uint64_t>(pos) > 0x7FFFFFFF) return -1;
-    const std::size_t room = 0xFFFFu - offset;
     std::uint16_t ax = 0x4200;
     auto cx = static_cast<std::uint16_t>(pos >> 16);
     auto dx = static_cast<std::uint16_t>(pos);
-    const auto count = static_cast<std::uint16_t>(n > room ? room : n);
     bool failed;
     asm volatile(
-        "pushw %[count]\n\t"
         "int $0x21\n\t"
-        "popw %%cx\n\t"
         "jc 1f\n\t"
-        "movb %[fn], %%ah\n\t"
-        "movw %%di, %%dx\n\t"
+        "movw %[fn], %%ax\n\t"
+        "movw %[count], %%cx\n\t"
+        "movw %[offset], %%dx\n\t"
         "push %%ds\n\t"
         "mov %%si, %%ds\n\t"
         "int $0x21\n\t"
         "pop %%ds\n"
         "1:"
         : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-        : "b"(h16(h)), [fn] "i"(fn), [count] "rm"(count), "D"(offset), "S"(seg)
+        : "b"(h), [fn] "rmi"(fn), [count] "rm"(count), [offset] "rmi"(offset), "S"(seg)
         : "memory");
-    return failed ? -1 : static_cast<std::int64_t>(ax);
+    return failed ? -1 : ax;
+}
+
+// One transfer of at most n bytes at seg:offset, within that 64 KB segment, at the file's
+// position pos.
+std::int64_t transfer(handle h, std::uint16_t fn, std::uint16_t seg, std::uint16_t offset, std::size_t n,
+                      std::int64_t pos)
+{
+    if (static_cast<std::uint64_t>(pos) > 0x7FFFFFFF) return -1;
+    const std::size_t room = 0xFFFFu - offset;
+    const auto count = static_cast<std::uint16_t>(n > room ? room : n);
+    return seek_and_transfer(h16(h), fn, seg, offset, count, static_cast<std::uint32_t>(pos));
 }
 
 }  // namespace
@@ -111,13 +121,13 @@ std::int64_t transfer(handle h, std::uint16_t seg, std::uint16_t offset, std::si
 [[gnu::noinline]] std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n,
                                            std::int64_t pos)
 {
-    return transfer<0x3F>(h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
+    return transfer(h, 0x3F00, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
 }
 
 [[gnu::noinline]] std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n,
                                             std::int64_t pos)
 {
-    return transfer<0x40>(h, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
+    return transfer(h, 0x4000, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
 }
 
 bool open_read(const std::string& path, handle& h)
@@ -353,42 +363,27 @@ bool slash_is_root() { return false; }
 // The words of the command line are the program's bytes already.
 void arguments(int&, char**&) {}
 
-// Each step a seek and a transfer in one piece of code, with nothing between two steps but the
-// next one's fields: in DOSBox, as on a slow 386, the time between transfers is what a copy
-// costs beyond the transfers themselves.
-bool copy_steps(handle in, handle out, std::uintptr_t block, const copy_step* steps, std::size_t n)
+// The planned steps in one loop, each a seek and a transfer in one piece of code, with nothing
+// between two steps but the next one's fields. The fault seam's checks of a seek, a read and a
+// write are here too (the test build counts and fails them as the file's own calls; in the
+// program they are nothing): a failed seek fails, a failed read or write moves half its bytes,
+// as a file that ends early and a full disk do.
+steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_copy::step* steps, std::size_t n)
 {
     const auto seg = static_cast<std::uint16_t>(block);
     for (std::size_t i = 0; i < n; ++i) {
-        const copy_step& s = steps[i];
-        const bool writing = s.at == copy_step::write;
-        std::uint16_t ax = 0x4200;
-        auto cx = static_cast<std::uint16_t>(static_cast<std::uint32_t>(s.pos) >> 16);
-        auto dx = static_cast<std::uint16_t>(s.pos);
-        const auto len = static_cast<std::uint16_t>(s.len);
-        bool failed;
-        asm volatile(
-            "int $0x21\n\t"
-            "jc 1f\n\t"
-            "movw %[fn], %%ax\n\t"
-            "movw %[len], %%cx\n\t"
-            "movw %[at], %%dx\n\t"
-            "push %%ds\n\t"
-            "mov %%si, %%ds\n\t"
-            "int $0x21\n\t"
-            "pop %%ds\n\t"
-            "jc 1f\n\t"
-            "cmpw %%ax, %[len]\n\t"
-            "jz 1f\n\t"
-            "stc\n"
-            "1:"
-            : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-            : "b"(h16(writing ? out : in)), [fn] "rm"(static_cast<std::uint16_t>(writing ? 0x4000 : 0x3F00)),
-              [len] "rm"(len), [at] "rm"(static_cast<std::uint16_t>(writing ? 0 : s.at)), "S"(seg)
-            : "memory");
-        if (failed) return false;
+        const body_copy::step& s = steps[i];
+        const bool writing = s.at == body_copy::step::write;
+        auto len = static_cast<std::uint16_t>(s.len);
+        if (seam::fail("seek")) return steps_end::failed;
+        if (seam::fail(writing ? "write" : "read")) len = static_cast<std::uint16_t>(len / 2);
+        const std::int32_t moved = seek_and_transfer(h16(writing ? out : in), writing ? 0x4000 : 0x3F00, seg,
+                                                     static_cast<std::uint16_t>(writing ? 0 : s.at), len,
+                                                     static_cast<std::uint32_t>(s.pos));
+        if (moved < 0) return steps_end::failed;
+        if (moved != static_cast<std::int32_t>(s.len)) return writing ? steps_end::short_write : steps_end::short_read;
     }
-    return true;
+    return steps_end::done;
 }
 
 }  // namespace host::sys

@@ -79,7 +79,7 @@ far_block alloc_far(std::size_t bytes, bool zeroed);
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
 
-struct copy_step;
+class body_copy;
 
 // An open file, closed when the object goes. Reads and writes start at the file's position,
 // which seek sets and which each moves on; each gives the count moved (fewer at the end of the
@@ -110,24 +110,69 @@ public:
 private:
     friend file open_read(const std::string& path);
     friend file create_new(const std::string& path);
-    friend bool run_copy(file& from, file& to, far_block& buf, const copy_step* steps, std::size_t n);
+    friend class body_copy;
     friend class temporary_file;
     explicit file(int slot) : slot_(slot) {}
     int slot_ = -1;
 };
 
-// One step of a copy between two files through a far block, planned before it runs: a read of
-// `len` bytes at `pos` of the source into the block at `at`, or, where `at` is `write`, a write
-// of the block's first `len` bytes at `pos` of the destination.
-struct copy_step {
-    static constexpr std::uint32_t write = 0xFFFFFFFF;
-    std::int32_t pos;
-    std::uint32_t at;
-    std::uint32_t len;
+// The copy of bodies from one file, and from blocks of memory, into another: the caller says, in
+// order, what goes where; the host plans the transfers and runs them its own best way. Bodies are
+// read straight into one buffer, those that lie back to back in one read, and the buffer goes out
+// in one write each time it is full, a body that does not fit split across two fillings; so a
+// packed file is copied in as few transfers as a plain copy makes. On MS-DOS the planned steps
+// run in one loop with nothing between two transfers but the next one's fields.
+//
+// Calling sequence: body_copy copy(from, to, total, largest); add or add_block for each body, in
+// the order of the destination; finish. Each gives what ended it; after anything but done the
+// copy is over, and what it wrote is the caller's to discard.
+class body_copy {
+public:
+    enum class result : std::uint8_t {
+        done,
+        no_memory,  // not even a buffer of the largest body
+        negative,   // a body's offset is negative (what was planned before it has been run)
+        outside,    // a body lies past the limit (likewise)
+        failed,     // a read or a write failed or fell short
+    };
+    // `total` bytes will be copied, the largest body `largest` bytes long: the buffer's size.
+    body_copy(file& from, file& to, std::size_t total, std::size_t largest);
+    // n bytes at `at` of the source to `to` of the destination; nothing at or past `limit` is read.
+    result add(std::int32_t at, std::int32_t to, std::uint16_t n, std::int32_t limit);
+    // n bytes of a block from its offset `at`, to `to` of the destination: written at once.
+    result add_block(const far_block& b, std::size_t at, std::int32_t to, std::uint16_t n);
+    // Every planned step run, and the buffer written out.
+    result finish();
+
+    // One planned step: a read of `len` bytes at `pos` of the source into the buffer at `at`, or,
+    // where `at` is `write`, a write of the buffer's first `len` bytes at `pos` of the destination.
+    struct step {
+        static constexpr std::uint32_t write = 0xFFFFFFFF;
+        std::int32_t pos;
+        std::uint32_t at;
+        std::uint32_t len;
+    };
+
+private:
+    bool buffer();
+    bool plan(std::int32_t pos, std::uint32_t at, std::uint32_t len);
+    bool plan_read();
+    bool plan_write();
+    bool run();
+
+    file& from_;
+    file& to_;
+    far_block buf_;
+    std::size_t size_;          // the buffer's size
+    std::size_t largest_;       // the largest body
+    std::size_t fill_ = 0;      // bytes of the buffer planned
+    std::int32_t out_at_ = 0;   // where the buffer goes in the destination
+    std::int32_t from_at_ = 0;  // the read being gathered: from here in the source,
+    std::uint32_t into_ = 0;    // into the buffer from here,
+    std::uint32_t len_ = 0;     // this many bytes
+    step steps_[32];            // the planned steps not yet run
+    std::size_t planned_ = 0;
 };
-// Runs n planned steps in order, back to back: false at the first that fails or falls short.
-// Where the files' positions are afterwards is not said: seek before the next read or write.
-bool run_copy(file& from, file& to, far_block& buf, const copy_step* steps, std::size_t n);
 
 // Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
 // device) is refused at once. Empty when it cannot be opened.

@@ -9,9 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
-struct copy_step;
-}
+#include "host/host.h"
 
 namespace host::sys {
 
@@ -45,16 +43,19 @@ std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos
 // The same for bytes of a far block, by the block's reference and an offset in it.
 std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos);
 std::int64_t write_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos);
-// The steps of a planned copy (host::copy_step), run by the system half itself where that is
-// faster than a call a step: on MS-DOS every instruction between two transfers costs. Elsewhere,
-// and in the test build that counts every transfer, the core runs them one by one.
+// The steps of a planned copy (host::body_copy::step), run by the system half itself where that
+// is faster than a call a step: on MS-DOS every instruction between two transfers costs, and the
+// loop holds the fault seam's checks of its seeks, reads and writes. Elsewhere the core runs them
+// one by one through the file's calls.
 #ifdef VORDANT_DOS_HOST
 constexpr bool runs_copy_steps = true;
 #else
 constexpr bool runs_copy_steps = false;
 #endif
-// False at the first step that fails or moves less than its length.
-bool copy_steps(handle in, handle out, std::uintptr_t block, const copy_step* steps, std::size_t n);
+// How the steps ended: all done, or at the first that failed (its reason the system's) or moved
+// less than its length.
+enum class steps_end { done, failed, short_read, short_write };
+steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_copy::step* steps, std::size_t n);
 std::int64_t size(handle h);
 bool sync(handle h);
 void close(handle h);

@@ -84,7 +84,7 @@ library_result delete_drivers(set_file_edit& edit, const std::vector<std::array<
 {
     directory_plan& plan = edit.plan();
     if (edit.set().entries_read() < edit.set().count()) return library_result::failed;
-    std::vector<bool> found(names.size(), false);
+    std::vector<std::uint8_t> found(names.size(), 0);  // a name that an entry bears
     for (std::int16_t i = 0; i < plan.count(); ++i) {
         const LIBRARY_HEADER e = plan.get(i);
         bool goes = false;

@@ -17,11 +17,12 @@ bool name_char(char c)
     return false;
 }
 
-// A device's name, which MS-DOS and Windows take for the device whatever the extension.
+// A device's name, which MS-DOS and Windows take for the device whatever the extension: one of
+// the names below, or COM or LPT and a digit.
 bool device_name(std::string_view name)
 {
-    constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
-    for (const std::string_view d : devices)
+    static const char devices[] = "CON\0PRN\0AUX\0NUL\0CLOCK$\0CONIN$\0CONOUT$\0";
+    for (const char* d = devices; *d; d += __builtin_strlen(d) + 1)
         if (ascii::same_ignoring_case(name, d)) return true;
     const bool numbered = name.size() == 4 && name[3] >= '0' && name[3] <= '9';
     return numbered && (ascii::same_ignoring_case(name.substr(0, 3), "COM") ||

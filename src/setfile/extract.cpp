@@ -51,7 +51,7 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
                      extraction_log& log, std::vector<std::array<char, 8>>& missing)
 {
     const directory_view v = set.view();
-    std::vector<bool> named(wanted.size(), false);
+    std::vector<std::uint8_t> named(wanted.size(), 0);  // a name that an entry bears
     host::far_block body;
     bool all = true;
     for (std::int32_t i = 0; i < v.present; ++i) {
