@@ -58,7 +58,7 @@ body_copy::result body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t
         if (finish() != result::done) return result::failed;
         return at < 0 ? result::negative : result::outside;
     }
-    if (!buffer()) return result::no_memory;
+    if (!buf_ && !buffer()) return result::no_memory;
     // The bodies go out back to back; one that does not would start a new buffer.
     if (fill_ > 0 && out_at_ + static_cast<std::int32_t>(fill_) != to && !plan_write()) return result::failed;
     while (n > 0) {

@@ -522,6 +522,11 @@ void far_store(far_block& b, std::size_t at, const void* from, std::size_t n)
     sys::far_store(b.base(), at, from, n);
 }
 
+void far_move(far_block& b, std::size_t to, std::size_t from, std::size_t n)
+{
+    if (to != from && n > 0) sys::far_move(b.base(), to, from, n);
+}
+
 namespace {
 
 // The program file opened at the place of the program data `data` + at; empty where the data

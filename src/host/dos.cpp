@@ -80,9 +80,9 @@ std::uint16_t own_segment()
 // one piece of code: the bodies of a large set file go through here two thousand times, and on
 // a slow 386 the instructions between two transfers are what a copy costs beyond them. The count
 // moved, or -1.
-[[gnu::always_inline]] inline std::int32_t seek_and_transfer(std::uint16_t h, std::uint16_t fn, std::uint16_t seg,
-                                                             std::uint16_t offset, std::uint16_t count,
-                                                             std::uint32_t pos)
+[[gnu::always_inline]] inline std::int32_t seek_and_transfer(std::uint16_t h, std::uint16_t fn,
+                                                             std::uint16_t seg, std::uint16_t offset,
+                                                             std::uint16_t count, std::uint32_t pos)
 {
     std::uint16_t ax = 0x4200;
     auto cx = static_cast<std::uint16_t>(pos >> 16);
@@ -381,7 +381,8 @@ steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_cop
                                                      static_cast<std::uint16_t>(writing ? 0 : s.at), len,
                                                      static_cast<std::uint32_t>(s.pos));
         if (moved < 0) return steps_end::failed;
-        if (moved != static_cast<std::int32_t>(s.len)) return writing ? steps_end::short_write : steps_end::short_read;
+        if (moved != static_cast<std::int32_t>(s.len))
+            return writing ? steps_end::short_write : steps_end::short_read;
     }
     return steps_end::done;
 }

@@ -91,6 +91,11 @@ void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size
     move<true>(segment_of(block), own_segment(), at, near_address(from), n);
 }
 
+void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_t n)
+{
+    move<true>(segment_of(block), segment_of(block), to, from, n);  // forward: `to` is below `from`
+}
+
 // The carried images lie in the program file behind the part that DOS loads (cmake/msdos.ld):
 // the linker gives where their section starts in memory's numbering and in the file.
 extern "C" char __farimg_start[], __farimg_file[];

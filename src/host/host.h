@@ -78,6 +78,8 @@ far_block alloc_far(std::size_t bytes, bool zeroed);
 // Copies n bytes between a block (from offset at) and the program's own memory.
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
+// Moves n bytes within a block from offset `from` down to `to` (to <= from), in one copy.
+void far_move(far_block& b, std::size_t to, std::size_t from, std::size_t n);
 
 class body_copy;
 

@@ -33,6 +33,11 @@ void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size
     std::memcpy(at_base(block) + at, from, n);
 }
 
+void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_t n)
+{
+    std::memmove(at_base(block) + to, at_base(block) + from, n);
+}
+
 std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
 {
     return read_at(h, at_base(block) + at, n, pos);

@@ -55,7 +55,8 @@ constexpr bool runs_copy_steps = false;
 // How the steps ended: all done, or at the first that failed (its reason the system's) or moved
 // less than its length.
 enum class steps_end { done, failed, short_read, short_write };
-steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_copy::step* steps, std::size_t n);
+steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_copy::step* steps,
+                     std::size_t n);
 std::int64_t size(handle h);
 bool sync(handle h);
 void close(handle h);
@@ -97,6 +98,7 @@ std::uintptr_t alloc_far(std::size_t bytes, bool zeroed);
 void free_far(std::uintptr_t block);
 void far_load(std::uintptr_t block, std::size_t at, void* to, std::size_t n);
 void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size_t n);
+void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_t n);
 // Where the program data at `data` (HOST_PROGRAM_DATA) lies: false where it lies in memory, at
 // `data` itself; true where it lies in the file `file` (the program's), from `offset`.
 bool program_data_place(const void* data, std::string& file, std::int64_t& offset);

@@ -54,7 +54,7 @@ const manager_family* family_named(const std::array<char, 8>& shortname)
 std::string_view cut_at_blank(std::string_view name)
 {
     const std::size_t blank = name.find(' ');
-    return blank == std::string_view::npos ? name : name.substr(0, blank);
+    return blank == std::string_view::npos ? name : std::string_view(name.data(), blank);
 }
 
 }  // namespace vordant

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "setfile/entry_chunk.h"
 #include "setfile/plan.h"
 #include "text/print.h"
 #include "text/tables.h"
@@ -43,23 +44,6 @@ bool new_set_file::create(const places& at, std::int16_t count)
 
 namespace {
 
-// The fields of a directory entry that the body copy reads and moves, loaded from the directory
-// copy by themselves: an entry is 80 bytes, and of the largest set's 818 only these 10 matter.
-constexpr std::size_t drvaddr_at = offsetof(LIBRARY_HEADER, drvaddr);
-constexpr std::size_t drvsize_at = offsetof(LIBRARY_HEADER, dh) + offsetof(DRIVER_HEADER, drvsize);
-static_assert(drvsize_at == 16);
-
-std::uint16_t body_length_at(const host::far_array<LIBRARY_HEADER>& copy, std::size_t i)
-{
-    std::uint16_t drvsize;
-    host::far_load(copy.bytes(), i * sizeof(LIBRARY_HEADER) + drvsize_at, &drvsize, sizeof drvsize);
-    return static_cast<std::uint16_t>(drvsize - 64);
-}
-
-}  // namespace
-
-namespace {
-
 // The error row of what ended a body copy before its last: the body's own, then error 13.
 int error_row(host::body_copy::result r)
 {
@@ -78,35 +62,42 @@ int error_row(host::body_copy::result r)
 bool new_set_file::copy_bodies(const places& at, std::int16_t n, body_origins origins)
 {
     host::far_array<LIBRARY_HEADER>& copy = from_.directory();
+    entry_chunk chunk;
     std::size_t total = 0, largest = 0;
-    for (std::int16_t i = 0; i < n; ++i) {
-        const std::size_t len = body_length_at(copy, static_cast<std::size_t>(i));
-        total += len;
-        largest = len > largest ? len : largest;
+    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + entry_chunk::size)) {
+        const std::int16_t k = chunk.load(copy, i, n);
+        for (std::int16_t j = 0; j < k; ++j) {
+            const std::size_t len = body_length(chunk[j]);
+            total += len;
+            largest = len > largest ? len : largest;
+        }
     }
     host::body_copy bodies(from_.contents(), temp_.contents(), total, largest);
     // Nothing is read past the set file's end, nor past what a drvaddr can address.
     const std::int64_t length = from_.length();
-    const std::int32_t limit = length >= 0 && length < 0x7FFFFFFF ? static_cast<std::int32_t>(length) : 0x7FFFFFFF;
-    for (std::int16_t i = 0; i < n; ++i) {
-        const std::size_t entry = static_cast<std::size_t>(i) * sizeof(LIBRARY_HEADER);
-        std::int32_t drvaddr;
-        host::far_load(copy.bytes(), entry + drvaddr_at, &drvaddr, sizeof drvaddr);
-        const std::uint16_t len = body_length_at(copy, static_cast<std::size_t>(i));
-        const std::uint16_t origin = origins.origin && *origins.origin
-                                         ? origins.origin->get(static_cast<std::size_t>(i))
-                                         : directory_plan::own_body;
-        const host::body_copy::result r =
-            origin == directory_plan::own_body
-                ? bodies.add(drvaddr, end_, len, limit)
-                : bodies.add_block(origins.files[origin - 1].bytes, sizeof(DRIVER_HEADER), end_, len);
-        if (r != host::body_copy::result::done) {
-            err(error_row(r));
-            err(E_CANNOT_WRITE);
-            return fail(failure::step::copy, at.set_file);
+    const std::int32_t limit =
+        length >= 0 && length < 0x7FFFFFFF ? static_cast<std::int32_t>(length) : 0x7FFFFFFF;
+    const bool from_files = origins.origin && *origins.origin;
+    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + entry_chunk::size)) {
+        const std::int16_t k = chunk.load(copy, i, n);
+        for (std::int16_t j = 0; j < k; ++j) {
+            LIBRARY_HEADER& e = chunk[j];
+            const std::uint16_t len = body_length(e);
+            const std::uint16_t origin =
+                from_files ? origins.origin->get(static_cast<std::size_t>(i + j)) : directory_plan::own_body;
+            const host::body_copy::result r =
+                origin == directory_plan::own_body
+                    ? bodies.add(e.drvaddr, end_, len, limit)
+                    : bodies.add_block(origins.files[origin - 1].bytes, sizeof(DRIVER_HEADER), end_, len);
+            if (r != host::body_copy::result::done) {
+                err(error_row(r));
+                err(E_CANNOT_WRITE);
+                return fail(failure::step::copy, at.set_file);
+            }
+            e.drvaddr = end_;
+            end_ += len;
         }
-        host::far_store(copy.bytes_mut(), entry + drvaddr_at, &end_, sizeof end_);
-        end_ += len;
+        chunk.store(copy);
     }
     if (bodies.finish() != host::body_copy::result::done) {
         err(E_CANNOT_WRITE);

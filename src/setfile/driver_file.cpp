@@ -25,8 +25,8 @@ bool device_name(std::string_view name)
     for (const char* d = devices; *d; d += __builtin_strlen(d) + 1)
         if (ascii::same_ignoring_case(name, d)) return true;
     const bool numbered = name.size() == 4 && name[3] >= '0' && name[3] <= '9';
-    return numbered && (ascii::same_ignoring_case(name.substr(0, 3), "COM") ||
-                        ascii::same_ignoring_case(name.substr(0, 3), "LPT"));
+    const std::string_view stem(name.data(), 3);
+    return numbered && (ascii::same_ignoring_case(stem, "COM") || ascii::same_ignoring_case(stem, "LPT"));
 }
 
 std::string_view trimmed(const std::array<char, 8>& shortname)
@@ -42,9 +42,10 @@ std::string_view trimmed(const std::array<char, 8>& shortname)
 bool short_name_of(std::string_view file_path, std::array<char, 8>& shortname)
 {
     const std::size_t sep = file_path.find_last_of("\\/:");
-    std::string_view base = file_path.substr(sep == std::string_view::npos ? 0 : sep + 1);
+    std::string_view base = file_path;
+    if (sep != std::string_view::npos) base.remove_prefix(sep + 1);
     const std::size_t dot = base.find_last_of('.');
-    if (dot != std::string_view::npos) base = base.substr(0, dot);
+    if (dot != std::string_view::npos) base = std::string_view(base.data(), dot);
     if (base.empty() || base.size() > 8) return false;
     shortname.fill(' ');
     for (std::size_t i = 0; i < base.size(); ++i) {

@@ -28,23 +28,29 @@ bool directory_plan::append(const LIBRARY_HEADER& e, std::uint16_t origin)
 void directory_plan::compact()
 {
     if (taken_ == 0) return;
+    // Each run of entries that stay moves down in one copy, its origins with it.
     host::far_array<LIBRARY_HEADER>& copy = set_.directory();
     std::int16_t k = 0;
-    for (std::int16_t i = 0; i < count_; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (taken_out(i)) continue;
-        if (k != i) {
-            copy.put(static_cast<std::size_t>(k), copy.get(at));
-            if (origin_) origin_.put(static_cast<std::size_t>(k), origin_.get(at));
+    for (std::int16_t i = 0; i < count_;) {
+        if (taken_out(i)) {
+            ++i;
+            continue;
         }
-        ++k;
+        std::int16_t end = i;
+        while (end < count_ && !taken_out(end))
+            ++end;
+        const auto n = static_cast<std::size_t>(end - i);
+        host::far_move(copy.bytes_mut(), k * sizeof(LIBRARY_HEADER), i * sizeof(LIBRARY_HEADER),
+                       n * sizeof(LIBRARY_HEADER));
+        if (origin_) host::far_move(origin_.bytes_mut(), k * 2u, i * 2u, n * 2);
+        k = static_cast<std::int16_t>(k + (end - i));
+        i = end;
     }
     for (std::int16_t i = k; i < count_; ++i) {
         copy.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
         if (origin_) origin_.put(static_cast<std::size_t>(i), own_body);
     }
-    for (std::uint8_t& b : gone_)
-        b = 0;
+    __builtin_memset(gone_, 0, sizeof gone_);
     count_ = k;
     taken_ = 0;
 }

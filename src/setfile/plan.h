@@ -27,8 +27,7 @@ public:
     {
         count_ = set_.count();
         taken_ = 0;
-        for (std::uint8_t& b : gone_)
-            b = 0;
+        __builtin_memset(gone_, 0, sizeof gone_);
     }
     // Room for where each body comes from, for a plan that takes bodies from driver files: false
     // when that memory cannot be had.
@@ -54,7 +53,7 @@ private:
     set_file& set_;
     std::int16_t count_ = 0;
     std::int16_t taken_ = 0;
-    std::uint8_t gone_[(MAX_ENTRIES + 1 + 7) / 8] = {};  // a bit an entry: taken out
+    std::uint8_t gone_[(MAX_ENTRIES + 1 + 7) / 8];  // a bit an entry: taken out (cleared by start())
     host::far_array<std::uint16_t> origin_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "setfile/entry_chunk.h"
 #include "text/print.h"
 #include "text/tables.h"
 
@@ -15,13 +16,15 @@ search_result find_manager(set_file& set, const places& at, search_for what, rem
     search_result r;
     r.result = outcome::no_manager;
     const host::far_array<LIBRARY_HEADER>& copy = set.directory();
+    entry_chunk chunk;
     for (std::int16_t i = 0; i < set.count(); ++i) {
         if (i >= set.entries_read()) {
             err(E_CANNOT_READ, {at.set_file});
             r.result = outcome::failed;
             return r;
         }
-        const LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
+        if (i % entry_chunk::size == 0) chunk.load(copy, i, set.entries_read());
+        const LIBRARY_HEADER& e = chunk[i % entry_chunk::size];
         const manager_family* family = family_named(e.shortname);
         if (what.what == kind::update && family && family != what.family) {
             err(family->met_by_other);
