@@ -59,12 +59,18 @@ body_copy::result body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t
         return at < 0 ? result::negative : result::outside;
     }
     if (!buf_ && !buffer()) return result::no_memory;
-    // The bodies go out back to back; one that does not would start a new buffer.
-    if (fill_ > 0 && out_at_ + static_cast<std::int32_t>(fill_) != to && !plan_write()) return result::failed;
+    // The bodies go out back to back; one that does not would start a new buffer. A body that
+    // does not fit is split across two fillings, unless the room left is under an eighth of the
+    // buffer: then the buffer goes out first, and the body takes one read, not two (a set file
+    // of large bodies is copied in one read and one write a body, as a plain copy makes).
+    const std::size_t room = size_ - fill_;
+    if (fill_ > 0 && (out_at_ + static_cast<std::int32_t>(fill_) != to || (n > room && room < size_ / 8)) &&
+        !plan_write())
+        return result::failed;
     while (n > 0) {
         if (fill_ == 0) out_at_ = to;
-        const std::size_t room = size_ - fill_;
-        const auto piece = static_cast<std::uint16_t>(n < room ? n : room);
+        const std::size_t left = size_ - fill_;
+        const auto piece = static_cast<std::uint16_t>(n < left ? n : left);
         if (len_ > 0 && from_at_ + static_cast<std::int32_t>(len_) == at) {
             len_ += piece;  // back to back with what is gathered: one read fetches both
         } else {
