@@ -121,8 +121,9 @@ private:
 // The copy of bodies from one file, and from blocks of memory, into another: the caller says, in
 // order, what goes where; the host plans the transfers and runs them its own best way. Bodies are
 // read straight into one buffer, those that lie back to back in one read, and the buffer goes out
-// in one write each time it is full, a body that does not fit split across two fillings; so a
-// packed file is copied in as few transfers as a plain copy makes. On MS-DOS the planned steps
+// in one write each time it is full, a body that does not fit split across two fillings (unless
+// less than an eighth of the buffer is left: then it goes out first); so a packed file is copied
+// in as few transfers as a plain copy makes. On MS-DOS the planned steps
 // run in one loop with nothing between two transfers but the next one's fields.
 //
 // Calling sequence: body_copy copy(from, to, total, largest); add or add_block for each body, in
