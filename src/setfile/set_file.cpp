@@ -9,6 +9,7 @@ namespace vordant {
 bool set_file::start_empty(std::int16_t room)
 {
     version_ = SET_VERSION;
+    length_ = 0;
     has_version_ = has_count_ = true;
     count_ = read_ = 0;
     room_ = room;
@@ -25,10 +26,16 @@ bool set_file::read_head(const std::string& path)
         failed_ = failed_at(failure::step::open, path_);
         return false;
     }
-    length_ = file_.length();
     has_version_ = file_.seek(0) && file_.read(&version_, 2) == 2;
     has_count_ = has_version_ && file_.seek(2) && file_.read(&count_, 2) == 2;
     return true;
+}
+
+bool set_file::read(const std::string& path)
+{
+    if (!read_head(path)) return false;
+    length();
+    return read_directory(0);
 }
 
 bool set_file::read_directory(std::int16_t room)
@@ -102,8 +109,9 @@ std::int64_t inspect(const set_file& set, report_fn report, void* context)
     return inspect(set.view(), spans, report, context);
 }
 
-fitness fit_to_rewrite(const set_file& set, finding& first)
+fitness fit_to_rewrite(set_file& set, finding& first)
 {
+    set.length();  // the findings of bodies outside the file need it
     struct first_unfit {
         finding& f;
         bool found = false;

@@ -1,8 +1,8 @@
 // The set file being read: its open handle and its directory copy, both its own. This is the
 // one reader of a set file: the runs that change one, --list and --extract all read through it.
 //
-// Calling sequence: read_head() opens the set file and reads its length, version word and entry
-// count; read_directory() reads the whole directory in one read into a copy with room for
+// Calling sequence: read_head() opens the set file and reads its version word and entry count;
+// read_directory() reads the whole directory in one read into a copy with room for
 // `room` entries more (the ones an edit adds). read() does both, as --list and --extract read;
 // open() does both as the runs that change a set file read it, with their checks and their
 // error rows. A rewrite (rewrite/new_set_file.h) then reads the bodies through contents(),
@@ -24,11 +24,11 @@ namespace vordant {
 class set_file {
 public:
     // False when the file cannot be opened. A header word that the file is too short to hold is
-    // missing from view(); a length that cannot be had is -1.
+    // missing from view().
     bool read_head(const std::string& path);
     // False when the copy cannot be had. Reads nothing when the count lies outside 0 to 818.
     bool read_directory(std::int16_t room);
-    bool read(const std::string& path) { return read_head(path) && read_directory(0); }
+    bool read(const std::string& path);
     // As the runs that change a set file read it: false when the set file cannot be opened
     // (error 2), has another version word (error 3), has no entry count (error 5), or its count
     // lies outside 0 to 818 or the copy cannot be had (error 4); each is printed with /V. The
@@ -37,14 +37,21 @@ public:
     // A set file to be made anew, with no entries yet and room for `room`: false when the copy
     // cannot be had.
     bool start_empty(std::int16_t room);
-    // The header words, the length and the entries read, as the integrity check sees them.
+    // The header words, the length and the entries read, as the integrity check sees them (the
+    // length as far as it has been asked for: read() asks).
     directory_view view() const;
     bool is_set_file() const { return has_count_ && version_ == SET_VERSION; }
     // How many entries the copy holds.
     std::int16_t room() const { return room_; }
     std::uint16_t version() const { return version_; }
     std::int16_t count() const { return count_; }
-    std::int64_t length() const { return length_; }
+    // The file's length, asked of the system the first time (a check does not need it): -1 when
+    // it cannot be had.
+    std::int64_t length()
+    {
+        if (length_ == not_asked) length_ = file_.length();
+        return length_;
+    }
     // The entries that the read brought whole; the first beyond them cannot be read (error 5).
     std::int16_t entries_read() const { return read_; }
     host::far_array<LIBRARY_HEADER>& directory() { return directory_; }
@@ -59,7 +66,8 @@ private:
     host::far_array<LIBRARY_HEADER> directory_;
     failure failed_;
     std::string path_;
-    std::int64_t length_ = -1;
+    static constexpr std::int64_t not_asked = -2;
+    std::int64_t length_ = not_asked;
     bool has_version_ = false;
     bool has_count_ = false;
     std::uint16_t version_ = 0;
@@ -75,6 +83,6 @@ std::int64_t inspect(const set_file& set, report_fn report, void* context);
 // Whether a set file is fit to be rewritten by a library run: no finding but overlapping bodies
 // and more than one manager, which a rewrite copes with. When unfit, `first` is the first finding.
 enum class fitness { fit, unfit, no_memory };
-fitness fit_to_rewrite(const set_file& set, finding& first);
+fitness fit_to_rewrite(set_file& set, finding& first);
 
 }  // namespace vordant
