@@ -30,9 +30,9 @@ bool new_set_file::create(const places& at, std::int16_t count)
         return fail(failure::step::make, at.temporary);
     }
     count_ = count;
-    const std::uint16_t version = from_.version();
+    const std::uint16_t head[2] = {from_.version(), static_cast<std::uint16_t>(count)};
     host::file& out = temp_.contents();
-    if (out.write(&version, 2) != 2 || out.write(&count_, 2) != 2 || !write_directory()) {
+    if (out.write(head, sizeof head) != static_cast<std::int64_t>(sizeof head) || !write_directory()) {
         err(E_CANNOT_WRITE);
         return fail(failure::step::write, at.temporary);
     }

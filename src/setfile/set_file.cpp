@@ -26,8 +26,14 @@ bool set_file::read_head(const std::string& path)
         failed_ = failed_at(failure::step::open, path_);
         return false;
     }
-    has_version_ = file_.seek(0) && file_.read(&version_, 2) == 2;
-    has_count_ = has_version_ && file_.seek(2) && file_.read(&count_, 2) == 2;
+    // The version word and the entry count in one read: a file shorter than 4 bytes holds what
+    // it holds of them.
+    std::uint16_t head[2] = {};
+    const std::int64_t got = file_.seek(0) ? file_.read(head, sizeof head) : -1;
+    has_version_ = got >= 2;
+    has_count_ = got >= 4;
+    if (has_version_) version_ = head[0];
+    if (has_count_) count_ = static_cast<std::int16_t>(head[1]);
     return true;
 }
 
