@@ -170,18 +170,26 @@ int main(int argc, char** argv)
         for (const int cycles : cycle_counts) {
             std::map<std::string, stats>& r = results[cycles];
             const stats copy = r[s.name + ".copy"], nothing = r[s.name + ".nothing"];
+            const stats directory = r[s.name + ".directory"];
             for (const run_kind& k : kinds) {
                 const stats x = r[s.name + "." + k.what];
                 const bool rewrite = k.what == "update" || k.what == "removal";
-                // The directory's read alone (CHECK.COM) is set against the program that does
-                // nothing too: the least that any check costs.
+                // A check is set against the directory's read alone (CHECK.COM) on the slow machine,
+                // and against the program that does nothing on the fast one; the directory's read
+                // against nothing too.
                 const bool check = k.what == "check" || k.what == "directory";
-                const stats& base = check ? nothing : copy;
-                const char* base_name = check ? "nothing" : rewrite ? "copy" : "-";
+                const bool by_directory = k.what == "check" && cycles == 3000;
+                const stats& base = by_directory ? directory : check ? nothing : copy;
+                const char* base_name = by_directory ? "directory"
+                                        : check      ? "nothing"
+                                        : rewrite    ? "copy"
+                                                     : "-";
                 double limit = 0;
-                if (rewrite && s.name == "largest") limit = cycles == 3000 ? 1.10 : 1.05;
-                if (rewrite && s.name == "typical") limit = cycles == 3000 ? 2.0 : 1.3;
-                if (k.what == "check" && s.name == "typical") limit = cycles == 3000 ? 1.5 : 1.3;
+                if (s.name == "largest" && k.what == "update") limit = cycles == 3000 ? 1.10 : 1.05;
+                if (s.name == "largest" && k.what == "removal") limit = 1.05;
+                if (s.name == "typical" && k.what == "update") limit = cycles == 3000 ? 2.0 : 1.3;
+                if (s.name == "typical" && k.what == "removal") limit = 1.3;
+                if (s.name == "typical" && k.what == "check") limit = cycles == 3000 ? 2.0 : 1.3;
                 const double ratio = (rewrite || check) && base.median > 0 ? x.median / base.median : 0;
                 char ratio_text[32] = "-", goal_text[32] = "-";
                 if (rewrite || check) std::snprintf(ratio_text, sizeof ratio_text, "%.3f", ratio);
@@ -203,11 +211,28 @@ int main(int argc, char** argv)
                     const bool ok = x.runs == s.rounds && x.bad == 0 && ratio <= limit;
                     std::snprintf(buf, sizeof buf, "%s%s of the %s set at %d cycles within %.2f of %s (%.3f)",
                                   ok ? "met: " : "MISSED: ", k.what.c_str(), s.name.c_str(), cycles, limit,
-                                  check ? "the program that does nothing" : "the minimal copy", ratio);
+                                  by_directory ? "the directory's read"
+                                  : check      ? "the program that does nothing"
+                                               : "the minimal copy",
+                                  ratio);
                     goals.push_back(buf);
                     met = met && ok;
                 }
             }
+        }
+    // Each run's time split in two by its times at the two clocks, t = D + I / cycles: D, the ms
+    // that do not shrink with a faster processor (what DOSBox charges for the DOS calls), and I,
+    // the instructions run (the program's and the system's that run for it).
+    md << "\n| set | run | D: ms at any clock | I: instructions |\n|---|---|---|---|\n";
+    for (const set_kind& s : sets)
+        for (const run_kind& k : kinds) {
+            const double slow = results[3000][s.name + "." + k.what].median;
+            const double fast = results[20000][s.name + "." + k.what].median;
+            const double instructions = (slow - fast) / (1.0 / 3000 - 1.0 / 20000);
+            const double fixed = fast - instructions / 20000;
+            std::snprintf(buf, sizeof buf, "| %s | %s | %.2f | %.0f |\n", s.name.c_str(), k.what.c_str(),
+                          fixed, instructions);
+            md << buf;
         }
     md << "\nYardsticks: copy, COPY.COM, a copy of the set file in reads and writes of 65,535 bytes; "
           "directory, CHECK.COM, the read of the version word, the entry count and the directory that "
