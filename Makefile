@@ -7,9 +7,39 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc
 
-.PHONY: all build demo check sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
+.PHONY: all help build demo check install uninstall check-install sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
 
 all: build
+
+# One line a target; tests/build/make_help.sh checks that every target is here.
+help:
+	@echo 'make help           this list'
+	@echo 'make build          builds build/vordant (the default target)'
+	@echo 'make demo           builds, then updates a copy of the example with /V and checks it'
+	@echo 'make check          builds and runs every test of the program on this host'
+	@echo 'make install        installs the program, its man page and docs below PREFIX'
+	@echo '                    (now $(PREFIX)); DESTDIR=DIR stages them below DIR'
+	@echo 'make uninstall      removes what make install installed'
+	@echo 'make check-install  installs into a scratch DESTDIR, runs it there, and removes it'
+	@echo 'make sizes          prints the sizes of the programs'
+	@echo 'make package        makes the Debian package, build-release/vordant_*.deb'
+	@echo 'make check-package  lints the package, installs it, runs it, removes it (as root)'
+	@echo 'make dist-windows   makes the Windows zip, build-windows/vordant-*-windows.zip'
+	@echo 'make check-windows  runs the tests under Wine, and install.bat from the zip'
+	@echo 'make dos            builds the MS-DOS program, build-dos/VORDANT.EXE'
+	@echo 'make dist-dos       makes the MS-DOS package, build-dos/VORDANT.ZIP'
+	@echo 'make check-dos      runs the tests in DOSBox, and INSTALL.BAT from the package'
+	@echo 'make faults         fails every host call in turn, kills and interrupts runs'
+	@echo 'make faults-dos     the same for the MS-DOS program in DOSBox'
+	@echo 'make check-sanitize runs the tests built with the address and UB sanitizers'
+	@echo 'make fuzz           fuzzes the set file reader (FUZZ_SECONDS, FUZZ_JOBS)'
+	@echo 'make bench          times rewrites and checks against a plain copy'
+	@echo 'make bench-dos      times the MS-DOS program in DOSBox at two clock speeds'
+	@echo 'make profile-dos    counts the MS-DOS program instructions of one run'
+	@echo 'make images         regenerates the stand-in manager images'
+	@echo 'make examples       regenerates the example and the fuzz seeds'
+	@echo 'make format         formats the sources with clang-format'
+	@echo 'make clean          removes every build directory'
 
 build/CMakeCache.txt:
 	@$(NEED) $(BUILD_TOOLS)
@@ -39,6 +69,37 @@ check: build/CMakeCache.txt
 build-release/CMakeCache.txt:
 	@$(NEED) $(BUILD_TOOLS)
 	cmake --preset release
+
+# Installs as GNU packages do: below PREFIX, staged below DESTDIR when it is given. The files
+# installed, DESTDIR included, go to build-release/installed.txt, which make uninstall reads.
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: build-release/CMakeCache.txt
+	cmake --build build-release -j $(JOBS)
+	DESTDIR='$(DESTDIR)' cmake --install build-release --prefix '$(PREFIX)' --strip
+	awk -v d='$(DESTDIR)' 'NF { print d $$0 }' build-release/install_manifest.txt > build-release/installed.txt
+
+uninstall:
+	@test -f build-release/installed.txt || { echo "make install has not run here"; exit 1; }
+	while IFS= read -r f; do rm -f "$$f"; done < build-release/installed.txt
+	rm -f build-release/installed.txt
+
+# make install into a scratch DESTDIR: the files where they belong, the program and its man
+# page found there; then make uninstall leaves no file behind.
+check-install:
+	@$(NEED) man=man-db
+	rm -rf build-release/stage
+	$(MAKE) install DESTDIR=$(CURDIR)/build-release/stage PREFIX=/usr
+	cd build-release/stage && find . -type f | sort
+	for f in usr/bin/vordant usr/share/man/man1/vordant.1.gz usr/share/doc/vordant/README.md \
+	  usr/share/doc/vordant/LICENSE usr/share/doc/vordant/doc/hosts.md \
+	  usr/share/doc/vordant/examples/TABULON.SET \
+	  usr/share/doc/vordant/examples/TBN.DYN; do test -f build-release/stage/$$f || { echo "missing: $$f"; exit 1; }; done
+	build-release/stage/usr/bin/vordant --version
+	MANPATH=$(CURDIR)/build-release/stage/usr/share/man man -w vordant
+	$(MAKE) uninstall
+	test -z "$$(find build-release/stage -type f)"
+	rm -rf build-release/stage
 
 package: build-release/CMakeCache.txt
 	@$(NEED) dpkg-deb=dpkg

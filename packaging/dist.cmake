@@ -1,7 +1,9 @@
 # Makes a zip archive for a platform: stages each file of a manifest under its name in the
-# archive (text files with CR LF line ends), then zips them in the order of their names.
+# archive (text files with CR LF line ends), then zips them and each folder above them, so that
+# every unpacker makes the folders, in the order of their names.
 # cmake -DMANIFEST=FILE -DSTAGE=DIR -DOUT=ZIP -DDATE=YYYY-MM-DD -P dist.cmake; each line of the
 # manifest is NAME<tab>SOURCE<tab>text|binary, and every file gets the release date as its time.
+cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${MANIFEST}" lines)
 file(REMOVE_RECURSE "${STAGE}")
 set(names "")
@@ -22,6 +24,22 @@ foreach(line IN LISTS lines)
   endif()
   execute_process(COMMAND touch -d "${DATE} 12:00:00" "${STAGE}/${name}" COMMAND_ERROR_IS_FATAL ANY)
   list(APPEND names "${name}")
+  # The folders above the file, each once: zip gives a folder named alone an entry of its own.
+  string(REGEX REPLACE "/[^/]*$" "" folder "${name}")
+  while(NOT folder STREQUAL name AND NOT folder STREQUAL "" AND NOT "${folder}/" IN_LIST names)
+    list(APPEND names "${folder}/")
+    set(above "${folder}")
+    string(REGEX REPLACE "/[^/]*$" "" folder "${folder}")
+    if(folder STREQUAL above)
+      break()
+    endif()
+  endwhile()
+endforeach()
+# The folders get the release date last, when nothing more is written into them.
+foreach(name IN LISTS names)
+  if(name MATCHES "/$")
+    execute_process(COMMAND touch -d "${DATE} 12:00:00" "${STAGE}/${name}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
 endforeach()
 list(SORT names)
 file(REMOVE "${OUT}")

@@ -89,15 +89,13 @@ std::string expand_tabs(const std::string& text)
     return out;
 }
 
-class DocumentExamples : public testing::TestWithParam<std::string> {};
-
-// Each transcript runs in a directory of its own that holds copies of the example set file and
-// its TBN.DYN, and the examples directory as in the source tree, with the built program on the PATH.
-TEST_P(DocumentExamples, PrintWhatTheDocumentShows)
+// Each transcript of the manual page runs in a directory of its own that holds copies of the
+// example set file and its TBN.DYN, and the examples directory as in the source tree, with the
+// built program on the PATH.
+TEST(ManPageExamples, PrintWhatTheManualShows)
 {
-    const std::string document = std::string(SOURCE_DIR) + "/" + GetParam();
-    const std::vector<transcript> all = transcripts(document);
-    ASSERT_FALSE(all.empty()) << document << " shows no example with its output";
+    const std::vector<transcript> all = transcripts(std::string(SOURCE_DIR) + "/doc/vordant.1");
+    ASSERT_FALSE(all.empty()) << "the manual page shows no example with its output";
     const std::string bin = std::filesystem::path(fixture::program()).parent_path().string();
     for (const transcript& t : all) {
         fixture::temp_dir dir;
@@ -108,15 +106,43 @@ TEST_P(DocumentExamples, PrintWhatTheDocumentShows)
         opt.env = {"PATH=" + bin + ":" + std::getenv("PATH")};
         for (const step& s : t) {
             const fixture::result r = fixture::run_program("/bin/sh", {"-c", "exec 2>&1; " + s.command}, opt);
-            EXPECT_EQ(expand_tabs(r.out), s.output) << GetParam() << ": $ " << s.command;
+            EXPECT_EQ(expand_tabs(r.out), s.output) << "doc/vordant.1: $ " << s.command;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, DocumentExamples, testing::Values("doc/vordant.1", "README.md"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             return info.param == "README.md" ? std::string("Readme")
-                                                              : std::string("ManPage");
-                         });
+// The README is followed as a newcomer follows it: every transcript in its order, in one shell,
+// from the top of a copy of the source tree (its examples, and build/ holding the program), the
+// PATH without the program until the README puts it there. What changes a file, or the shell's
+// directory, holds for the blocks after it.
+TEST(ReadmeExamples, PrintWhatTheReadmeShowsFollowedFromTopToBottom)
+{
+    std::vector<step> steps;
+    for (const transcript& t : transcripts(std::string(SOURCE_DIR) + "/README.md"))
+        steps.insert(steps.end(), t.begin(), t.end());
+    ASSERT_FALSE(steps.empty()) << "the README shows no example with its output";
+    fixture::temp_dir tree;
+    std::filesystem::copy(EXAMPLES_DIR, tree / "examples");
+    std::filesystem::create_directory_symlink(std::filesystem::path(fixture::program()).parent_path(),
+                                              tree / "build");
+    // Before each command a line of its own, so that the output can be cut at it.
+    const auto mark = [](std::size_t i) { return "@@ step " + std::to_string(i) + " @@\n"; };
+    std::string script = "exec 2>&1\n";
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        script += "echo '@@ step " + std::to_string(i) + " @@'\n" + steps[i].command + "\n";
+    fixture::run_options opt = fixture::in(tree.path());
+    opt.env = {std::string("PATH=") + std::getenv("PATH")};
+    const fixture::result r = fixture::run_program("/bin/sh", {"-c", script}, opt);
+    const std::string out = expand_tabs(r.out);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::size_t from = out.find(mark(i));
+        ASSERT_NE(from, std::string::npos) << "README.md: the shell stopped before $ " << steps[i].command;
+        const std::size_t start = from + mark(i).size();
+        const std::size_t end = i + 1 < steps.size() ? out.find(mark(i + 1), start) : out.size();
+        EXPECT_EQ(out.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                  steps[i].output)
+            << "README.md: $ " << steps[i].command;
+    }
+}
 
 }  // namespace

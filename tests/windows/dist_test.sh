@@ -13,7 +13,8 @@ unzip -q "$zip" -d "$dir" || exit 1
 
 top=$(basename "$zip" -windows.zip)
 files=$(cd "$dir" && find . -type f | sort | tr '\n' ' ')
-want="./$top/LICENSE.TXT ./$top/README.TXT ./$top/install.bat ./$top/vordant.exe ./$top/vordant32.exe "
+want="./$top/LICENSE.TXT ./$top/README.TXT ./$top/examples/TABULON.SET ./$top/examples/TBN.DYN "
+want+="./$top/install.bat ./$top/vordant.exe ./$top/vordant32.exe "
 [ "$files" = "$want" ] || fail "the files are: $files"
 
 # The texts: ASCII, every line ended by CR LF; those that a user reads at most 80 columns.
@@ -29,34 +30,56 @@ for name in install.bat README.TXT LICENSE.TXT; do
   [ -z "$wide" ] || fail "$name: lines wider than 80 columns: $wide"
 done
 
-# install.bat from the unpacked folder: the program of that folder, found by cmd.exe as a user's
-# run would find it, or the one that VORDANT names there. All runs in one cmd.exe, each CALLed
-# from a batch file outside the folder, which says what it runs first.
-cp "$examples/TABULON.SET" "$dir/$top/"
+# install.bat from the unpacked folder, run as its README shows, from the examples folder on the
+# example: the program beside it, or the one that VORDANT names. All runs in one cmd.exe, each
+# CALLed from a batch file outside the folder, which says what it runs first. Each outcome names
+# a next step, and the next case runs it: so each is shown to work and none leads back to itself.
+# Lines that begin with ! are commands between the cases: without TBN.DYN a run without a switch
+# is a check, whose next step gives the release.
+fresh=$(mktemp -d)
+cp "$dir/$top/examples/TABULON.SET" "$dir/$top/examples/TBN.DYN" "$fresh/"
+winfresh="Z:${fresh//\//\\}"
 cases=(
-  "- /C older"
-  "- /2.0 installed"
-  "- /C quildor"
-  "vordant32.exe /2.2 installed"
-  "vordant32.exe /C pelldor"
-  "- /D removed"
-  "vordant32.exe /C failed"
-  "nowhere.exe /C notrun"
+  "-|TABULON.SET /C|older|TABULON.SET /2.0"
+  "-|TABULON.SET /2.0|installed|TABULON.SET /C"
+  "-|TABULON.SET /C|quildor|TABULON.SET /2.2"
+  "..\\vordant32.exe|TABULON.SET /2.2|installed|TABULON.SET /C"
+  "..\\vordant32.exe|TABULON.SET /C|pelldor|TABULON.SET /2.0"
+  "-|TABULON.SET /D|removed|TABULON.SET /2.0"
+  "-|TABULON.SET /2.0|installed|TABULON.SET /C"
+  "!COPY /Y $winfresh\\TABULON.SET TABULON.SET > NUL"
+  "!DEL TBN.DYN"
+  "-|TABULON.SET|older|TABULON.SET /2.0"
+  "-|TABULON.SET /2.0|installed|TABULON.SET /C"
+  "!COPY /Y $winfresh\\TABULON.SET TABULON.SET > NUL"
+  "!COPY /Y $winfresh\\TBN.DYN TBN.DYN > NUL"
+  "-|TABULON.SET|installed|TABULON.SET /C"
+  "-|NONE.SET /2.0|failed|NONE.SET /V"
+  "-|NONE.SET /V|failed|NONE.SET /V"
+  "nowhere.exe|TABULON.SET /C|notrun|SET VORDANT=C:\\path\\to\\vordant.exe"
 )
 driver="@ECHO OFF"
 expected=""
 for c in "${cases[@]}"; do
-  read -r program switch branch <<<"$c"
+  if [ "${c:0:1}" = '!' ]; then
+    driver+=$'\r\n'"${c:1}"
+    continue
+  fi
+  IFS='|' read -r program args branch next <<<"$c"
   [ "$program" = - ] && program=
-  driver+=$'\r\n'"SET VORDANT=$program"$'\r\n'"ECHO run: ${program:-vordant} $switch"$'\r\n'"CALL install.bat TABULON.SET $switch"
-  expected+="run: ${program:-vordant} $switch|branch: $branch|"
+  driver+=$'\r\n'"SET VORDANT=$program"$'\r\n'"ECHO run: ${program:-vordant} $args"$'\r\n'"CALL ..\\install.bat $args"
+  expected+="run: ${program:-vordant} $args|branch: $branch|next: $next|"
 done
+# Its variables stay its own: VORDANT, unset here, is unset after it too.
+driver+=$'\r\n'"SET VORDANT="$'\r\n'"CALL ..\\install.bat TABULON.SET /C > NUL"
+driver+=$'\r\n'"IF DEFINED VORDANT ECHO run: leaked VORDANT=%VORDANT%"
 printf '%s\r\n' "$driver" > "$dir/cases.bat"
-cd "$dir/$top" || exit 1
+cd "$dir/$top/examples" || exit 1
 out=$(env -u VORDANT "$wine" cmd /c "Z:${dir//\//\\}\\cases.bat" 2>&1 | tr -d '\r')
-got=$(grep -E '^(run|branch): ' <<<"$out" | sed -E 's/^(branch: [a-z]+) .*/\1/' | tr '\n' '|')
+got=$(grep -E '^(run|branch|next)[:,]' <<<"$out" | sed -E 's/^(branch: [a-z]+) .*/\1/' |
+  sed -E 's/^next[^:]*: [^ ]*install\.bat (.*)$/next: \1/; s/  .*$//' | tr '\n' '|')
 [ "$got" = "$expected" ] || fail "install.bat from the unpacked folder printed:"$'\n'"$out"
-[ "$(ls)" = "$(printf '%s\n' LICENSE.TXT README.TXT TABULON.SET install.bat vordant.exe vordant32.exe)" ] ||
-  fail "left beside the set file: $(ls | tr '\n' ' ')"
+[ "$(ls)" = "$(printf '%s\n' TABULON.SET TBN.DYN)" ] || fail "left beside the set file: $(ls | tr '\n' ' ')"
+rm -rf "$fresh"
 [ $status -eq 0 ] && echo "the Windows zip: files, texts and install.bat as expected"
 exit $status
