@@ -67,12 +67,11 @@ TEST_F(DosPackage, HoldsTheFilesOfTheLayoutUnderDosNames)
         EXPECT_NE(("\n" + listing.out).find(std::string("\n") + folder + "\n"), std::string::npos) << folder;
 }
 
-// DOS text: ASCII lines, each ending in CR LF; what a user reads, at most 80 columns.
+// DOS text: ASCII lines, each ending in CR LF, at most 80 columns (the batch file's too).
 TEST_F(DosPackage, TextsAreDosTextOf80Columns)
 {
     for (const std::string name : {"APPINFO/VORDANT.LSM", "DOC/VORDANT/VORDANT.TXT",
                                    "DOC/VORDANT/LICENSE.TXT", "DOC/VORDANT/EXAMPLES/INSTALL.BAT"}) {
-        const bool read = !name.ends_with(".BAT");
         const fixture::bytes text = fixture::read_file(root / name);
         ASSERT_FALSE(text.empty()) << name;
         EXPECT_EQ(text.back(), '\n') << name << ": the last line has no end";
@@ -84,8 +83,7 @@ TEST_F(DosPackage, TextsAreDosTextOf80Columns)
                     << name << ": a bare CR in line " << line;
             } else if (c == '\n') {
                 EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << name << ": a bare LF ends line " << line;
-                EXPECT_TRUE(!read || column <= 80)
-                    << name << ": line " << line << " has " << column << " columns";
+                EXPECT_TRUE(column <= 80) << name << ": line " << line << " has " << column << " columns";
                 ++line;
                 column = 0;
             } else {

@@ -17,7 +17,7 @@ want="./$top/LICENSE.TXT ./$top/README.TXT ./$top/examples/TABULON.SET ./$top/ex
 want+="./$top/install.bat ./$top/vordant.exe ./$top/vordant32.exe "
 [ "$files" = "$want" ] || fail "the files are: $files"
 
-# The texts: ASCII, every line ended by CR LF; those that a user reads at most 80 columns.
+# The texts: ASCII, every line ended by CR LF, at most 80 columns (the batch file's too).
 for name in install.bat README.TXT LICENSE.TXT; do
   f=$dir/$top/$name
   [ -s "$f" ] || { fail "$name is empty"; continue; }
@@ -25,7 +25,6 @@ for name in install.bat README.TXT LICENSE.TXT; do
   bare=$(LC_ALL=C grep -c -v $'\r$' "$f")
   [ "$bare" -eq 0 ] || fail "$name: $bare lines do not end in CR LF"
   LC_ALL=C grep -q -P '[^\x20-\x7e\r]' "$f" && fail "$name: a byte that is no printable ASCII"
-  [ "$name" = install.bat ] && continue
   wide=$(tr -d '\r' < "$f" | LC_ALL=C awk 'length > 80 { print NR }' | tr '\n' ' ')
   [ -z "$wide" ] || fail "$name: lines wider than 80 columns: $wide"
 done
