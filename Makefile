@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc
 
-.PHONY: all help build demo check install uninstall check-install sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
+.PHONY: all help build demo check install uninstall check-install web check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -21,6 +21,9 @@ help:
 	@echo '                    (now $(PREFIX)); DESTDIR=DIR stages them below DIR'
 	@echo 'make uninstall      removes what make install installed'
 	@echo 'make check-install  installs into a scratch DESTDIR, runs it there, and removes it'
+	@echo 'make web            builds the page, build-web/index.html and build-web/vordant.js'
+	@echo 'make check-web      runs the page in headless Chromium against the native program'
+	@echo 'make bench-web      times the page opening the largest set file against --list'
 	@echo 'make sizes          prints the sizes of the programs'
 	@echo 'make package        makes the Debian package, build-release/vordant_*.deb'
 	@echo 'make check-package  lints the package, installs it, runs it, removes it (as root)'
@@ -161,6 +164,35 @@ check-windows: dist-windows
 	cd build-windows/demo && $(WINE_ENV) VORDANT='Z:$(CURDIR)/build-windows32/vordant32.exe' \
 	  $(WINE_DIR)/wine64 cmd /c install.bat TABULON.SET /C; echo "cmd.exe ended with ERRORLEVEL $$?"
 	$(WINE_ENV) $(WINE_DIR)/wineserver -k || true
+
+# The page: the program as a WebAssembly module (emscripten) inside the page's script. emscripten's
+# tools load acorn from Debian's node modules.
+WEB_TOOLS = em++=emscripten /usr/share/nodejs/acorn/package.json=node-acorn node=nodejs
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+build-web/CMakeCache.txt:
+	@$(NEED) $(BUILD_TOOLS) $(WEB_TOOLS)
+	cmake --preset web
+
+web: build-web/CMakeCache.txt
+	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target vordant
+	@echo "the page: build-web/index.html, and its script build-web/vordant.js"
+	@gzip -9c build-web/module/vordant-module.wasm | wc -c | xargs printf 'the module: %s bytes gzip-compressed\n'
+	@gzip -9c build-web/vordant.js | wc -c | xargs printf 'the script, the module inside it: %s bytes gzip-compressed\n'
+
+# The page in headless Chromium, driven by tests/web/check.mjs (puppeteer-core, pinned in
+# tests/web/package-lock.json, installed into build-web/check), against the native program.
+check-web: web build
+	@$(NEED) chromium=chromium npm=npm unzip=unzip
+	rm -rf build-web/check && mkdir -p build-web/check
+	cp tests/web/package.json tests/web/package-lock.json tests/web/check.mjs tests/web/bench.mjs build-web/check/
+	cd build-web/check && npm ci --no-audit --no-fund --loglevel=error
+	cd build-web/check && node check.mjs .. ../../build/vordant ../../build/mkset ../../examples \
+	  ../../tests/fuzz/corpus .
+	@echo "screenshots of each state: build-web/check/screenshots/"
+
+# The page opening and listing the largest set file, against the native --list of it.
+bench-web: check-web
+	cd build-web/check && node bench.mjs .. ../../build/vordant ../../build/mkset .
 
 # The MS-DOS program, build-dos/VORDANT.EXE, from the same sources (cmake/msdos.cmake).
 DOS_TOOLS = cmake=cmake clang++=clang ld.lld=lld \

@@ -298,8 +298,9 @@ bool rename_new(const std::string& from, const std::string& to)
     if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
     if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-    // A file system without links (FAT): the rename, where nothing stands under the name.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return false;
+    // A file system without links (FAT; the browser's file system in memory, which says EMLINK),
+    // or a file that can take no more: the rename, where nothing stands under the name.
     if (present(to)) {
         errno = EEXIST;
         return false;

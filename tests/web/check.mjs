@@ -1,0 +1,285 @@
+// make check-web: the page in headless Chromium, opened from file:// and from a static server,
+// driven as a user drives it, and checked against the native program on the same inputs: the
+// table and the findings against --list, every download against --extract, each change against
+// the native run, byte for byte; damaged and hostile files; no request after the page has loaded.
+// A screenshot of each state goes to OUT/screenshots.
+// Usage: node check.mjs PAGE_DIR VORDANT MKSET EXAMPLES_DIR CORPUS_DIR OUT_DIR
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(path.join(process.cwd(), 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+const [pageDir, vordant, mkset, examples, corpus, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const shots = path.join(outDir, 'screenshots');
+const work = path.join(outDir, 'work');
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(shots, { recursive: true });
+fs.mkdirSync(work, { recursive: true });
+
+let failures = 0;
+const fail = (what) => { failures++; console.log(`FAIL: ${what}`); };
+const expectSame = (got, want, what) => {
+  const g = Buffer.isBuffer(got) ? got : Buffer.from(String(got));
+  const w = Buffer.isBuffer(want) ? want : Buffer.from(String(want));
+  if (!g.equals(w)) fail(`${what}\n  page:   ${JSON.stringify(String(got)).slice(0, 400)}\n  native: ${JSON.stringify(String(want)).slice(0, 400)}`);
+};
+
+// A directory of its own for each native run, the files copied in under their names.
+let runs = 0;
+function native(files, args, input = '') {
+  const dir = path.join(work, `native-${runs++}`);
+  fs.mkdirSync(dir);
+  for (const f of files) fs.copyFileSync(f, path.join(dir, path.basename(f)));
+  const r = spawnSync(vordant, args, { cwd: dir, input, encoding: 'latin1' });
+  return { dir, status: r.status, out: r.stdout, err: r.stderr };
+}
+
+// The fixed columns of --list, as the table shows them.
+function nativeRows(listing) {
+  const lines = listing.split('\n');
+  const rows = [], notes = [];
+  for (const line of lines.slice(2)) {
+    if (!line) continue;
+    if (line === 'sound' || /^(not sound|finding|information): /.test(line)) { notes.push(line); continue; }
+    const f = (a, b) => line.slice(a, b).trim();
+    rows.push([f(0, 4) + (line[4] === '*' ? ' *' : ''), line.slice(6, 14).trimEnd(), f(14, 23), f(23, 30),
+               f(30, 42), f(44, 54), f(55, 63), f(65, 81), f(81, 95), line.slice(95)].join('|'));
+  }
+  return { rows, notes };
+}
+
+// A set file of the test's own: a copy of the example whose first two short names are hostile.
+function hostileSet() {
+  const bytes = fs.readFileSync(path.join(examples, 'TABULON.SET'));
+  bytes.write('CON     ', 4 + 0, 'latin1');
+  bytes.write('A/B:C*  ', 4 + 80, 'latin1');
+  const file = path.join(work, 'HOSTILE.SET');
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', `--user-data-dir=${path.join(work, 'profile')}`],
+});
+const downloads = path.join(work, 'downloads');
+fs.mkdirSync(downloads);
+const cdp = await browser.target().createCDPSession();
+await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+const begun = new Map(), done = new Set();
+cdp.on('Browser.downloadWillBegin', (e) => begun.set(e.guid, e.suggestedFilename));
+cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') done.add(e.guid); });
+
+// Runs an action that downloads `count` files; gives their names and bytes.
+async function downloaded(count, action) {
+  begun.clear();
+  done.clear();
+  for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
+  await action();
+  const until = Date.now() + 20000;
+  while ((done.size < count || [...begun.keys()].some((g) => !done.has(g))) && Date.now() < until)
+    await new Promise((r) => setTimeout(r, 50));
+  if (done.size !== count) fail(`${done.size} downloads instead of ${count}`);
+  return [...begun.values()].map((name) => ({ name, bytes: fs.readFileSync(path.join(downloads, name)) }));
+}
+
+const page = await browser.newPage();
+await page.setViewport({ width: 1200, height: 900 });
+const errors = [], requests = [];
+page.on('pageerror', (e) => errors.push(String(e)));
+page.on('request', (r) => requests.push(r.url()));
+let loaded = false;
+page.on('load', () => { loaded = true; });
+
+async function settle() {
+  await page.waitForFunction(() => {
+    const s = document.getElementById('state');
+    return !s.textContent.startsWith('Opening') && ![...document.querySelectorAll('button')].some((b) => b.disabled) &&
+      document.getElementById('entries').dataset.complete !== 'no';
+  }, { timeout: 30000 });
+}
+const stateOf = () => page.$eval('#state', (e) => ({ kind: e.dataset.state, text: e.textContent }));
+const said = () => page.$eval('#said', (e) => e.hidden ? '' : document.getElementById('said-text').textContent);
+
+async function openFile(file) {
+  await (await page.$('#open-file')).uploadFile(file);
+  await settle();
+}
+
+// The map's parts as the keyboard reaches them: the map focused, then Home and every arrow
+// step, each named to a screen reader by the slider's value text; then one named on hover.
+async function mapParts() {
+  await page.focus('#map');
+  await page.keyboard.press('Home');
+  const last = Number(await page.$eval('#map', (m) => m.getAttribute('aria-valuemax')));
+  const texts = [];
+  for (let i = 0; i <= last; ++i) {
+    texts.push(await page.$eval('#map', (m) => m.getAttribute('aria-valuetext')));
+    if (i < last) await page.keyboard.press('ArrowRight');
+  }
+  const box = await (await page.$('#map')).boundingBox();
+  await page.mouse.move(box.x + box.width - 2, box.y + box.height / 2);
+  const hovered = await page.$eval('#map-note', (n) => n.textContent);
+  if (!texts.includes(hovered)) fail(`the map on hover names "${hovered}", no part of it`);
+  return texts;
+}
+
+async function shot(name) {
+  await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+}
+
+// --- From file://: the empty page, then each set file shown as --list shows it.
+await page.goto(`file://${pageDir}/index.html`, { waitUntil: 'load' });
+const afterLoad = requests.length;
+if ((await stateOf()).kind !== 'empty') fail('the page does not start empty');
+await shot('empty');
+page.on('dialog', (d) => d.accept());
+
+execFileSync(mkset, ['typical', path.join(work, 'TYPICAL.SET')]);
+const listed = [path.join(examples, 'TABULON.SET'), path.join(work, 'TYPICAL.SET'), hostileSet(),
+                ...['count-7fff', 'truncated', 'two-quildor', 'addr-minus-1', 'addr-near-2-31', 'drvsize-63',
+                    'out-of-order-gaps', 'empty', 'header-only', 'negative-count', 'count-819']
+                  .map((n) => path.join(corpus, n))];
+for (const file of listed) {
+  await openFile(file);
+  const name = path.basename(file);
+  const setName = /\.set$/i.test(name) ? name : `${name}.SET`;
+  const copy = path.join(work, setName);
+  if (copy !== file) fs.copyFileSync(file, copy);
+  const want = nativeRows(native([copy], ['--list', setName]).out);
+  const rows = await page.$$eval('#entries tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 10).map((c) => c.textContent).join('|')));
+  const notes = await page.$$eval('#findings li', (lis) => lis.map((li) => li.textContent).filter((t) => t));
+  expectSame(rows.join('\n'), want.rows.join('\n'), `${name}: the table`);
+  expectSame(notes.join('\n'), want.notes.join('\n'), `${name}: the findings`);
+  const s = await stateOf();
+  if (s.kind !== 'loaded') fail(`${name}: the state is ${s.kind}: ${s.text}`);
+  const parts = await mapParts();
+  if (!parts.length || parts.some((p) => !/^bytes -?\d+ to -?\d+: ./.test(p))) fail(`${name}: the map's parts: ${parts.join('; ')}`);
+  if (name === 'TABULON.SET')
+    expectSame(parts.join('\n'), ['bytes 0 to 3: the header (version word and entry count)', 'bytes 4 to 403: the directory, 5 entries',
+      'bytes 404 to 1603: the body of entry 0, SCREEN', 'bytes 1604 to 4003: the body of entry 1, PRINTER',
+      'bytes 4004 to 13003: the body of entry 2, QUILDOR', 'bytes 13004 to 13803: the body of entry 3, PLOTTER',
+      'bytes 13804 to 14103: the body of entry 4, MOUSE'].join('\n'), 'the map of the example');
+  if (name === 'two-quildor') await shot('findings');
+  if (name === 'addr-near-2-31' && !parts.some((p) => p.includes('past the end')))
+    fail(`${name}: the map shows no body past the end`);
+}
+
+// --- Drivers out: every one in a zip, one by one, against --extract; the hostile names too.
+for (const file of [path.join(examples, 'TABULON.SET'), path.join(work, 'HOSTILE.SET')]) {
+  await openFile(file);
+  const want = native([file], ['--extract', path.basename(file)]);
+  const wanted = fs.readdirSync(want.dir).filter((n) => n !== path.basename(file)).sort();
+  const [archive] = await downloaded(1, () => page.click('#extract-all'));
+  await settle();
+  const unpacked = path.join(work, `unzip-${path.basename(file)}`);
+  execFileSync('unzip', ['-q', '-o', '-d', unpacked, path.join(downloads, archive.name)]);
+  expectSame(fs.readdirSync(unpacked).sort().join(' '), wanted.join(' '), `${path.basename(file)}: the names in the zip`);
+  for (const n of wanted) {
+    expectSame(fs.readFileSync(path.join(unpacked, n)), fs.readFileSync(path.join(want.dir, n)), `${n} in the zip`);
+    const time = fs.statSync(path.join(want.dir, n)).mtime;
+    const zipped = fs.statSync(path.join(unpacked, n)).mtime;
+    if (Math.abs(time - zipped) > 2000) fail(`${n}: dated ${zipped.toISOString()} in the zip, ${time.toISOString()} by --extract`);
+  }
+}
+await openFile(path.join(examples, 'TABULON.SET'));
+const nativeOut = native([path.join(examples, 'TABULON.SET')], ['--extract', 'TABULON.SET']);
+const [one] = await downloaded(1, async () => {
+  const buttons = await page.$$('#entries tbody button');
+  await buttons[1].click();
+});
+await settle();
+expectSame(one.name, 'PRINTER.DRV', 'the name of one driver');
+expectSame(one.bytes, fs.readFileSync(path.join(nativeOut.dir, 'PRINTER.DRV')), 'PRINTER.DRV');
+
+// --- Changes, each saved and set against the native run on the same file: a deletion, an
+// addition, an update and a removal in turn.
+async function saved() {
+  const [f] = await downloaded(1, () => page.click('#save'));
+  expectSame(f.name, 'TABULON.SET', 'the name of the saved set file');
+  return f.bytes;
+}
+let current = path.join(examples, 'TABULON.SET');
+async function step(what, action, args, extra = [], input = '') {
+  await action();
+  await settle();
+  const s = await stateOf();
+  if (s.kind !== 'changed') fail(`${what}: the state is ${s.kind}: ${s.text}`);
+  if (what === 'deletion') await shot('changed');
+  const bytes = await saved();
+  const want = native([current, ...extra], args, input);
+  const file = path.join(want.dir, 'TABULON.SET');
+  expectSame(bytes, fs.readFileSync(file), `${what}: the saved set file`);
+  if ((await stateOf()).kind !== 'loaded') fail(`${what}: saving does not end the changed state`);
+  current = file;
+}
+const printer = path.join(nativeOut.dir, 'PRINTER.DRV');
+await step('deletion', async () => {
+  await page.click('#entries tbody tr:nth-child(2) input[type=checkbox]');
+  await page.click('#delete');
+}, ['--delete', 'TABULON.SET', 'PRINTER']);
+await step('addition', async () => {
+  await (await page.$('#add-files')).uploadFile(printer);
+}, ['--add', 'TABULON.SET', 'PRINTER.DRV'], [printer]);
+await step('update', async () => {
+  await page.select('#release', '/2.2');
+  await page.click('#update');
+}, ['TABULON.SET', '/2.2', '/V'], [], '\r');
+await step('removal', () => page.click('#remove'), ['TABULON.SET', '/D', '/V'], [], '\r');
+const removal = native([path.join(examples, 'TABULON.SET')], ['TABULON.SET', '/D', '/V'], '\r');
+
+// What the program said on the page: the check's /V text as the native run prints it.
+await openFile(path.join(examples, 'TABULON.SET'));
+await page.click('#check');
+await settle();
+expectSame(await said(), native([path.join(examples, 'TABULON.SET')], ['TABULON.SET', '/C', '/V']).out, 'the check\'s text');
+if (!(await page.$eval('#said-status', (e) => e.textContent)).includes('status 11')) fail('the check\'s status is not shown');
+
+// A refusal: a file that is no driver changes nothing, and the page says what to do.
+fs.writeFileSync(path.join(work, 'BAD.DRV'), 'not a driver');
+await (await page.$('#add-files')).uploadFile(path.join(work, 'BAD.DRV'));
+await settle();
+const refused = await stateOf();
+if (refused.kind !== 'error' || !refused.text.includes('Nothing was changed')) fail(`a refused addition: ${refused.kind}: ${refused.text}`);
+expectSame(await said(), native([path.join(examples, 'TABULON.SET'), path.join(work, 'BAD.DRV')], ['--add', 'TABULON.SET', 'BAD.DRV']).err,
+           'the refusal\'s text');
+await shot('error');
+void removal;
+
+// --- Nothing goes out: no request after the page loaded but its downloads' own blob URLs.
+const out = requests.slice(afterLoad).filter((u) => !u.startsWith('blob:'));
+if (out.length) fail(`requests after the page loaded: ${out.join(' ')}`);
+if (errors.length) fail(`errors on the page: ${errors.join('; ')}`);
+
+// --- From a static server: the same page opens a set file.
+const server = http.createServer((req, res) => {
+  const file = path.join(pageDir, req.url === '/' ? 'index.html' : path.normalize(req.url));
+  if (!file.startsWith(pageDir) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+  res.writeHead(200, { 'Content-Type': file.endsWith('.html') ? 'text/html' : 'text/javascript' });
+  res.end(fs.readFileSync(file));
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+requests.length = 0;
+await page.goto(`http://127.0.0.1:${server.address().port}/index.html`, { waitUntil: 'load' });
+const served = requests.length;
+await openFile(path.join(examples, 'TABULON.SET'));
+await shot('loaded');
+if ((await stateOf()).kind !== 'loaded') fail('from a static server, the set file does not open');
+if (requests.length !== served) fail(`requests after the served page loaded: ${requests.slice(served).join(' ')}`);
+server.close();
+
+// --- At a phone's width and at 200 % zoom the table scrolls inside its box, not the page.
+await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2 });
+await shot('phone');
+const wide = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1);
+if (wide) fail('at a phone\'s width the page is wider than the screen');
+
+await browser.close();
+void loaded;
+console.log(failures ? `${failures} checks failed` : 'the page: every check passed');
+process.exit(failures ? 1 : 0);
