@@ -144,7 +144,8 @@ execFileSync(mkset, ['typical', path.join(work, 'TYPICAL.SET')]);
 const listed = [path.join(examples, 'TABULON.SET'), path.join(work, 'TYPICAL.SET'), hostileSet(),
                 ...['count-7fff', 'truncated', 'two-quildor', 'addr-minus-1', 'addr-near-2-31', 'drvsize-63',
                     'out-of-order-gaps', 'empty', 'header-only', 'negative-count', 'count-819']
-                  .map((n) => path.join(corpus, n))];
+                  .map((n) => path.join(corpus, n)),
+                path.join(pageDir, 'index.html')];  // a file that is no set file at all
 for (const file of listed) {
   await openFile(file);
   const name = path.basename(file);
