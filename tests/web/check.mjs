@@ -252,6 +252,35 @@ expectSame(await said(), native([path.join(examples, 'TABULON.SET'), path.join(w
 await shot('error');
 void removal;
 
+// --- Dropped on the page, a set file opens as when it is chosen.
+await page.evaluate(async (bytes) => {
+  const data = new DataTransfer();
+  data.items.add(new File([new Uint8Array(bytes)], 'DROPPED.SET'));
+  document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+}, [...fs.readFileSync(path.join(examples, 'TABULON.SET'))]);
+await settle();
+if (!(await stateOf()).text.startsWith('DROPPED.SET: 5 entries')) fail(`a dropped set file: ${(await stateOf()).text}`);
+
+// --- By keyboard alone: Tab reaches the check, Enter runs it.
+await page.focus('#open-file');
+let reached = false;
+for (let i = 0; i < 200 && !reached; ++i) {
+  await page.keyboard.press('Tab');
+  reached = await page.evaluate(() => document.activeElement && document.activeElement.id === 'check');
+}
+if (!reached) fail('Tab does not reach the check');
+await page.keyboard.press('Enter');
+await settle();
+if (!(await page.$eval('#said-status', (e) => e.textContent)).startsWith('Checking the manager: status 11')) fail('Enter on the check does not run it');
+
+// --- Every control has a name that a screen reader announces.
+const unnamed = [];
+(function walk(node) {
+  if (['button', 'checkbox', 'combobox', 'slider', 'textbox'].includes(node.role) && !node.name) unnamed.push(node.role);
+  (node.children || []).forEach(walk);
+})(await page.accessibility.snapshot({ interestingOnly: false }));
+if (unnamed.length) fail(`controls without a name: ${unnamed.join(' ')}`);
+
 // --- Nothing goes out: no request after the page loaded but its downloads' own blob URLs.
 const out = requests.slice(afterLoad).filter((u) => !u.startsWith('blob:'));
 if (out.length) fail(`requests after the page loaded: ${out.join(' ')}`);
@@ -274,11 +303,14 @@ if ((await stateOf()).kind !== 'loaded') fail('from a static server, the set fil
 if (requests.length !== served) fail(`requests after the served page loaded: ${requests.slice(served).join(' ')}`);
 server.close();
 
-// --- At a phone's width and at 200 % zoom the table scrolls inside its box, not the page.
-await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2 });
-await shot('phone');
-const wide = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1);
-if (wide) fail('at a phone\'s width the page is wider than the screen');
+// --- At 200 % zoom (a window of 1200 pixels, 600 wide in CSS pixels) and at a phone's width,
+// the page is no wider than the window: the table scrolls inside its own box.
+for (const [name, width, scale] of [['zoom-200', 600, 2], ['phone', 390, 3]]) {
+  await page.setViewport({ width, height: 900, deviceScaleFactor: scale });
+  await shot(name);
+  if (await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1))
+    fail(`at ${name} the page is wider than the window`);
+}
 
 await browser.close();
 void loaded;
