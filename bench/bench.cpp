@@ -258,7 +258,7 @@ int main(int argc, char** argv)
     }
 
     // The librarian on the largest set: an add of one driver (in the place of the entry of its
-// name) and a delete of one entry against
+    // name) and a delete of one entry against
     // the durable copy; the extraction of its 818 drivers against ar x of an archive of the same
     // files, each into an empty directory.
     stats lib_add, lib_delete, lib_base, extract, ar_x;

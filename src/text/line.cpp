@@ -16,7 +16,8 @@ line& line::num(std::int64_t v, std::size_t width)
     // Past 32 bits with 32-bit arithmetic only (the 16-bit build has no 64-bit division): four
     // 16-bit limbs, each step one long division by 10.
     const bool negative = v < 0;
-    const std::uint64_t u = negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+    const std::uint64_t u =
+        negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
     char digits[24];
     std::size_t k = 0;
     if (u <= 0xFFFFFFFF) {
@@ -26,9 +27,9 @@ line& line::num(std::int64_t v, std::size_t width)
             w /= 10;
         } while (w);
     } else {
-        std::uint32_t limb[4] = {static_cast<std::uint32_t>(u >> 48) & 0xFFFF,
-                                 static_cast<std::uint32_t>(u >> 32) & 0xFFFF,
-                                 static_cast<std::uint32_t>(u >> 16) & 0xFFFF, static_cast<std::uint32_t>(u) & 0xFFFF};
+        std::uint32_t limb[4] = {
+            static_cast<std::uint32_t>(u >> 48) & 0xFFFF, static_cast<std::uint32_t>(u >> 32) & 0xFFFF,
+            static_cast<std::uint32_t>(u >> 16) & 0xFFFF, static_cast<std::uint32_t>(u) & 0xFFFF};
         do {
             std::uint32_t rest = 0;
             for (std::uint32_t& l : limb) {

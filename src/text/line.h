@@ -16,7 +16,7 @@ public:
     line& text(std::string_view s);
     // A decimal number, right-aligned in `width`.
     line& num(std::int64_t v, std::size_t width = 0);
-    line& hex4(std::uint16_t v);  // "0x" and four hex digits
+    line& hex4(std::uint16_t v);   // "0x" and four hex digits
     line& to(std::size_t column);  // blanks up to the column
     std::size_t size() const { return text_.size(); }
     std::string_view so_far() const { return text_; }
