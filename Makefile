@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 NEED = tools/need
 BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
-DOC_TOOLS = groff=groff-base mandoc=mandoc
+DOC_TOOLS = groff=groff-base mandoc=mandoc clang-format=clang-format
 
 .PHONY: all help build demo check install uninstall check-install web check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
 
@@ -60,8 +60,8 @@ demo: build
 	@echo '$$ vordant TABULON.SET /C /V'
 	@cd build/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
 
-# The tests need GoogleTest, and the man page's lint groff and mandoc: installed when missing,
-# then the build is configured again to find them.
+# The tests need GoogleTest, the man page's lint groff and mandoc, and the format check
+# clang-format: installed when missing, then the build is configured again to find them.
 check: build/CMakeCache.txt
 	@$(NEED) $(GTEST) $(DOC_TOOLS)
 	cmake --preset default >/dev/null
