@@ -24,7 +24,7 @@
 
   // One run: the files to put in place ({path: bytes}), the arguments, the working directory and
   // the input. Gives the status, what was printed, and what `collect` takes from the file system.
-  async function run({ files, args, cwd = '/set', input = '', collect = () => null }) {
+  async function run({ files, times = {}, args, cwd = '/set', input = '', collect = () => null }) {
     const wasm = await programModule();
     const keys = new TextEncoder().encode(input);
     let at = 0;
@@ -45,6 +45,7 @@
     }
     for (const dir of ['/set', '/drv', '/out']) fs.mkdir(dir);
     for (const [path, bytes] of Object.entries(files)) fs.writeFile(path, bytes, { canOwn: true });
+    for (const [path, time] of Object.entries(times)) fs.utime(path, time, time);  // a driver's own date
     fs.chdir(cwd);
     let status;
     let stopped = '';
@@ -337,8 +338,8 @@
   }
 
   // A change: a run on the set file that writes it anew. What it wrote becomes what is open.
-  async function change(title, args, extraFiles = {}, input = '') {
-    const result = await run({ files: { ...(await setFiles()), ...extraFiles }, args, input,
+  async function change(title, args, extraFiles = {}, input = '', times = {}) {
+    const result = await run({ files: { ...(await setFiles()), ...extraFiles }, times, args, input,
                                collect: (fs) => fs.readFile(setPath()) });
     showSaid(title, result);
     const changed = result.taken && !same(result.taken, state.bytes);
@@ -459,9 +460,16 @@
       // set file's name, or its temporary file's, apart.
       const apart = (n) => [state.setName.toLowerCase(), '__temp__._$_'].includes(n.toLowerCase());
       const where = (f) => (apart(f.name) ? `../drv/${f.name}` : f.name.startsWith('-') ? `./${f.name}` : f.name);
-      const drivers = {};
-      for (const f of files) drivers[(apart(f.name) ? '/drv/' : '/set/') + f.name] = new Uint8Array(await f.arrayBuffer());
-      await change(`Adding ${files.map((f) => f.name).join(' ')}`, ['--add', setArg(), ...files.map(where)], drivers);
+      // Each with its file's modification time, which its entry takes as its date, as it does
+      // from a disk.
+      const drivers = {}, times = {};
+      for (const f of files) {
+        const path = (apart(f.name) ? '/drv/' : '/set/') + f.name;
+        drivers[path] = new Uint8Array(await f.arrayBuffer());
+        times[path] = f.lastModified;
+      }
+      await change(`Adding ${files.map((f) => f.name).join(' ')}`, ['--add', setArg(), ...files.map(where)], drivers,
+                   '', times);
     });
   });
   $('update').addEventListener('click', () => busy(() =>

@@ -33,7 +33,13 @@ let runs = 0;
 function native(files, args, input = '') {
   const dir = path.join(work, `native-${runs++}`);
   fs.mkdirSync(dir);
-  for (const f of files) fs.copyFileSync(f, path.join(dir, path.basename(f)));
+  for (const f of files) {
+    // Copied with its modification time: an added driver's entry takes it as its date.
+    const copy = path.join(dir, path.basename(f));
+    fs.copyFileSync(f, copy);
+    const { atime, mtime } = fs.statSync(f);
+    fs.utimesSync(copy, atime, mtime);
+  }
   const r = spawnSync(vordant, args, { cwd: dir, input, encoding: 'latin1' });
   return { dir, status: r.status, out: r.stdout, err: r.stderr };
 }
@@ -224,6 +230,8 @@ await step('deletion', async () => {
   await page.click('#entries tbody tr:nth-child(2) input[type=checkbox]');
   await page.click('#delete');
 }, ['--delete', 'TABULON.SET', 'PRINTER']);
+// The driver is dated as its entry was (1993-01-01 12:00:00), not now: the added entry takes
+// the file's date, so a page that dated it otherwise would differ from the native run.
 await step('addition', async () => {
   await (await page.$('#add-files')).uploadFile(printer);
 }, ['--add', 'TABULON.SET', 'PRINTER.DRV'], [printer]);
