@@ -99,8 +99,6 @@ await page.setViewport({ width: 1200, height: 900 });
 const errors = [], requests = [];
 page.on('pageerror', (e) => errors.push(String(e)));
 page.on('request', (r) => requests.push(r.url()));
-let loaded = false;
-page.on('load', () => { loaded = true; });
 
 async function settle() {
   await page.waitForFunction(() => {
@@ -240,7 +238,6 @@ await step('update', async () => {
   await page.click('#update');
 }, ['TABULON.SET', '/2.2', '/V'], [], '\r');
 await step('removal', () => page.click('#remove'), ['TABULON.SET', '/D', '/V'], [], '\r');
-const removal = native([path.join(examples, 'TABULON.SET')], ['TABULON.SET', '/D', '/V'], '\r');
 
 // What the program said on the page: the check's /V text as the native run prints it.
 await openFile(path.join(examples, 'TABULON.SET'));
@@ -258,7 +255,6 @@ if (refused.kind !== 'error' || !refused.text.includes('Nothing was changed')) f
 expectSame(await said(), native([path.join(examples, 'TABULON.SET'), path.join(work, 'BAD.DRV')], ['--add', 'TABULON.SET', 'BAD.DRV']).err,
            'the refusal\'s text');
 await shot('error');
-void removal;
 
 // --- Dropped on the page, a set file opens as when it is chosen.
 await page.evaluate(async (bytes) => {
@@ -321,6 +317,5 @@ for (const [name, width, scale] of [['zoom-200', 600, 2], ['phone', 390, 3]]) {
 }
 
 await browser.close();
-void loaded;
 console.log(failures ? `${failures} checks failed` : 'the page: every check passed');
 process.exit(failures ? 1 : 0);
