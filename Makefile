@@ -24,7 +24,7 @@ help:
 	@echo 'make web            builds the page, build-web/index.html and build-web/vordant.js'
 	@echo 'make check-web      runs the page in headless Chromium against the native program'
 	@echo 'make bench-web      times the page opening the largest set file against --list'
-	@echo 'make sizes          prints the sizes of the programs'
+	@echo 'make sizes          prints the sizes of the programs, and the MS-DOS room left'
 	@echo 'make package        makes the Debian package, build-release/vordant_*.deb'
 	@echo 'make check-package  lints the package, installs it, runs it, removes it (as root)'
 	@echo 'make dist-windows   makes the Windows zip, build-windows/vordant-*-windows.zip'
@@ -228,9 +228,11 @@ faults-dos: dos build-dos-tests/CMakeCache.txt
 	cmake --build build-dos-tests -j $(JOBS) --target faults_dos
 	build-dos-tests/tests/faults_dos
 
-# The sizes of the release program and of every other program and archive built so far.
-sizes: build-release/CMakeCache.txt
+# The sizes of the release program and of every other program and archive built so far, then the
+# room left in each segment of the two MS-DOS builds.
+sizes: build-release/CMakeCache.txt build-dos/CMakeCache.txt
 	cmake --build build-release -j $(JOBS) --target vordant
+	cmake --build build-dos -j $(JOBS) --target vordant vordant_faults
 	@tools/sizes
 
 # Rewrites and checks of generated set files against copying their bytes durably.

@@ -1,5 +1,6 @@
 # The MS-DOS program: 16-bit real-mode code for a 386 or later, built by clang from the same
-# sources, linked by lld into one 64 KB segment, with an MZ header of its own (cmake/msdos.ld).
+# sources, linked by lld into a code segment and a data segment, with an MZ header of its own
+# (cmake/msdos.ld).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(VORDANT_DOS ON)

@@ -128,8 +128,19 @@ struct [[gnu::packed]] exec_block {
 char tail[128];
 char fcb[37];
 exec_block block;
-std::uint16_t saved_ss;
-std::uint32_t saved_esp;
+}  // namespace
+
+// DOS keeps no register but CS:IP across EXEC, so the stack is kept in the code segment (which
+// real mode lets the program write) and put back from there.
+asm(R"(
+    .section .text.timeit_saved,"awx",@progbits
+timeit_saved_ss:
+    .word 0
+timeit_saved_esp:
+    .long 0
+)");
+
+namespace {
 
 // Runs a program through EXEC: its status, or -1 when it could not be started.
 int run(const char* program, const char* args)
@@ -145,25 +156,24 @@ int run(const char* program, const char* args)
     block = {0, near(tail), ds, near(fcb), ds, near(fcb), ds};
     bool failed;
     std::uint16_t ax = 0x4B00;
-    // DOS keeps no register but CS:IP across EXEC: the stack is put back from CS.
     asm volatile(
         "pushl %%ebp\n\t"
         "push %%ds\n\t"
         "push %%es\n\t"
-        "movw %%ss, %%cs:%[ss]\n\t"
-        "movl %%esp, %%cs:%[sp]\n\t"
+        "movw %%ss, %%cs:timeit_saved_ss\n\t"
+        "movl %%esp, %%cs:timeit_saved_esp\n\t"
         "push %%ds\n\t"
         "pop %%es\n\t"
         "int $0x21\n\t"
         "cli\n\t"
-        "movw %%cs:%[ss], %%ss\n\t"
-        "movl %%cs:%[sp], %%esp\n\t"
+        "movw %%cs:timeit_saved_ss, %%ss\n\t"
+        "movl %%cs:timeit_saved_esp, %%esp\n\t"
         "sti\n\t"
         "pop %%es\n\t"
         "pop %%ds\n\t"
         "popl %%ebp\n\t"
         "cld"
-        : "+a"(ax), "=@ccc"(failed), [ss] "=m"(saved_ss), [sp] "=m"(saved_esp)
+        : "+a"(ax), "=@ccc"(failed)
         : "d"(near(program)), "b"(near(&block))
         : "ecx", "esi", "edi", "memory", "cc");
     if (failed) return -1;

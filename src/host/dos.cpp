@@ -399,10 +399,10 @@ asm(R"(
     .section .text.dos_ctrl_c_entry,"ax",@progbits
     .globl dos_ctrl_c_entry
 dos_ctrl_c_entry:
-    push %cs
-    pop %ds
-    push %cs
-    pop %es
+    movw %cs, %ax
+    addw $__data_paragraph, %ax
+    movw %ax, %ds
+    movw %ax, %es
     movzwl %sp, %esp
     cld
     calll dos_ctrl_c
@@ -412,11 +412,14 @@ namespace host::sys {
 
 void start()
 {
-    // INT 23h is ours for the run; DOS puts the old one back when the program ends.
+    // INT 23h is ours for the run; DOS puts the old one back when the program ends. The vector is
+    // DS:DX, and the entry lies in the code segment.
     regs r;
     r.ax = 0x2523;
     r.dx = near(dos_ctrl_c_entry);
-    int21(r);
+    std::uint16_t code;
+    asm("mov %%cs, %0" : "=r"(code));
+    int21_ds(r, code);
 }
 
 // There is no other thread, and INT 23h comes only inside a DOS call: the core's state is whole

@@ -12,7 +12,8 @@ struct regs {
     bool carry = false;
 };
 
-// The program's own data lie in one segment: a near pointer's offset is its 32-bit value.
+// The program's own data, heap and stack lie in one segment, DS = SS = ES: a near pointer's offset
+// is its 32-bit value.
 inline std::uint16_t near(const void* p)
 {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
@@ -65,6 +66,28 @@ inline regs int21_with_es(regs r, std::uint16_t es)
     return r;
 }
 
+}  // namespace host::dos
+
+extern "C" std::uint16_t dos_psp_segment;  // kept by the program's entry
+
+namespace host::dos {
+
+// A byte or a word of the program segment prefix, which lies outside the data segment.
+inline std::uint8_t psp_byte(std::uint16_t at)
+{
+    std::uint8_t b;
+    asm volatile("mov %[seg], %%fs\n\tmovb %%fs:(%k[at]), %[b]"
+                 : [b] "=q"(b)
+                 : [seg] "r"(dos_psp_segment), [at] "r"(static_cast<std::uint32_t>(at))
+                 : "memory");
+    return b;
+}
+
+inline std::uint16_t psp_word(std::uint16_t at)
+{
+    return static_cast<std::uint16_t>(psp_byte(at) | psp_byte(static_cast<std::uint16_t>(at + 1)) << 8);
+}
+
 // The environment block, whose segment is at offset 2Ch of the program segment prefix: strings
 // NAME=value, each ending in a NUL, then an empty string, a word, and the program's own path.
 // Copies the string that starts at offset `at` of the block into buf (cut to fit, NUL-ended),
@@ -72,7 +95,7 @@ inline regs int21_with_es(regs r, std::uint16_t es)
 inline std::size_t environment_string(std::size_t at, char* buf, std::size_t size)
 {
     using env_byte = volatile char __attribute__((address_space(257)));  // FS-relative
-    const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
+    const std::uint16_t env = psp_word(0x2C);
     asm volatile("mov %0, %%fs" : : "r"(env) : "memory");
     std::size_t n = 0;
     while (at < 32768) {
@@ -88,7 +111,7 @@ inline std::size_t environment_string(std::size_t at, char* buf, std::size_t siz
 // with the repeated scan (not byte by byte), and a word.
 inline void program_path(char* buf, std::size_t size)
 {
-    const std::uint16_t env = *reinterpret_cast<const volatile std::uint16_t*>(std::uintptr_t{0x2C});
+    const std::uint16_t env = psp_word(0x2C);
     std::uint32_t at = 0;
     std::size_t left = 32768;
     asm("push %%es\n\t"

@@ -7,17 +7,16 @@
 #include "host/dos_int21.h"
 
 extern "C" {
-extern char __bss_start[], __bss_end[], __heap_start[];
+extern char __bss_start[], __bss_end[], __heap_start[], __heap_end[], __data_end[];
 extern void (*__init_array_start[])(), (*__init_array_end[])();
+// The program segment prefix's segment, kept by _start: DS named it when DOS started the program.
+std::uint16_t dos_psp_segment;
 }
 
 // The program's main; in a freestanding build it is an ordinary C++ function.
 int main(int argc, char** argv);
 
 namespace {
-
-constexpr std::uintptr_t STACK_BYTES = 4096;    // the runs measured took at most 1.3 KB of it
-constexpr std::uintptr_t SEGMENT_TOP = 0xFFF0;  // the stack starts here and grows down
 
 // The near heap: a list of blocks, each with a header of its size and whether it is free.
 struct chunk {
@@ -67,10 +66,11 @@ char program_name[] = "VORDANT";
 
 int split_tail()
 {
-    const auto* typed = reinterpret_cast<const volatile unsigned char*>(std::uintptr_t{0x80});  // in the PSP
-    const unsigned length = typed[0] < 127 ? typed[0] : 127;
+    // The tail lies at offset 80h of the program segment prefix, its length first.
+    const unsigned typed = host::dos::psp_byte(0x80);
+    const unsigned length = typed < 127 ? typed : 127;
     for (unsigned i = 0; i < length; ++i)
-        tail[i] = static_cast<char>(typed[1 + i]);
+        tail[i] = static_cast<char>(host::dos::psp_byte(0x81 + i));
     tail[length] = '\0';
     int argc = 0;
     args[argc++] = program_name;
@@ -148,18 +148,20 @@ std::size_t strlen(const char* s)
 int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
 void* __dso_handle = nullptr;
 
-// Called by _start with the stack set and the zero-initialised data cleared: gives back the
-// memory above the program's 64 KB segment for the far blocks, runs the constructors, and runs main.
+// Called by _start with the segments and the stack set and the zero-initialised data cleared:
+// gives back the memory above the data segment's stack for the far blocks, runs the
+// constructors, and runs main.
 [[noreturn]] void dos_start()
 {
+    std::uint16_t data;
+    asm volatile("mov %%ss, %0" : "=r"(data));
     host::dos::regs r;
     r.ax = 0x4A00;
-    r.bx = 0x1000;  // 64 KB in paragraphs
-    std::uint16_t psp;
-    asm volatile("mov %%cs, %0" : "=r"(psp));
-    if (host::dos::int21_with_es(r, psp).carry) host::dos::terminate(1);
+    r.bx = static_cast<std::uint16_t>(data - dos_psp_segment +
+                                      (reinterpret_cast<std::uintptr_t>(__data_end) + 15) / 16);
+    if (host::dos::int21_with_es(r, dos_psp_segment).carry) host::dos::terminate(1);
     heap_begin = __heap_start;
-    heap_end = reinterpret_cast<char*>(SEGMENT_TOP - STACK_BYTES);
+    heap_end = __heap_end;
     auto* whole = reinterpret_cast<chunk*>(heap_begin);
     whole->size = static_cast<std::uint16_t>(heap_end - heap_begin - sizeof(chunk));
     whole->free = 1;
@@ -174,9 +176,11 @@ void* __dso_handle = nullptr;
 // The entry. Until the processor is known to be a 386 or later, only 8086 instructions: on an
 // 8086 or 8088 bits 12 to 15 of FLAGS cannot be cleared, on a 286 in real mode bits 12 to 14
 // cannot be set (a 386 in virtual-8086 mode can set NT, bit 14, at least). An older processor
-// gets one line and status 1. Then FLAGS are put back as they came, the stack pointer's upper half is
-// cleared, since the code addresses the stack through ESP, and the zero-initialised data are cleared four
-// bytes a step (the heap behind them is aligned to 4).
+// gets one line and status 1 (its text lies in the code segment). Then FLAGS are put back as they
+// came; DS and ES take the data segment, which DOS made SS; the stack pointer's upper half is
+// cleared, since the code addresses the stack through ESP; the zero-initialised data are cleared
+// four bytes a step (the heap behind them is aligned to 16); and the segment prefix's segment,
+// which DS named, is kept.
 asm(R"(
     .section .text.start,"ax",@progbits
     .globl _start
@@ -201,6 +205,8 @@ _start:
     jnz .Lcpu_ok
 .Lold_cpu:
     popfw
+    pushw %cs
+    popw %ds
     movw $0x4000, %ax
     movw $1, %bx
     movw $dos_386_ok - dos_cpu_text, %cx
@@ -215,8 +221,12 @@ dos_cpu_text:
 dos_386_ok:
 .Lcpu_ok:
     popfw
+    movw %ds, %dx
+    movw %ss, %bx
+    movw %bx, %ds
+    movw %bx, %es
     cli
-    movl $0xFFF0, %esp
+    movl $__stack_top, %esp
     sti
     cld
     movl $__bss_start, %edi
@@ -225,6 +235,7 @@ dos_386_ok:
     shrl $2, %ecx
     xorl %eax, %eax
     rep stosl %eax, %es:(%edi)
+    movw %dx, dos_psp_segment
     calll dos_start
 )");
 

@@ -43,7 +43,7 @@ std::string reason_text(reason r);
 
 // A block of memory for the large data of a run (the directory copy, the bodies being copied).
 // It may lie outside the program's own data: on MS-DOS each is a block of conventional memory
-// beyond the program's 64 KB segment. So it is reached only through the calls below, never
+// beyond the program's own segments. So it is reached only through the calls below, never
 // through a pointer. A block holds at most 65,536 bytes on MS-DOS.
 class far_block {
 public:
@@ -302,7 +302,7 @@ int read_key();
 
 // The program's own constant data that a host may keep on disk instead of in memory: MS-DOS keeps
 // the carried images in its program file, beyond the part it loads, so that they take no room in
-// its 64 KB segment. HOST_PROGRAM_DATA marks such data where it is defined; it is read only
+// its data segment. HOST_PROGRAM_DATA marks such data where it is defined; it is read only
 // through read_program_data: n bytes from offset `at` of the object at `data`. False when they
 // cannot be read.
 #ifdef VORDANT_DOS_HOST

@@ -27,7 +27,7 @@ std::string output_of(const std::string& command)
     return out;
 }
 
-// The program's symbols: name to address in its segment.
+// The program's symbols: name to address in its segment (code and data are numbered from 0 alike).
 std::map<std::string, unsigned long> symbols()
 {
     std::map<std::string, unsigned long> at;
@@ -38,8 +38,9 @@ std::map<std::string, unsigned long> symbols()
     return at;
 }
 
-// The place in VORDANT.EXE of an address: behind the 32-byte header, which DOS loads at 0x100.
-unsigned long file_offset(unsigned long address) { return address - 0x100 + 0x20; }
+// The place in VORDANT.EXE of an address in the code segment: behind the 32-byte header, the
+// code segment's offset 0.
+unsigned long file_offset(unsigned long address) { return address + 0x20; }
 
 struct instruction {
     unsigned long at;
@@ -59,7 +60,7 @@ std::vector<instruction> disassemble(unsigned long from, unsigned long to)
         const std::size_t colon = line.find(":\t");
         if (colon == std::string::npos) continue;
         instruction i;
-        i.at = std::stoul(line.substr(0, colon), nullptr, 16) - 0x20 + 0x100;
+        i.at = std::stoul(line.substr(0, colon), nullptr, 16) - 0x20;
         const std::size_t tab = line.find('\t', colon + 2);
         std::istringstream hex(line.substr(colon + 2, tab - colon - 2));
         for (std::string b; hex >> b;)
@@ -93,7 +94,12 @@ TEST(DosProcessor, TheEntryIsPlain8086CodeUntilTheTestHasPassed)
 {
     std::map<std::string, unsigned long> at = symbols();
     ASSERT_TRUE(at.count("_start") && at.count("dos_cpu_text") && at.count("dos_386_ok")) << elf;
-    EXPECT_EQ(at["_start"], 0x100u);  // the entry of the MZ header
+    // The entry of the MZ header: CS:IP, CS counted from the load segment, is 0:_start.
+    const fixture::bytes file = fixture::read_file(exe);
+    ASSERT_GE(file.size(), 0x20u);
+    EXPECT_EQ(file[8] | file[9] << 8, 2) << "header paragraphs";
+    EXPECT_EQ(static_cast<unsigned long>(file[0x14] | file[0x15] << 8), at["_start"]) << "IP";
+    EXPECT_EQ(file[0x16] | file[0x17] << 8, 0) << "CS";
 
     // Both ways out of the test: the refusal (its line and function 4Ch), or dos_386_ok.
     const std::vector<instruction> code = disassemble(at["_start"], at["dos_cpu_text"]);
@@ -103,21 +109,20 @@ TEST(DosProcessor, TheEntryIsPlain8086CodeUntilTheTestHasPassed)
         // A jump leaves the checked code only for dos_386_ok.
         const std::size_t target = i.text.find("0x");
         if (i.text[0] == 'j' && target != std::string::npos) {
-            const unsigned long to = std::stoul(i.text.substr(target), nullptr, 16) - 0x20 + 0x100;
+            const unsigned long to = std::stoul(i.text.substr(target), nullptr, 16) - 0x20;
             EXPECT_TRUE((to >= at["_start"] && to < at["dos_cpu_text"]) || to == at["dos_386_ok"])
                 << std::hex << i.at << ": " << i.text;
         }
     }
     EXPECT_EQ(code.back().text.substr(0, 3), "int") << "the refusal ends with function 4Ch";
 
-    const fixture::bytes file = fixture::read_file(exe);
     const std::string line(file.begin() + static_cast<long>(file_offset(at["dos_cpu_text"])),
                            file.begin() + static_cast<long>(file_offset(at["dos_386_ok"])));
     EXPECT_EQ(line, "VORDANT needs an 80386 or later processor.\r\n");
 
     // The check finds what follows the test: the 386 code that sets the stack through ESP.
     bool flagged = false;
-    for (const instruction& i : disassemble(at["dos_386_ok"], at["dos_386_ok"] + 12))
+    for (const instruction& i : disassemble(at["dos_386_ok"], at["dos_386_ok"] + 16))
         flagged = flagged || !not_8086(i).empty();
     EXPECT_TRUE(flagged);
 }
