@@ -527,6 +527,24 @@ void far_move(far_block& b, std::size_t to, std::size_t from, std::size_t n)
     if (to != from && n > 0) sys::far_move(b.base(), to, from, n);
 }
 
+std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count)
+{
+    return first < end ? sys::far_find(b.base(), first, end, stride, keys, key_count) : end;
+}
+
+void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
+                std::size_t offset, std::uint32_t* to)
+{
+    sys::far_gather(b.base(), first * stride + offset, count, stride, to);
+}
+
+void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
+                 const std::uint32_t* from)
+{
+    sys::far_scatter(b.base(), first * stride + offset, count, stride, from);
+}
+
 namespace {
 
 // The program file opened at the place of the program data `data` + at; empty where the data

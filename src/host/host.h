@@ -80,6 +80,25 @@ void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
 // Moves n bytes within a block from offset `from` down to `to` (to <= from), in one copy.
 void far_move(far_block& b, std::size_t to, std::size_t from, std::size_t n);
+// Eight bytes that far_find looks for at the start of records: a record's first eight bytes
+// match where, each ORed with its byte of `fold`, they equal `bytes` (a fold of 0x20 on a
+// lower-case letter lets either case match). Both as little-endian words, bytes 0-3 first.
+struct far_key {
+    std::uint32_t bytes[2];
+    std::uint32_t fold[2];
+};
+// The first record i (first <= i < end; record i at i * stride) that begins with one of the
+// keys, or `end` when none does: a pass over a large directory copy without taking each entry
+// out of its block.
+std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count);
+// The 32-bit words at `offset` of `count` records from record `first` (record i at i * stride)
+// into `to`, and back from `from`: a pass over one field of a large directory copy, a batch of
+// entries at a time, without taking each whole entry out of its block.
+void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
+                std::size_t offset, std::uint32_t* to);
+void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
+                 const std::uint32_t* from);
 
 class body_copy;
 

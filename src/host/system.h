@@ -99,6 +99,12 @@ void free_far(std::uintptr_t block);
 void far_load(std::uintptr_t block, std::size_t at, void* to, std::size_t n);
 void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size_t n);
 void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_t n);
+std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count);
+void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                std::uint32_t* to);
+void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                 const std::uint32_t* from);
 // Where the program data at `data` (HOST_PROGRAM_DATA) lies: false where it lies in memory, at
 // `data` itself; true where it lies in the file `file` (the program's), from `offset`.
 bool program_data_place(const void* data, std::string& file, std::int64_t& offset);
