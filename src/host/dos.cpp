@@ -18,28 +18,6 @@ constexpr std::uint16_t ATTR_DIRECTORY = 0x10;
 
 std::uint16_t h16(handle h) { return static_cast<std::uint16_t>(h); }
 
-// Where each handle's file position is known to stand, plus one (0: not known), so that a
-// transfer that starts where the last one on its handle ended needs no seek: DOS moves the
-// position by what it moves. A file is opened at position 0; a handle's entry is forgotten when
-// it is closed, and by every call that moves the position otherwise. (A program has 20 handles.)
-constexpr std::uint16_t KNOWN_HANDLES = 20;
-std::uint32_t position_plus_one[KNOWN_HANDLES];
-
-void forget_position(std::uint16_t h)
-{
-    if (h < KNOWN_HANDLES) position_plus_one[h] = 0;
-}
-
-void position_is(std::uint16_t h, std::uint32_t pos)
-{
-    if (h < KNOWN_HANDLES) position_plus_one[h] = pos + 1;
-}
-
-bool position_at(std::uint16_t h, std::uint32_t pos)
-{
-    return h < KNOWN_HANDLES && position_plus_one[h] == pos + 1;
-}
-
 // Attributes of a path (function 43h), or -1 when it names nothing.
 long attributes(const std::string& path)
 {
@@ -62,7 +40,6 @@ bool is_device(std::uint16_t h)
 
 void close16(std::uint16_t h)
 {
-    forget_position(h);
     regs r;
     r.ax = 0x3E00;
     r.bx = h;
@@ -78,22 +55,18 @@ bool file_handle(regs r, handle& h)
         return false;
     }
     h = r.ax;
-    position_is(r.ax, 0);
     return true;
 }
 
 bool seek_to(handle h, std::int64_t pos)
 {
-    forget_position(h16(h));
     if (pos < 0 || pos > 0x7FFFFFFF) return false;
     regs r;
     r.ax = 0x4200;
     r.bx = h16(h);
     r.cx = static_cast<std::uint16_t>(pos >> 16);
     r.dx = static_cast<std::uint16_t>(pos & 0xFFFF);
-    if (int21(r).carry) return false;
-    position_is(h16(h), static_cast<std::uint32_t>(pos));
-    return true;
+    return !int21(r).carry;
 }
 
 std::uint16_t own_segment()
@@ -103,26 +76,21 @@ std::uint16_t own_segment()
     return ds;
 }
 
-// A seek to pos, where the handle's position is not known to be there, and one transfer (`fn` in
-// AX: 3F00h or 4000h) of `count` bytes at seg:offset, in one piece of code: the bodies of a large
-// set file go through here two thousand times, and on a slow 386 the instructions between two
-// transfers are what a copy costs beyond them. The count moved, or -1.
+// A seek to pos and one transfer (`fn` in AX: 3F00h or 4000h) of `count` bytes at seg:offset, in
+// one piece of code: the bodies of a large set file go through here two thousand times, and on
+// a slow 386 the instructions between two transfers are what a copy costs beyond them. The count
+// moved, or -1.
 [[gnu::always_inline]] inline std::int32_t seek_and_transfer(std::uint16_t h, std::uint16_t fn,
                                                              std::uint16_t seg, std::uint16_t offset,
                                                              std::uint16_t count, std::uint32_t pos)
 {
-    const bool there = position_at(h, pos);
-    forget_position(h);
     std::uint16_t ax = 0x4200;
     auto cx = static_cast<std::uint16_t>(pos >> 16);
     auto dx = static_cast<std::uint16_t>(pos);
     bool failed;
     asm volatile(
-        "cmpb $0, %[there]\n\t"
-        "jnz 2f\n\t"
         "int $0x21\n\t"
-        "jc 1f\n"
-        "2:\n\t"
+        "jc 1f\n\t"
         "movw %[fn], %%ax\n\t"
         "movw %[count], %%cx\n\t"
         "movw %[offset], %%dx\n\t"
@@ -132,11 +100,9 @@ std::uint16_t own_segment()
         "pop %%ds\n"
         "1:"
         : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-        : "b"(h), [fn] "rmi"(fn), [count] "rm"(count), [offset] "rmi"(offset), "S"(seg), [there] "m"(there)
+        : "b"(h), [fn] "rmi"(fn), [count] "rm"(count), [offset] "rmi"(offset), "S"(seg)
         : "memory");
-    if (failed) return -1;
-    position_is(h, pos + ax);
-    return ax;
+    return failed ? -1 : ax;
 }
 
 // One transfer of at most n bytes at seg:offset, within that 64 KB segment, at the file's
@@ -187,7 +153,6 @@ bool open_as_is(const std::string& path, handle& h)
     }
     if (opened.carry) return false;
     h = opened.ax;
-    position_is(opened.ax, 0);
     return true;
 }
 
@@ -224,7 +189,6 @@ std::int64_t write_at(handle h, const void* buf, std::size_t n, std::int64_t pos
 
 std::int64_t size(handle h)
 {
-    forget_position(h16(h));  // the length is where a seek to the end moves it
     regs r;
     r.ax = 0x4202;
     r.bx = h16(h);
