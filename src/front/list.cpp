@@ -218,7 +218,7 @@ int run_list(const std::string& path)
         &count);
     if (free_bytes < 0) {
         out.flush();
-        problem().text(path).text(": cannot be checked: not enough memory").err();
+        problem().name(path).text(": cannot be checked: not enough memory").err();
         return 1;
     }
     if (free_bytes > 0)

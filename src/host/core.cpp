@@ -309,10 +309,12 @@ bool is_readonly(const std::string& path) { return !injected("is_readonly") && s
 temporary_file::temporary_file(temporary_file&& other) noexcept
     : contents_(static_cast<file&&>(other.contents_)),
       path_(static_cast<std::string&&>(other.path_)),
-      owned_(other.owned_)
+      owned_(other.owned_),
+      unnamed_(other.unnamed_)
 {
     other.path_.clear();
     other.owned_ = -1;
+    other.unnamed_ = false;
 }
 
 temporary_file temporary_file::create(const std::string& path)
@@ -351,9 +353,20 @@ temporary_file temporary_file::create_new(const std::string& path)
 {
     temporary_file t;
     if (injected("create_new")) return t;
-    const endings_held held;
     sys::handle h;
-    if (!noted(sys::create_new(path, h))) return t;
+    if constexpr (sys::has_unnamed_files) {
+        // A file without a name needs no ending to remove it: it vanishes with the run.
+        if (sys::create_unnamed(path, h)) {
+            const int s = take(h);
+            if (s >= 0) {
+                t.contents_ = file(s);
+                t.unnamed_ = true;
+            }
+            return t;
+        }
+    }
+    const endings_held held;
+    if (!noted(sys::create_new(sys::locate(path), h))) return t;
     t.owned_ = own(path);
     const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
     if (s < 0) {
@@ -397,6 +410,13 @@ bool temporary_file::replace(const std::string& set)
 
 bool temporary_file::give_name(const std::string& name)
 {
+    if (unnamed_) {
+        const slot* f = find(contents_.slot_);
+        if (injected("rename_new") || !f || !noted(sys::link_unnamed(f->h, name))) return false;
+        contents_.close();
+        unnamed_ = false;
+        return true;
+    }
     contents_.close();
     if (injected("rename_new")) return false;
     const endings_held held;
@@ -413,8 +433,10 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
         contents_ = static_cast<file&&>(other.contents_);
         path_ = static_cast<std::string&&>(other.path_);
         owned_ = other.owned_;
+        unnamed_ = other.unnamed_;
         other.path_.clear();
         other.owned_ = -1;
+        other.unnamed_ = false;
     }
     return *this;
 }
@@ -422,6 +444,7 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
 void temporary_file::discard()
 {
     contents_.close();
+    unnamed_ = false;
     if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) return;
     const endings_held held;
     if (sys::remove(path_)) disown(owned_);

@@ -61,6 +61,17 @@ std::int64_t size(handle h);
 bool sync(handle h);
 void close(handle h);
 bool create_new(const std::string& path, handle& h);
+// A new file without a name, in the directory of `path`, for writing: it takes its name only by
+// link_unnamed, which takes none where anything stands, and it vanishes with its handle until then
+// (Linux: O_TMPFILE and linkat). False where the host or its file system has none: the core then
+// makes a file under a name of its own. Only where has_unnamed_files.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+constexpr bool has_unnamed_files = true;
+#else
+constexpr bool has_unnamed_files = false;
+#endif
+bool create_unnamed(const std::string& path, handle& h);
+bool link_unnamed(handle h, const std::string& to);
 bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time);
 bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time);
 

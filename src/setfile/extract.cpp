@@ -28,17 +28,17 @@ bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding
     return true;
 }
 
-// One driver, written whole under the run's own name `own`, dated, then given its name `path`.
+// One driver, its header and body in `driver`, written whole under the run's own name `own` (or
+// none, where the host can), dated, then given its name `path`.
 failure write_driver(const std::string& own, const std::string& path, const LIBRARY_HEADER& e,
-                     const host::far_block& body)
+                     const host::far_block& driver)
 {
     host::temporary_file f = host::temporary_file::create_new(own);
     if (!f) return failed_at(failure::step::make, own);
-    const std::size_t len = body_length(e);
+    const std::size_t len = sizeof e.dh + body_length(e);
     const bool dated = valid_dos_stamp(e.date, e.time);
     host::file& out = f.contents();
-    if (out.write(&e.dh, sizeof e.dh) != static_cast<std::int64_t>(sizeof e.dh) ||
-        out.write_far(body, 0, len) != static_cast<std::int64_t>(len) ||
+    if (out.write_far(driver, 0, len) != static_cast<std::int64_t>(len) ||
         !out.set_dos_time(dated ? e.date : EARLIEST_DATE, dated ? e.time : EARLIEST_TIME))
         return failed_at(failure::step::write, path);
     if (!f.give_name(path)) return failed_at(failure::step::name, path);
@@ -75,14 +75,17 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
             all = false;
             continue;
         }
+        // The driver as its file holds it, header and body, in one block for every driver (a body
+        // of a sound entry is at most 65535 - 64 bytes), so that it goes out in one write.
         const std::size_t len = body_length(e);
-        if (!body || body.size() < len)
-            body = host::alloc_far(len > 0 ? 0xFFFF : 1, false);  // one block for every body, empty ones too
+        if (!body || body.size() < sizeof e.dh + len)
+            body = host::alloc_far(len > 0 ? 0xFFFF : sizeof e.dh, false);
         std::string own = dir;
-        own = host::locate(own.append(name, 0, name.size() - 4).append("._$_"));  // NAME._$_ beside NAME.DRV
+        own.append(name, 0, name.size() - 4).append("._$_");  // NAME._$_ beside NAME.DRV
         failure failed;
+        if (body) host::far_store(body, 0, &e.dh, sizeof e.dh);
         if (!body || !set.contents().seek(e.drvaddr) ||
-            set.contents().read_far(body, 0, len) != static_cast<std::int64_t>(len))
+            set.contents().read_far(body, sizeof e.dh, len) != static_cast<std::int64_t>(len))
             failed = failed_at(failure::step::read, set.path());
         else
             failed = write_driver(own, path, e, body);

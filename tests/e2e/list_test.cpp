@@ -2,6 +2,7 @@
 // each row with its status and its lines written out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -226,3 +227,19 @@ TEST(List, ASetFileThatCannotBeOpenedIsNamedWithTheReasonOnStandardError)
 }
 
 }  // namespace
+
+TEST(List, ControlCharactersOfAPathAreShownEscapedInItsFailureLine)
+{
+    if (fixture::on_dos) GTEST_SKIP() << "a DOS command line carries no control characters";
+    fixture::temp_dir dir;
+    for (const auto& [given, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"a\nb", "a\\nb"}, {"\x1b[2J", "\\x1b[2J"}, {"t\tr\r", "t\\tr\\r"}}) {
+        const fixture::result r = fixture::run({"--list", given + ".SET"}, fixture::in(dir.path()));
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        const std::string head = "vordant: " + shown + ".SET: cannot be opened: ";
+        EXPECT_EQ(r.err.substr(0, head.size()), head);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << shown;
+    }
+}
