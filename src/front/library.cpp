@@ -129,15 +129,22 @@ void report_changes(const std::vector<library_change>& done)
     }
 }
 
-// The lines of an extraction.
+// The lines of an extraction. The lines of the files written go out in pieces, many lines a
+// write, and before every line of standard error, so that the two keep their order.
 class extraction_lines final : public extraction_log {
 public:
+    extraction_lines() = default;
+    extraction_lines(const extraction_lines&) = delete;
+    extraction_lines& operator=(const extraction_lines&) = delete;
+    ~extraction_lines() { flush(); }
     void written(const LIBRARY_HEADER& e, const std::string& file, bool safe_name) override
     {
         line l(file);
         name_and_size(l.text(": "), e.shortname, e.dh.drvsize);
         if (safe_name) l.text(" (a safe name for it)");
-        l.out();
+        const std::string_view text = l.finished();
+        if (pending_.size() + text.size() > host::output_piece_bytes) flush();
+        pending_.append(text);
     }
     void exists(const LIBRARY_HEADER& e, const std::string& file) override
     {
@@ -147,13 +154,24 @@ public:
     {
         not_extracted(problem().text(finding_text(f)), e);
     }
-    void failed(const LIBRARY_HEADER&, const failure& f) override { report(f); }
+    void failed(const LIBRARY_HEADER&, const failure& f) override
+    {
+        flush();
+        report(f);
+    }
+    void flush()
+    {
+        if (!pending_.empty()) host::out(pending_);
+        pending_.clear();
+    }
 
 private:
-    static void not_extracted(line l, const LIBRARY_HEADER& e)
+    void not_extracted(line l, const LIBRARY_HEADER& e)
     {
+        flush();
         l.text(": ").text(shown_name(e.shortname)).text(" not extracted").err();
     }
+    std::string pending_;
 };
 
 // "no entry NAME in SETFILE" for each name.
@@ -204,6 +222,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     extraction_lines lines;
     std::vector<std::array<char, 8>> missing;
     bool all = extract_drivers(set, "", wanted, lines, missing);
+    lines.flush();
     no_entries(missing, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {

@@ -194,7 +194,7 @@ bool same_file(const std::string& a, const std::string& b);
 // The path as the system finds it: with the host's separators, and where a component is missing
 // under its exact name, the one name of that directory that differs from it only in the case of
 // ASCII letters (two such names are no match). What is not found stays as given. Each directory
-// is read at most once per run.
+// is read at most once per run, and once more when the directory_lock is taken.
 std::string locate(const std::string& path);
 // When the located `path` is a symbolic link (or a link that the system does not mark, as a link
 // of the host's file system under Wine), the located file that it names in full; else empty.

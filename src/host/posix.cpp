@@ -117,7 +117,8 @@ std::string locate(const std::string& typed)
         if (end == std::string::npos) end = path.size();
         const std::string part = path.substr(i, end - i);
         std::string name = part;
-        if (!part.empty() && part != "." && part != ".." && !present(done + part))
+        // The whole path as typed is known to be missing: its last name needs no look of its own.
+        if (!part.empty() && part != "." && part != ".." && (done + part == path || !present(done + part)))
             name = match_in(done, part);
         done += name;
         while (end < path.size() && path[end] == '/')
@@ -406,6 +407,8 @@ bool lock_directory_of(const std::string& file, handle& lock)
         return false;
     }
     lock = fd;
+    // Names are read again under the lock: another run may have made one meanwhile.
+    listings.clear();
     return true;
 }
 
