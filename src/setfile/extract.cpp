@@ -69,12 +69,9 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
         }
         bool safe = false;
         const std::string name = drv_file_name(e.shortname, safe);
+        // A file under the name, in any case of it, is located here; the driver's file then takes
+        // no name (give_name refuses a name that stands), and is told as existing below.
         const std::string path = host::locate(dir + name);
-        if (host::exists(path)) {
-            log.exists(e, name);
-            all = false;
-            continue;
-        }
         // The driver as its file holds it, header and body, in one block for every driver (a body
         // of a sound entry is at most 65535 - 64 bytes), so that it goes out in one write.
         const std::size_t len = body_length(e);
