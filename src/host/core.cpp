@@ -331,8 +331,15 @@ temporary_file temporary_file::create(const std::string& path)
     const endings_held held;
     sys::handle h;
     if (!noted(sys::open_as_is(path, h))) return t;
-    const sys::object_seen seen = sys::look_at(h, path);
-    if (!seen.regular || seen.link || seen.names != 1) {
+    sys::object_seen seen = sys::look_at(h, path);
+    if (seen.regular && !seen.link && seen.names == 1 && seen.foreign) {
+        // A leftover of another user, who may hold it open and write into the new set file
+        // through it: it goes, and the file is made anew, where the run may remove it.
+        sys::close(h);
+        if (!noted(sys::remove(path)) || !noted(sys::open_as_is(path, h))) return t;
+        seen = sys::look_at(h, path);
+    }
+    if (!seen.regular || seen.link || seen.names != 1 || seen.foreign) {
         sys::close(h);
         failed(reason::kind::not_own);
         return t;

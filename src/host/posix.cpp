@@ -172,6 +172,7 @@ object_seen look_at(handle h, const std::string& path)
     if (::fstat(fd_of(h), &st) != 0) return seen;
     seen.regular = S_ISREG(st.st_mode);
     seen.names = static_cast<std::uint32_t>(st.st_nlink);
+    seen.foreign = st.st_uid != ::geteuid();
     // The name must still be this very file, and no link to it.
     seen.link = ::lstat(path.c_str(), &named) != 0 || S_ISLNK(named.st_mode) || named.st_dev != st.st_dev ||
                 named.st_ino != st.st_ino;

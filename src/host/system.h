@@ -24,6 +24,7 @@ struct object_seen {
     bool regular = false;     // a plain file: no directory, FIFO or device
     bool link = false;        // a symbolic link or reparse point, or a file whose own name is another
     std::uint32_t names = 0;  // its count of names (hard links)
+    bool foreign = false;     // owned by another user than the run's (POSIX)
 };
 
 // The three steps of the temporary file's open, which the core takes in this order so that no
