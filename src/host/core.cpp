@@ -410,6 +410,7 @@ bool temporary_file::replace(const std::string& set)
         sys::ending.replaced_by = nullptr;
     }
     if (!noted(done)) return false;
+    sys::ending.replaced = true;
     disown(owned_);
     path_.clear();
     return true;
@@ -597,6 +598,16 @@ bool read_program_data(const void* data, std::size_t at, far_block& to, std::siz
 }
 
 sys::ending_state sys::ending;
+
+bool sys::ending_passes()
+{
+    hold_endings();
+    bool passes = ending.replaced;
+    for (const char* owned : ending.owned)
+        passes = passes && !owned;
+    release_endings();
+    return passes;
+}
 
 void sys::interrupted()
 {

@@ -422,8 +422,12 @@ namespace {
 struct termios saved_tty;
 volatile sig_atomic_t tty_raw = 0;
 
-// SIGINT, SIGTERM and SIGHUP end the run through the core (host/system.h).
-void on_ending_signal(int) { interrupted(); }
+// SIGINT, SIGTERM and SIGHUP end the run through the core (host/system.h), unless the set file
+// has been replaced: the run then ends with its own status.
+void on_ending_signal(int)
+{
+    if (!ending_passes()) interrupted();
+}
 
 // Any other signal that ends the program during the key wait must not leave the terminal raw.
 void on_other_signal(int sig)

@@ -144,9 +144,14 @@ struct ending_state {
     const char* volatile owned[files] = {};
     const char* volatile replacing = nullptr;    // the set file, while it is replaced through a backup,
     const char* volatile replaced_by = nullptr;  // by this temporary file
+    volatile bool replaced = false;              // a set file has been replaced by the run
 };
 extern ending_state ending;
 [[noreturn]] void interrupted();  // the core's, for the halves' handlers
+// True when an ending that arrives now is to be let pass, as the POSIX and Windows handlers do:
+// once a set file has been replaced, and no file of another change is under way, the run ends
+// with the status of what it did, not as a failure. (The MS-DOS handler cannot return.)
+bool ending_passes();
 // Puts the console back as it was before the key wait changed it; safe in a handler.
 void restore_console();
 // Ends the process at once with this status, without flushing; safe in a handler.

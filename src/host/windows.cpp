@@ -430,8 +430,10 @@ struct section {
 
 BOOL WINAPI on_console_event(DWORD event)
 {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) interrupted();
-    return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    // Once the set file is replaced, the run ends with its own status.
+    if (ending_passes()) return TRUE;
+    interrupted();
 }
 
 // Text mode, unbuffered: every "\n" goes out as CR LF, and a run that an ending stops has shown

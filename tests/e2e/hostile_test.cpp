@@ -168,6 +168,8 @@ TEST_P(Hostile, TouchesNothingButTheSetFileAndItsTemporaryFile)
     const hostile_case& c = GetParam();
     if ((c.needs_root || c.run_as >= 0) && !fixture::is_root()) GTEST_SKIP() << fixture::cannot_make('o');
     if (c.output_closed && !has_modes) GTEST_SKIP() << "a closed output is a POSIX pipe's";
+    if (fixture::on_dos && c.stop_after == "replace")
+        GTEST_SKIP() << "Ctrl-C ends a run on MS-DOS at once, its INT 23h handler does not return";
     fixture::temp_dir d;
     if (const std::string why = arrange(d, c.before); !why.empty()) GTEST_SKIP() << why;
     fixture::run_options opt = fixture::in(d / c.cwd, c.input);
@@ -434,6 +436,29 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      "flush",
                      HUP},
+        // A signal once the set file is replaced does not make the change a failure.
+        hostile_case{"SigintAfterTheReplacement",
+                     {file(S, old_set)},
+                     "",
+                     update20,
+                     "",
+                     0,
+                     installed20,
+                     {file(S, new_set)},
+                     false,
+                     "replace",
+                     INT},
+        hostile_case{"SigtermAfterTheReplacementInARemoval",
+                     {file(S, set_of({A(), Q(0x0120)}))},
+                     "",
+                     {S, "/D"},
+                     "",
+                     255,
+                     "",
+                     {file(S, set_of({A()}))},
+                     false,
+                     "replace",
+                     TERM},
         // Output nobody reads never stops the run.
         hostile_case{"OutputClosed",
                      {file(S, old_set)},
