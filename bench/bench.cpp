@@ -391,7 +391,8 @@ int main(int argc, char** argv)
                   "A static C program that does nothing: %.2f ms median.\n",
                   startup.median, startup.rss_kb, startup_calls.total, nothing.median);
     md << buf;
-    md << "\nThe librarian on the largest set (818 drivers, 53.6 MB), and the extraction of 818 drivers of 1 KB:\n\n"
+    md << "\nThe librarian on the largest set (818 drivers, 53.6 MB), and the extraction of 818 drivers of 1 "
+          "KB:\n\n"
           "| run | program ms, median (min-max) | baseline | baseline ms, median (min-max) | ratio | system "
           "calls |\n"
           "|---|---|---|---|---|---|\n";

@@ -141,8 +141,9 @@ bool corpus(const std::string& dir)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(
-            stderr, "usage: mkset example DIR | mkset corpus DIR | mkset typical|small|kilobyte|large|largest FILE\n");
+        std::fprintf(stderr,
+                     "usage: mkset example DIR | mkset corpus DIR | mkset "
+                     "typical|small|kilobyte|large|largest FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
         ok = example(argv[2]);
     else if (kind == "corpus")
         ok = corpus(argv[2]);
-    else if (kind == "typical" || kind == "small" || kind == "kilobyte" || kind == "large" || kind == "largest")
+    else if (kind == "typical" || kind == "small" || kind == "kilobyte" || kind == "large" ||
+             kind == "largest")
         ok = save(argv[2], bench(kind));
     else {
         std::fprintf(stderr, "mkset: unknown kind %s\n", argv[1]);

@@ -21,10 +21,8 @@ bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding
         f = finding{finding_kind::negative_addr, i, 0, e.drvaddr};
     else if (e.dh.drvsize < 64)
         f = finding{finding_kind::small_drvsize, i, 0, e.dh.drvsize, len};
-    else if (len > 0 && e.drvaddr + static_cast<std::int64_t>(len) > length)
-        f = finding{finding_kind::outside, i, 0, e.drvaddr, e.drvaddr + static_cast<std::int64_t>(len)};
     else
-        return false;
+        return body_lies_outside(e, i, length, f);
     return true;
 }
 

@@ -481,8 +481,8 @@ TEST(Hostile, AnotherUsersLeftoverNeverBecomesTheSetFile)
 {
     if (!has_modes || !fixture::is_root()) GTEST_SKIP() << fixture::cannot_make('o');
     fixture::temp_dir d;
-    if (const std::string why = arrange(d, {dir("w", 01777), file("w/" + S, old_set),
-                                            file("w/" + T, left_over, 0666, 4321, 4321)});
+    if (const std::string why = arrange(
+            d, {dir("w", 01777), file("w/" + S, old_set), file("w/" + T, left_over, 0666, 4321, 4321)});
         !why.empty())
         GTEST_SKIP() << why;
     std::fstream held(fixture::native(d / ("w/" + T)), std::ios::in | std::ios::out | std::ios::binary);

@@ -92,7 +92,8 @@ TEST_P(Library, ChangesWhatItSaysAndNothingElse)
 const driver a = A(), b = B(), c = C();
 const driver q = Q(0x0110), q120 = Q(0x0120), p = P(0x0200);
 const driver b2 = named(b, "B", 77);
-const driver mouse = named(a, "MOUSE", 41), mouse_lower = named(a, "mouse", 42);  // two entries, one file name
+const driver mouse = named(a, "MOUSE", 41),
+             mouse_lower = named(a, "mouse", 42);            // two entries, one file name
 const driver empty_body = setbuild::make_driver("E", 0, 3);  // a header alone: drvsize 64
 const std::string nothing_added = "vordant: nothing was added to MAIN.SET\n";
 const std::string nothing_removed = "vordant: nothing was removed from MAIN.SET\n";
