@@ -356,47 +356,26 @@ temporary_file temporary_file::create(const std::string& path)
     return t;
 }
 
-namespace {
-
-// A file without a name in the directory of `path`, where the host has them; -1 when there is
-// none (then *made says whether the system made one that no slot could take). A template, so that
-// a host without them has no call to the system half's functions.
-template <bool has = sys::has_unnamed_files>
-int unnamed_file(const std::string& path, bool& made)
-{
-    made = false;
-    if constexpr (has) {
-        sys::handle h;
-        made = sys::create_unnamed(path, h);
-        if (made) return take(h);
-    }
-    return -1;
-}
-
-template <bool has = sys::has_unnamed_files>
-bool link_unnamed(sys::handle h, const std::string& name)
-{
-    if constexpr (has)
-        return sys::link_unnamed(h, name);
-    else
-        return false;
-}
-
-}  // namespace
+#ifndef VORDANT_UNNAMED_FILES
+// A host without files that have no name: the core makes its files under names of their own.
+bool sys::create_unnamed(const std::string&, handle&) { return false; }
+bool sys::link_unnamed(handle, const std::string&) { return false; }
+#endif
 
 temporary_file temporary_file::create_new(const std::string& path)
 {
     temporary_file t;
     if (injected("create_new")) return t;
-    // A file without a name needs no ending to remove it: it vanishes with the run.
-    bool made = false;
-    if (const int s = unnamed_file(path, made); s >= 0) {
-        t.contents_ = file(s);
-        t.unnamed_ = true;
+    sys::handle h;
+    if (sys::has_unnamed_files && sys::create_unnamed(path, h)) {
+        // A file without a name needs no ending to remove it: it vanishes with the run.
+        const int s = take(h);
+        if (s >= 0) {
+            t.contents_ = file(s);
+            t.unnamed_ = true;
+        }
         return t;
     }
-    if (made) return t;
-    sys::handle h;
     const endings_held held;
     if (!noted(sys::create_new(sys::locate(path), h))) return t;
     t.owned_ = own(path);
@@ -445,7 +424,7 @@ bool temporary_file::give_name(const std::string& name)
 {
     if (unnamed_) {
         const slot* f = find(contents_.slot_);
-        if (injected("rename_new") || !f || !noted(link_unnamed(f->h, name))) return false;
+        if (injected("rename_new") || !f || !noted(sys::link_unnamed(f->h, name))) return false;
         contents_.close();
         unnamed_ = false;
         return true;

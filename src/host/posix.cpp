@@ -219,7 +219,7 @@ bool create_new(const std::string& path, handle& h)
     return true;
 }
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#ifdef VORDANT_UNNAMED_FILES
 bool create_unnamed(const std::string& path, handle& h)
 {
     const int fd = ::open(parent_of(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);

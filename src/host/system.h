@@ -66,7 +66,8 @@ bool create_new(const std::string& path, handle& h);
 // link_unnamed, which takes none where anything stands, and it vanishes with its handle until then
 // (Linux: O_TMPFILE and linkat). False where the host or its file system has none: the core then
 // makes a file under a name of its own. Only where has_unnamed_files.
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(VORDANT_DOS_HOST)
+#define VORDANT_UNNAMED_FILES 1
 constexpr bool has_unnamed_files = true;
 #else
 constexpr bool has_unnamed_files = false;
