@@ -61,7 +61,9 @@ TEST_P(Interrupt, AtEveryHostCallLeavesTheSetFileWholeAndNothingBeside)
         const bytes now = fixture::read_file(d / S);
         const bool ran_on =
             first_replace && n >= first_replace && r.status == clean_status && now == set_of(c.whole.back());
-        if (!ran_on) EXPECT_EQ(r.status, 1) << at;
+        if (!ran_on) {
+            EXPECT_EQ(r.status, 1) << at;
+        }
         bool whole = false;
         for (const std::vector<driver>& w : c.whole)
             whole = whole || now == set_of(w);
