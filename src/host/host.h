@@ -213,7 +213,7 @@ bool same_file(const std::string& a, const std::string& b);
 // The path as the system finds it: with the host's separators, and where a component is missing
 // under its exact name, the one name of that directory that differs from it only in the case of
 // ASCII letters (two such names are no match). What is not found stays as given. Each directory
-// is read at most once per run.
+// is read at most once per run, and once more when the directory_lock is taken.
 std::string locate(const std::string& path);
 // When the located `path` is a symbolic link (or a link that the system does not mark, as a link
 // of the host's file system under Wine), the located file that it names in full; else empty.
@@ -230,7 +230,8 @@ bool is_readonly(const std::string& path);
 // and only when it is not read-only; it truncates it and makes it readable and writable by its
 // owner alone.
 // Calling sequence of a new file: create_new; write through contents(); give_name. create_new
-// makes the file new: it takes no name where anything stands.
+// makes the file new: it takes no name where anything stands (where the host can, it makes a file
+// without a name, which takes one only in give_name).
 // While the object owns the file, an ending of the run (a signal, a console event, Ctrl-C)
 // removes it; and so does the destructor, unless replace or give_name has given it its name.
 // A failure of any step leaves what stood under the other name as it was.
@@ -262,7 +263,8 @@ private:
 
     file contents_;
     std::string path_;
-    int owned_ = -1;  // its place in the endings' registry
+    int owned_ = -1;        // its place in the endings' registry
+    bool unnamed_ = false;  // a file without a name (system.h: create_unnamed) until give_name
 };
 
 // The lock of the directory that holds a file: runs that change set files there take it in

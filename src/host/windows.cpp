@@ -73,6 +73,12 @@ bool open_read(const std::string& path, handle& h)
     const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w == INVALID_HANDLE_VALUE) return false;
+    // A device (COM1, AUX, NUL, CON) or a pipe is no file: refused at once, before a read waits on it.
+    if (GetFileType(w) != FILE_TYPE_DISK) {
+        CloseHandle(w);
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return false;
+    }
     h = ours(w);
     return true;
 }
@@ -316,12 +322,40 @@ bool replace(const std::string& from, const std::string& dst)
     }
 }
 
-bool rename_new(const std::string& from, const std::string& to)
+namespace {
+
+// Claims a name that nothing may stand under: CREATE_NEW sees a name that the system does not show
+// (a dangling link under Wine), which the attributes and MoveFile take as free.
+bool claim(const std::string& path)
 {
-    return MoveFileW(wpath(from).c_str(), wpath(to).c_str());
+    const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (w == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(w);
+    return true;
 }
 
-bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
+}  // namespace
+
+bool rename_new(const std::string& from, const std::string& to)
+{
+    // The name claimed first, then the file put in the place of the empty one the claim made.
+    if (!claim(to)) return false;
+    if (MoveFileExW(wpath(from).c_str(), wpath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD why = GetLastError();
+    DeleteFileW(wpath(to).c_str());
+    SetLastError(why);
+    return false;
+}
+
+bool exists(const std::string& path)
+{
+    if (attributes(path) != INVALID_FILE_ATTRIBUTES) return true;
+    // A name that cannot be made is taken as existing.
+    if (!claim(path)) return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
+    DeleteFileW(wpath(path).c_str());
+    return false;
+}
 
 void commit_dir(const std::string&) {}
 
@@ -430,8 +464,10 @@ struct section {
 
 BOOL WINAPI on_console_event(DWORD event)
 {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) interrupted();
-    return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    // Once the set file is replaced, the run ends with its own status.
+    if (ending_passes()) return TRUE;
+    interrupted();
 }
 
 // Text mode, unbuffered: every "\n" goes out as CR LF, and a run that an ending stops has shown

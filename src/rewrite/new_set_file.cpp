@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "setfile/integrity.h"
 #include "setfile/plan.h"
 #include "text/print.h"
 #include "text/tables.h"
@@ -86,10 +87,11 @@ bool new_set_file::copy_bodies(const places& at, std::int16_t n, body_origins or
         }
     }
     host::body_copy bodies(from_.contents(), temp_.contents(), total, largest);
-    // Nothing is read past the set file's end, nor past what a drvaddr can address.
+    // Nothing is read past the set file's end, nor past what a body may reach (the rule that the
+    // listing and the extraction follow too: setfile/integrity.h).
     const std::int64_t length = from_.length();
     const std::int32_t limit =
-        length >= 0 && length < 0x7FFFFFFF ? static_cast<std::int32_t>(length) : 0x7FFFFFFF;
+        length >= 0 && length < body_reach ? static_cast<std::int32_t>(length) : body_reach;
     const bool from_files = origins.origin && *origins.origin;
     for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + field_batch)) {
         const std::int16_t k = batch_from(i, n);

@@ -96,7 +96,7 @@ constexpr bool can_make_read_only = !on_dos;
 struct run_options {
     std::string cwd;                    // directory to run in; empty: the current one
     std::string input;                  // standard input; closed after it
-    std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
+    std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default, when >= 0
     std::vector<std::string> env;       // NAME=VALUE settings added to the environment
     bool output_closed = false;         // standard output a pipe whose reader has gone (POSIX)
     int uid = -1;                       // run as this user and group when >= 0 (POSIX, as root)
