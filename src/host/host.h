@@ -303,6 +303,15 @@ constexpr bool names_are_utf8 = false;
 constexpr bool names_are_utf8 = true;
 #endif
 
+// True where locate reads directories to find a name in another case (POSIX), so that what it
+// found may change until the directory's lock is held; on Windows and MS-DOS the system finds
+// names in any case itself.
+#if defined(VORDANT_DOS_HOST) || defined(_WIN32)
+constexpr bool locate_reads_directories = false;
+#else
+constexpr bool locate_reads_directories = true;
+#endif
+
 // The words of the command line in the program's bytes: on Windows from the UTF-16 command line
 // as UTF-8, so that names outside the ANSI code page arrive whole; elsewhere as they came.
 void arguments(int& argc, char**& argv);
