@@ -1,12 +1,14 @@
 // The system calls of the host layer on Windows.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/console_text.h"
 #include "host/system.h"
 #include "text/ascii.h"
 
@@ -470,11 +472,32 @@ BOOL WINAPI on_console_event(DWORD event)
     interrupted();
 }
 
+// A console is given the text as UTF-16, so that names and the system's texts show in any script
+// whatever its code page. False, before anything is written, when the handle takes no console
+// text (no console: NUL, a serial port).
+bool write_console(HANDLE to, std::string_view text)
+{
+    const std::wstring units = console_text(text);
+    for (std::size_t done = 0; done < units.size();) {
+        // Consoles before Windows 8 take no more than about 64 KB in one call.
+        const std::size_t end = console_piece_end(units, done, 8192);
+        DWORD put = 0;
+        if (!WriteConsoleW(to, units.data() + done, static_cast<DWORD>(end - done), &put, nullptr) ||
+            put == 0)
+            return done > 0;
+        done += put;
+    }
+    return true;
+}
+
 // Text mode, unbuffered: every "\n" goes out as CR LF, and a run that an ending stops has shown
-// all that it printed. A failed write is no concern of the run's.
+// all that it printed. A file or a pipe gets the bytes (UTF-8); only a character device can be a
+// console, and WriteConsoleW itself tells, since a console handle opened for writing alone (as
+// cmd.exe opens "> CON") has no mode to ask for. A failed write is no concern of the run's.
 void write_text(DWORD which, std::string_view text)
 {
     const HANDLE to = GetStdHandle(which);
+    if (GetFileType(to) == FILE_TYPE_CHAR && write_console(to, text)) return;
     char buf[512];
     std::size_t n = 0;
     auto flush = [&] {
@@ -492,6 +515,25 @@ void write_text(DWORD which, std::string_view text)
 }
 
 }  // namespace
+
+std::wstring console_text(std::string_view text)
+{
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 32 + 1);
+    for (const char c : text) {
+        if (c == '\n') lines += '\r';
+        lines += c;
+    }
+    return widen(lines);
+}
+
+std::size_t console_piece_end(std::wstring_view text, std::size_t from, std::size_t most)
+{
+    std::size_t end = from + std::min(most, text.size() - from);
+    const wchar_t last = text[end - 1];
+    if (end < text.size() && last >= 0xD800 && last <= 0xDBFF) --end;  // its low half goes with it
+    return end;
+}
 
 void hold_endings() { EnterCriticalSection(&endings.cs); }
 

@@ -124,6 +124,19 @@ constexpr int killed_status = on_dos ? 99 : on_windows ? 137 : -1;
 result run_program(const std::string& program, const std::vector<std::string>& args,
                    const run_options& opt = {});
 
+#ifdef _WIN32
+// A run in a console of its own (a pseudo console), its standard handles the console's own, as a
+// console window gives them to a program started in it; opt.input is typed at the console.
+struct console_result {
+    bool available = false;  // false where the system has no pseudo console (before Windows 10)
+    int status = -1;
+    std::string shown;  // the console's text as it gives it back, UTF-8, without control
+                        // sequences and CRs
+};
+console_result run_in_console(const std::string& program, const std::vector<std::string>& args,
+                              const run_options& opt = {});
+#endif
+
 // Starts the built program without waiting for it (its output is discarded); finish waits
 // and gives the exit status, or -1 when it was killed by a signal.
 int start(const std::vector<std::string>& args, const run_options& opt = {});
