@@ -14,12 +14,18 @@ body_copy::body_copy(file& from, file& to, std::size_t total, std::size_t larges
 bool body_copy::buffer()
 {
     if (buf_) return true;
-    buf_ = alloc_far(size_, false);
-    if (!buf_ && size_ > largest_) {
-        size_ = largest_;  // as little as one body at a time, where memory is short
-        buf_ = alloc_far(size_, false);
+    // Where memory is short, a smaller buffer: one body at a time, then half as much each time down
+    // to 512 bytes (or the largest body, where that is less), a body split across as many fillings
+    // as it takes. Slower, and the same bytes.
+    const std::size_t floor = largest_ < 512 ? (largest_ ? largest_ : 1) : 512;
+    std::size_t want = size_;
+    while (!(buf_ = alloc_far(want, false))) {
+        if (want <= floor) return false;
+        const std::size_t next = want > largest_ ? largest_ : want / 2;
+        want = next < floor ? floor : next;
     }
-    return static_cast<bool>(buf_);
+    size_ = want;
+    return true;
 }
 
 // The planning runs once or twice for every body: inlined into add, it spares a slow 386 the

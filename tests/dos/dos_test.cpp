@@ -67,14 +67,18 @@ std::vector<driver> largest()
     return drivers;
 }
 
-TEST(DosMemory, TheLargestSetFileIsUpdatedIn200KbOfConventionalMemory)
+// With 200 KB free the bodies go through a buffer of 64 KB; with 165 KB, through one of less than
+// the largest body, which is split across fillings: the same bytes either way.
+class DosMemory : public testing::TestWithParam<int> {};
+
+TEST_P(DosMemory, TheLargestSetFileIsUpdatedInThisMuchConventionalMemory)
 {
     fixture::temp_dir dir;
     std::vector<driver> drivers = largest();
     ASSERT_EQ(drivers.size(), 818u);
     fixture::write_file(dir / S, set_of(drivers));
     fixture::run_options opt = in(dir.path());
-    opt.dos_free_kb = 200;
+    opt.dos_free_kb = GetParam();
     const fixture::result r = fixture::run({S, "/2.0", "/V"}, opt);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner() + upd20 + m(27, {S}) + m(29) + m(30, {"QUILDOR", "1.20"}) + m(31, {"2.0"}));
@@ -86,7 +90,9 @@ TEST(DosMemory, TheLargestSetFileIsUpdatedIn200KbOfConventionalMemory)
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{S});
 }
 
-TEST(DosMemory, TooLittleMemoryIsErrorFourAndChangesNothing)
+INSTANTIATE_TEST_SUITE_P(FreeKb, DosMemory, testing::Values(200, 165));
+
+TEST(DosMemoryShort, TooLittleMemoryIsErrorFourAndChangesNothing)
 {
     fixture::temp_dir dir;
     const bytes before = set_of(largest());
