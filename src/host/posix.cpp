@@ -432,14 +432,26 @@ double seconds_now()
 // A new lock file gets the write permission of the directory: read and write for its owner, for
 // the group where the directory's group may write, for others where they may; and the
 // directory's group, where the run may give it (the file of one who may write it for the others).
+mode_t shared_as(const struct stat& dir)
+{
+    return S_IRUSR | S_IWUSR | ((dir.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
+           ((dir.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
+}
+
 void share_as_directory(int fd, const std::string& dir)
 {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return;
-    const mode_t mode = S_IRUSR | S_IWUSR | ((st.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
-                        ((st.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
     if (st.st_mode & S_IWGRP) static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), st.st_gid));
-    ::fchmod(fd, mode);
+    ::fchmod(fd, shared_as(st));
+}
+
+// True when the lock file lets a group or the others open it that may not write the directory
+// (a file that no run made so): one of them may hold it, so it goes, and a lock file is made anew.
+bool opens_to_readers(const struct stat& file, const std::string& dir)
+{
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && (file.st_mode & (S_IRWXG | S_IRWXO) & ~shared_as(st)) != 0;
 }
 
 // The lock file opened as it stands, or made: -1 with errno when neither can be.
@@ -496,6 +508,11 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
         if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
             ::close(fd);
             return lock_end::not_own;
+        }
+        if (opens_to_readers(st, dir)) {
+            ::close(fd);
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT) return lock_end::failed;
+            continue;
         }
         // Tried, then tried again now and then for a second, then waited for, once the run has
         // said that it waits.
