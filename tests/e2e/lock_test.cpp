@@ -129,14 +129,27 @@ TEST_P(ReaderHolds, NoRunWaitsForIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderHolds,
-    testing::Values(reader_case{"Update", false, 0, {S, "/2.0", "/V"}, 0, installed20, "",
-                                set_of({A(), B(), carried_Q()})},
-                    reader_case{"UpdateBesideALeftoverLockFile", true, 0600, {S, "/2.0", "/V"}, 0, installed20, "",
-                                set_of({A(), B(), carried_Q()})},
-                    reader_case{"UpdateBesideALockFileThatReadersMayOpen", true, 0644, {S, "/2.0", "/V"}, 0,
-                                installed20, "", set_of({A(), B(), carried_Q()})},
-                    reader_case{"Delete", false, 0, {"--delete", S, "B"}, 0, "removed B\n", "",
-                                set_of({A(), Q(0x0110)})}),
+    testing::Values(
+        reader_case{
+            "Update", false, 0, {S, "/2.0", "/V"}, 0, installed20, "", set_of({A(), B(), carried_Q()})},
+        reader_case{"UpdateBesideALeftoverLockFile",
+                    true,
+                    0600,
+                    {S, "/2.0", "/V"},
+                    0,
+                    installed20,
+                    "",
+                    set_of({A(), B(), carried_Q()})},
+        reader_case{"UpdateBesideALockFileThatReadersMayOpen",
+                    true,
+                    0644,
+                    {S, "/2.0", "/V"},
+                    0,
+                    installed20,
+                    "",
+                    set_of({A(), B(), carried_Q()})},
+        reader_case{
+            "Delete", false, 0, {"--delete", S, "B"}, 0, "removed B\n", "", set_of({A(), Q(0x0110)})}),
     [](const testing::TestParamInfo<reader_case>& i) { return i.param.name; });
 
 // A run of the program whose input the test keeps open and whose output it reads as it comes.
@@ -265,18 +278,21 @@ TEST_P(Waiting, ARunThatWaitsASecondSaysSoAndTakesItsTurn)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Waiting,
-    testing::Values(
-        waiting_case{"UpdateUnderV", {S, "/2.0", "/V"}, false, waiting_line,
-                     banner() + upd20 + waiting_line + m(27, {S}) + m(29) + m(30, {"QUILDOR", "1.20"}) +
-                         m(31, {"2.0"}),
-                     "", set_of({A(), B(), carried_Q()})},
-        waiting_case{"Delete",
-                     {"--delete", S, "B"},
-                     true,
-                     "vordant: " + S + ": waiting for another run that changes its directory\n",
-                     "removed B\n",
-                     "vordant: " + S + ": waiting for another run that changes its directory\n",
-                     set_of({A()})}),
+    testing::Values(waiting_case{"UpdateUnderV",
+                                 {S, "/2.0", "/V"},
+                                 false,
+                                 waiting_line,
+                                 banner() + upd20 + waiting_line + m(27, {S}) + m(29) +
+                                     m(30, {"QUILDOR", "1.20"}) + m(31, {"2.0"}),
+                                 "",
+                                 set_of({A(), B(), carried_Q()})},
+                    waiting_case{"Delete",
+                                 {"--delete", S, "B"},
+                                 true,
+                                 "vordant: " + S + ": waiting for another run that changes its directory\n",
+                                 "removed B\n",
+                                 "vordant: " + S + ": waiting for another run that changes its directory\n",
+                                 set_of({A()})}),
     [](const testing::TestParamInfo<waiting_case>& i) { return i.param.name; });
 
 // What stands under the lock file's name before the run: what a killed run left is a lock file
@@ -338,15 +354,16 @@ TEST_P(Planted, UnderTheLockFileName)
 
 const std::string lock_refused = banner() + upd20 + e(2, {S}) + nodriver;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Planted,
-    testing::Values(planted_case{"LeftoverOfAKilledRun", 'f', 0, installed20, set_of({A(), B(), carried_Q()})},
-                    planted_case{"LinkElsewhere", 'l', 1, lock_refused, old_set},
-                    planted_case{"DanglingLink", 'd', 1, lock_refused, old_set},
-                    planted_case{"SecondNameOfAnotherFile", 'h', 1, lock_refused, old_set},
-                    planted_case{"Fifo", 'p', 1, lock_refused, old_set},
-                    planted_case{"Directory", 'D', 1, lock_refused, old_set}),
-    [](const testing::TestParamInfo<planted_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Planted,
+                         testing::Values(planted_case{"LeftoverOfAKilledRun", 'f', 0, installed20,
+                                                      set_of({A(), B(), carried_Q()})},
+                                         planted_case{"LinkElsewhere", 'l', 1, lock_refused, old_set},
+                                         planted_case{"DanglingLink", 'd', 1, lock_refused, old_set},
+                                         planted_case{"SecondNameOfAnotherFile", 'h', 1, lock_refused,
+                                                      old_set},
+                                         planted_case{"Fifo", 'p', 1, lock_refused, old_set},
+                                         planted_case{"Directory", 'D', 1, lock_refused, old_set}),
+                         [](const testing::TestParamInfo<planted_case>& i) { return i.param.name; });
 
 TEST(Lock, WhatAKilledRunLeavesTheNextRunTakesAndRemoves)
 {
@@ -365,7 +382,8 @@ TEST(Lock, WhatAKilledRunLeavesTheNextRunTakesAndRemoves)
     // Killed once it holds the lock.
     opt = fixture::in(d.path());
     opt.env = {"VORDANT_KILL_AT=" + std::to_string(at - calls.begin() + 1)};
-    EXPECT_EQ(fixture::run_program(fixture::faults_program(), {S, "/2.0"}, opt).status, fixture::killed_status);
+    EXPECT_EQ(fixture::run_program(fixture::faults_program(), {S, "/2.0"}, opt).status,
+              fixture::killed_status);
     EXPECT_EQ(fixture::list_dir(d.path()), (std::vector<std::string>{S, L}));
     const fixture::result r = fixture::run({S, "/2.0", "/V"}, fixture::in(d.path()));
     EXPECT_EQ(r.status, 0);
