@@ -505,6 +505,10 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
             errno = why;
             return lock_end::failed;
         }
+        if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
+            ::close(fd);  // removed since it was opened, by the run that held it: a new one is made
+            continue;
+        }
         if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
             ::close(fd);
             return lock_end::not_own;
