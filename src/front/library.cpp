@@ -33,6 +33,13 @@ line& manager_and_version(line& l, const std::array<char, 8>& name, std::uint16_
     return l.text(shown_name(name)).text(" ").text(version_text(version));
 }
 
+// What --add and --delete say once they have waited a second for the lock of the set file's
+// directory.
+void waiting(const std::string& setpath)
+{
+    problem().name(setpath).text(": waiting for another run that changes its directory").err();
+}
+
 // "nothing was added to SETFILE", or removed from it.
 void nothing(std::string_view done, const std::string& setpath)
 {
@@ -247,7 +254,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         nothing("added to ", setpath);
         return 1;
     }
-    host::directory_lock lock;
+    host::directory_lock lock(waiting);
     set_file_edit edit(at, lock);
     const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
     if (!begun(edit, room, true)) return not_done(edit, "added to ");
@@ -274,7 +281,7 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
         return 1;
     }
     places at = locate_places(setpath);
-    host::directory_lock lock;
+    host::directory_lock lock(waiting);
     set_file_edit edit(at, lock);
     if (!begun(edit, 0, false)) return not_done(edit, "removed from ");
     std::vector<library_change> done;

@@ -84,6 +84,12 @@ outcome remove_with_question(run& r, host::directory_lock& lock, seen& m)
     return o;
 }
 
+// What a run that waits a second for the lock of the set file's directory says under /V.
+void waiting_under_v(const std::string& set_file)
+{
+    if (verbose()) say("Waiting for another run that changes the directory of %s...\n\n", {set_file});
+}
+
 }  // namespace
 
 int run_check(const run& r)
@@ -100,14 +106,14 @@ int run_check(const run& r)
 
 int run_removal(run& r)
 {
-    host::directory_lock lock;
+    host::directory_lock lock(waiting_under_v);
     seen m;
     return ending(r, remove_with_question(r, lock, m), m);
 }
 
 int run_update(run& r)
 {
-    host::directory_lock lock;
+    host::directory_lock lock(waiting_under_v);
     seen m;
     for (bool other_removed = false;;) {
         msg(M_UPDATING, {release_text(r.rel), family_of(r.rel).driver_file});

@@ -466,24 +466,43 @@ void temporary_file::discard()
 directory_lock& directory_lock::operator=(directory_lock&& other) noexcept
 {
     if (this != &other) {
-        if (held_) sys::unlock(lock_);
+        release();
         lock_ = other.lock_;
         held_ = other.held_;
+        told_ = other.told_;
         other.held_ = false;
     }
     return *this;
 }
 
-directory_lock::~directory_lock()
+void directory_lock::release()
 {
-    if (held_) sys::unlock(lock_);
+    if (!held_) return;
+    held_ = false;
+    // Giving the lock up removes its lock file, where the host has one: a host call of its own,
+    // whose failure leaves a lock file that no run holds, which the next run takes and removes.
+    if (seam::fail("remove"))
+        sys::close_lock(lock_);
+    else
+        sys::unlock(lock_);
 }
 
-directory_lock directory_lock::take(const std::string& file)
+bool directory_lock::take(const std::string& file, const std::string& shown)
 {
-    directory_lock l;
-    l.held_ = !injected("lock_dir_of") && noted(sys::lock_directory_of(file, l.lock_));
-    return l;
+    release();
+    if (injected("lock_dir_of")) return false;
+    switch (sys::lock_directory_of(file, lock_, told_, shown)) {
+    case sys::lock_end::taken:
+        held_ = true;
+        break;
+    case sys::lock_end::failed:
+        failed_in_system();
+        break;
+    case sys::lock_end::not_own:
+        failed(reason::kind::not_own);
+        break;
+    }
+    return held_;
 }
 
 void recover(const std::string& set, const std::string& temp)
@@ -638,6 +657,7 @@ void sys::interrupted()
         backup::recover(set, ending.replaced_by);
     for (const char* owned : ending.owned)
         if (owned) remove_name(owned);
+    if (const char* lock = ending.lock_file) remove_name(lock);
     restore_console();
     end_now(1);
 }

@@ -355,8 +355,12 @@ void commit_dir(const std::string&)
 }
 
 // MS-DOS runs one program at a time.
-bool lock_directory_of(const std::string&, handle&) { return true; }
+lock_end lock_directory_of(const std::string&, handle&, lock_notice, const std::string&)
+{
+    return lock_end::taken;
+}
 void unlock(handle) {}
+void close_lock(handle) {}
 
 bool slash_is_root() { return false; }
 

@@ -267,25 +267,37 @@ private:
     bool unnamed_ = false;  // a file without a name (system.h: create_unnamed) until give_name
 };
 
+// What a run says while it waits for a directory_lock: called once, when it has waited a second,
+// with the name that the run's messages show.
+using lock_notice = void (*)(const std::string& shown);
+
 // The lock of the directory that holds a file: runs that change set files there take it in
-// turn, waiting while another run holds it. It is given up when the object goes.
+// turn, waiting while another run holds it. Only a user who may change the directory can take
+// it (POSIX: a lock file beside the set file, which the holder removes), so that one who can
+// merely read the directory holds no run back. It is given up when the object goes.
 class directory_lock {
 public:
     directory_lock() = default;
-    directory_lock(directory_lock&& other) noexcept : lock_(other.lock_), held_(other.held_)
+    explicit directory_lock(lock_notice told) : told_(told) {}
+    directory_lock(directory_lock&& other) noexcept
+        : lock_(other.lock_), held_(other.held_), told_(other.told_)
     {
         other.held_ = false;
     }
     directory_lock& operator=(directory_lock&& other) noexcept;
     directory_lock(const directory_lock&) = delete;
-    ~directory_lock();
-    // Empty when the lock cannot be had.
-    static directory_lock take(const std::string& file);
+    ~directory_lock() { release(); }
+    // Takes the lock of the directory that holds `file`, waiting while another run holds it (the
+    // notice given at construction told of the wait, with `shown`). False when it cannot be had.
+    bool take(const std::string& file, const std::string& shown);
     explicit operator bool() const { return held_; }
 
 private:
+    void release();
+
     std::intptr_t lock_ = 0;
     bool held_ = false;
+    lock_notice told_ = nullptr;
 };
 
 // Makes the set file whole again where its replacement through a backup name (MS-DOS) was

@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -396,24 +395,192 @@ bool exists(const std::string& path) { return present(path); }
 
 void commit_dir(const std::string& path) { sync_dir(parent_of(path)); }
 
-bool lock_directory_of(const std::string& file, handle& lock)
+namespace {
+
+// The lock file beside the set file, named as its temporary file is. Only a user who may change
+// the directory can make it, and it is writable only by those who may: a write lock needs it
+// open for writing, so a user who can merely read the directory can hold no run back.
+constexpr const char lock_file_name[] = "__temp__._$L";
+
+// The path of the lock file of the lock that the run holds: the handler of the endings removes
+// it (host/system.h), and so does unlock.
+std::string held_lock_file;
+
+// A write lock on the whole file, of the open file itself where the host has such locks (Linux),
+// so that no other handle of the process shares it; waiting for it, or only trying.
+int write_lock(int fd, bool wait)
 {
-    const int fd = ::open(parent_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-        ::close(fd);
-        return false;
-    }
-    lock = fd;
-    // Names are read again under the lock: another run may have made one meanwhile.
-    listings.clear();
-    return true;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+    return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole);
+#else
+    return ::fcntl(fd, wait ? F_SETLKW : F_SETLK, &whole);
+#endif
 }
 
-void unlock(handle lock) { ::close(fd_of(lock)); }
+bool busy(int error) { return error == EAGAIN || error == EACCES || error == EINTR; }
+
+double seconds_now()
+{
+    struct timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A new lock file gets the write permission of the directory: read and write for its owner, for
+// the group where the directory's group may write, for others where they may; and the
+// directory's group, where the run may give it (the file of one who may write it for the others).
+mode_t shared_as(const struct stat& dir)
+{
+    return S_IRUSR | S_IWUSR | ((dir.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
+           ((dir.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
+}
+
+void share_as_directory(int fd, const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return;
+    if (st.st_mode & S_IWGRP) static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), st.st_gid));
+    ::fchmod(fd, shared_as(st));
+}
+
+// True when the lock file lets a group or the others open it that may not write the directory
+// (a file that no run made so): one of them may hold it, so it goes, and a lock file is made anew.
+bool opens_to_readers(const struct stat& file, const std::string& dir)
+{
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && (file.st_mode & (S_IRWXG | S_IRWXO) & ~shared_as(st)) != 0;
+}
+
+// The lock file opened as it stands, or made: -1 with errno when neither can be.
+int open_lock_file(const std::string& path, const std::string& dir)
+{
+    for (;;) {
+        // Never through a link; a FIFO opens without waiting, to be refused when it is looked at.
+        // An existing file is opened without O_CREAT, which a sticky directory refuses for a
+        // file of another user.
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            share_as_directory(fd, dir);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;  // else another run made it meanwhile
+    }
+}
+
+}  // namespace
+
+lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice told, const std::string& shown)
+{
+    const std::string dir = parent_of(file);
+    const std::string path = (dir == "/" ? dir : dir + "/") + lock_file_name;
+    const double since = seconds_now();
+    bool said = false;
+    for (;;) {
+        const int fd = open_lock_file(path, dir);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return lock_end::not_own;
+            const int why = errno;
+            if ((why == EACCES || why == EPERM || why == EROFS) &&
+                ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+                // A run that may not change the directory needs no turn: it can replace nothing
+                // there, and fails where it would (its temporary file), as it always has.
+                lock = -1;
+                listings.clear();
+                return lock_end::taken;
+            }
+            errno = why;
+            return lock_end::failed;
+        }
+        // Only a regular file of one name is the lock file, as only such a one is the temporary
+        // file: anything else under the name is left as it is, and no run is let pass.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int why = errno;
+            ::close(fd);
+            errno = why;
+            return lock_end::failed;
+        }
+        if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
+            ::close(fd);  // removed since it was opened, by the run that held it: a new one is made
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            ::close(fd);
+            return lock_end::not_own;
+        }
+        if (opens_to_readers(st, dir)) {
+            ::close(fd);
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT) return lock_end::failed;
+            continue;
+        }
+        // Tried, then tried again now and then for a second, then waited for, once the run has
+        // said that it waits.
+        int rc;
+        while ((rc = write_lock(fd, said)) != 0 && busy(errno)) {
+            if (said) continue;
+            const double waited = seconds_now() - since;
+            if (waited >= 1.0) {
+                said = true;
+                if (told) told(shown);
+                continue;
+            }
+            const double pause = waited + 0.01 > 1.0 ? 1.0 - waited : 0.01;
+            const struct timespec nap = {0, static_cast<long>(pause * 1e9)};
+            ::nanosleep(&nap, nullptr);
+        }
+        if (rc != 0) {
+            const int why = errno;
+            ::close(fd);
+            errno = why;
+            return lock_end::failed;
+        }
+        // The run that held it may have removed it on its way out: the lock counts only while
+        // the name still stands for the file locked.
+        hold_endings();
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+            held_lock_file = path;
+            ending.lock_file = held_lock_file.c_str();
+            release_endings();
+            lock = fd;
+            // Names are read again under the lock: another run may have made one meanwhile.
+            listings.clear();
+            return lock_end::taken;
+        }
+        release_endings();
+        ::close(fd);
+    }
+}
+
+namespace {
+
+// Gives the lock up; with `remove`, its lock file first, while it is still held, where the name
+// still stands for it.
+void give_up(handle lock, bool remove)
+{
+    const int fd = fd_of(lock);
+    if (fd < 0) return;
+    hold_endings();
+    struct stat st {};
+    struct stat named {};
+    if (remove && ::fstat(fd, &st) == 0 && ::lstat(held_lock_file.c_str(), &named) == 0 &&
+        named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+        ::unlink(held_lock_file.c_str());
+    ending.lock_file = nullptr;
+    release_endings();
+    ::close(fd);
+}
+
+}  // namespace
+
+void unlock(handle lock) { give_up(lock, true); }
+
+void close_lock(handle lock) { give_up(lock, false); }
 
 bool slash_is_root() { return true; }
 

@@ -100,9 +100,14 @@ bool rename_new(const std::string& from, const std::string& to);
 bool exists(const std::string& path);
 // Makes the changes to the directory that holds `path` durable, as far as the host allows.
 void commit_dir(const std::string& path);
-// The lock of the directory that holds `file` (host::directory_lock), and its giving up.
-bool lock_directory_of(const std::string& file, handle& lock);
+// The lock of the directory that holds `file` (host::directory_lock), and its giving up. A run
+// that has waited a second for it calls `told` with `shown`, once, and waits on. not_own: what
+// stands under the name of the lock file is no regular file of one name (POSIX).
+enum class lock_end : std::uint8_t { taken, failed, not_own };
+lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice told, const std::string& shown);
 void unlock(handle lock);
+// Gives the lock up as unlock does, but leaves its lock file where it stands.
+void close_lock(handle lock);
 bool slash_is_root();
 
 // Far blocks (host/host.h), by the reference that alloc_far gives; 0 when there is no memory.
@@ -149,6 +154,7 @@ struct ending_state {
     // being extracted.
     static constexpr int files = 2;
     const char* volatile owned[files] = {};
+    const char* volatile lock_file = nullptr;    // the lock file of the lock that the run holds (POSIX)
     const char* volatile replacing = nullptr;    // the set file, while it is replaced through a backup,
     const char* volatile replaced_by = nullptr;  // by this temporary file
     volatile bool replaced = false;              // a set file has been replaced by the run

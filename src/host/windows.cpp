@@ -393,20 +393,25 @@ std::string lock_name(const std::string& file)
 
 }  // namespace
 
-bool lock_directory_of(const std::string& file, handle& lock)
+lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice told, const std::string& shown)
 {
     const std::string name = lock_name(file);
     // A named mutex: the system releases it when the run ends, however it ends.
     HANDLE m = CreateMutexA(nullptr, FALSE, ("Global\\vordant-" + name).c_str());
     if (!m) m = CreateMutexA(nullptr, FALSE, ("Local\\vordant-" + name).c_str());
-    if (!m) return false;
-    const DWORD w = WaitForSingleObject(m, INFINITE);
+    if (!m) return lock_end::failed;
+    // A run that waits says so once it has waited a second, and waits on.
+    DWORD w = WaitForSingleObject(m, 1000);
+    if (w == WAIT_TIMEOUT) {
+        if (told) told(shown);
+        w = WaitForSingleObject(m, INFINITE);
+    }
     if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
         CloseHandle(m);
-        return false;
+        return lock_end::failed;
     }
     lock = ours(m);
-    return true;
+    return lock_end::taken;
 }
 
 void unlock(handle lock)
@@ -414,6 +419,8 @@ void unlock(handle lock)
     ReleaseMutex(win(lock));
     CloseHandle(win(lock));
 }
+
+void close_lock(handle lock) { unlock(lock); }
 
 bool slash_is_root() { return false; }
 

@@ -13,8 +13,7 @@ set_file_edit::~set_file_edit() = default;
 bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
 {
     if (!lock_) {
-        lock_ = host::directory_lock::take(at_.target);
-        if (!lock_) {
+        if (!lock_.take(at_.target, at_.set_file)) {
             err(E_CANNOT_OPEN, {at_.set_file});
             failed_ = failed_at(failure::step::lock, at_.set_file);
             return false;

@@ -218,6 +218,11 @@ std::vector<object> with(std::vector<object> v, const std::vector<object>& more)
     return v;
 }
 
+// What a run killed while it holds the lock leaves beside the set file: its lock file, where the
+// host has one (POSIX), which no run holds any more.
+const std::vector<object> lock_left =
+    has_modes ? std::vector<object>{file(L, "", 0600)} : std::vector<object>{};
+
 const std::vector<object> sets_and_other{dir("sets"), file("sets/" + S, old_set), dir("other"),
                                          file("other/keep.txt", "keep")};
 
@@ -387,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      -1,
                      "",
-                     {file(S, old_set, 0644), file(T, "", 0600)},
+                     with({file(S, old_set, 0644), file(T, "", 0600)}, lock_left),
                      false,
                      "open_rw_create",
                      KILL},
@@ -398,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      -1,
                      "",
-                     {file(S, old_set, 0644), file(T, "", 0600)},
+                     with({file(S, old_set, 0644), file(T, "", 0600)}, lock_left),
                      false,
                      "open_rw_create",
                      KILL},

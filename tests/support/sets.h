@@ -76,6 +76,8 @@ inline std::string banner_crlf()
 // The set file and the temporary file of most tests, and the texts that many of them expect.
 inline const std::string S = "MAIN.SET";
 inline const std::string T = "__temp__._$_";
+// The lock file beside the set file, while a run that changes it holds its lock (POSIX).
+inline const std::string L = "__temp__._$L";
 inline const std::string upd20 = m(26, {"2.0", "QUILDOR.DRV"});
 inline const std::string upd201 = m(26, {"2.01", "QUILDOR.DRV"});
 inline const std::string upd22 = m(26, {"2.2", "PELLDOR.DRV"});
