@@ -155,6 +155,26 @@ struct syscalls {
 };
 
 // System calls of one run, from strace -c -f.
+// An archive made by ar of the files of `files`, in the order of their names: the yardstick of an
+// extraction.
+void archive_of(const std::string& files, const std::string& archive)
+{
+    fs::remove(archive);
+    std::vector<std::string> ar{"ar", "rc", archive};
+    for (const auto& e : fs::directory_iterator(files))
+        ar.push_back(e.path().filename().string());
+    std::sort(ar.begin() + 3, ar.end());
+    run(ar, files);
+}
+
+// `dir` made empty, and the directory above it (`work`) flushed, before an extraction into it.
+void empty_dir(const std::string& dir, const std::string& work)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    sync_file(work);
+}
+
 syscalls count_calls(const std::string& program, const std::vector<std::string>& args, const std::string& dir)
 {
     std::vector<std::string> argv{"strace", "-c", "-f", "-o", dir + "/strace.txt", program};
@@ -282,18 +302,9 @@ int main(int argc, char** argv)
         // The set holds 818 entries, the most there may be: the driver added takes an entry's place.
         fs::copy_file(files + "/DRV00400.DRV", dir + "/DRV00400.DRV", fs::copy_options::overwrite_existing);
         const std::string archive = work + "/largest.a";
-        fs::remove(archive);
-        std::vector<std::string> ar{"ar", "rc", archive};
-        for (const auto& e : fs::directory_iterator(files))
-            ar.push_back(e.path().filename().string());
-        std::sort(ar.begin() + 3, ar.end());
-        run(ar, files);
+        archive_of(files, archive);
         const std::string out = work + "/out";
-        const auto empty_out = [&] {
-            fs::remove_all(out);
-            fs::create_directories(out);
-            sync_file(work);
-        };
+        const auto empty_out = [&] { empty_dir(out, work); };
         std::vector<sample> base_s, add_s, delete_s, extract_s, ar_s;
         for (int i = 0; i < warmups + rounds; ++i) {
             const auto timed = [&](std::vector<sample>& into, auto prepare, auto body) {
@@ -335,18 +346,9 @@ int main(int argc, char** argv)
         fs::create_directories(files);
         run({vordant, "--extract", master}, files);
         const std::string archive = work + "/kilobyte.a";
-        fs::remove(archive);
-        std::vector<std::string> ar{"ar", "rc", archive};
-        for (const auto& e : fs::directory_iterator(files))
-            ar.push_back(e.path().filename().string());
-        std::sort(ar.begin() + 3, ar.end());
-        run(ar, files);
+        archive_of(files, archive);
         const std::string out = work + "/out";
-        const auto empty_out = [&] {
-            fs::remove_all(out);
-            fs::create_directories(out);
-            sync_file(work);
-        };
+        const auto empty_out = [&] { empty_dir(out, work); };
         std::vector<sample> extract_s, ar_s;
         for (int i = 0; i < warmups + rounds; ++i) {
             empty_out();
