@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "host/seam.h"
 #include "host/system.h"
 #include "text/ascii.h"
 
@@ -77,6 +78,7 @@ bool sync_dir(const std::string& dir)
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
+    if (ok) seam::trace(seam::op::dir_sync, -1, 0, dir.c_str(), dir.size());
     return ok;
 }
 
