@@ -352,6 +352,7 @@ void commit_dir(const std::string&)
     regs r;
     r.ax = 0x0D00;
     int21(r);
+    seam::trace(seam::op::reset, -1, 0, nullptr, 0);
 }
 
 // MS-DOS runs one program at a time.
@@ -381,6 +382,7 @@ steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_cop
                                                      static_cast<std::uint16_t>(writing ? 0 : s.at), len,
                                                      static_cast<std::uint32_t>(s.pos));
         if (moved < 0) return steps_end::failed;
+        if (writing) seam::trace_far(seam::op::write, out, s.pos, block, 0, static_cast<std::size_t>(moved));
         if (moved != static_cast<std::int32_t>(s.len))
             return writing ? steps_end::short_write : steps_end::short_read;
     }

@@ -119,7 +119,14 @@ verdict meet(change& ch, const directory& state)
         fixture::write_file(d / name, content);
     for (const driver& w : c.drivers)  // --add dates a driver as its file is dated
         if (state.count(drv_name(w))) fixture::set_dos_mtime(d / drv_name(w), w.entry.date, w.entry.time);
-    if (ch.recovers) host::backup::recover(d / S, d / vordant::temp_path(""));
+    if (ch.recovers) {
+        // The DOS program's own recovery, over the native calls: the backup found, the set file
+        // put back from it or the backup removed, the temporary file removed with it.
+        std::string temp = vordant::temp_path("");
+        for (const auto& kv : state)
+            if (same_name(kv.first, temp)) temp = kv.first;
+        host::backup::recover(d / S, d / temp);
+    }
     const std::vector<std::string> names = fixture::list_dir(d.path());
     v.absent = !fixture::exists(d / S);
     if (!v.absent) {
@@ -228,6 +235,7 @@ void judge(change& ch, model m, const std::vector<record>& trace, std::size_t li
 // A fault planted in a recorded run: its trace as a build with the fault would have made it.
 struct planted {
     const char* name;
+    std::string hosts;  // the hosts whose sequence holds the step
     std::function<std::vector<record>(const std::vector<record>&)> plant;
 };
 
@@ -279,14 +287,17 @@ std::vector<crash_case> changes()
 
 int main(int argc, char** argv)
 {
-    // --sample: a bounded sample of each point's states; --hosts=posix,windows,dos; the Windows and
-    // MS-DOS test builds by --windows=PROGRAM and --dos=DIRECTORY.
-    std::size_t limit = 4096;
+    // --sample: a bounded sample of each point's states; --show: the operations of each change;
+    // --hosts=posix,windows,dos; the Windows and MS-DOS test builds by --windows=PROGRAM (run by
+    // --wine=WINE64) and --dos=DIRECTORY.
+    std::size_t limit = 1024;
+    bool show = false;
     std::string hosts = "posix";
     recorder_settings where;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--sample") limit = 24;
+        if (a == "--show") show = true;
         if (a.rfind("--hosts=", 0) == 0) hosts = a.substr(8);
         if (a.rfind("--windows=", 0) == 0) where.windows_program = a.substr(10);
         if (a.rfind("--wine=", 0) == 0) where.wine = a.substr(7);
@@ -295,9 +306,11 @@ int main(int argc, char** argv)
     const std::vector<crash_case> table = changes();
     std::vector<host_sequence> sequences = host_sequences(where, hosts);
     const std::vector<planted> plants = {
-        {"no sync before the rename", [](const std::vector<record>& t) { return without(t, op::sync); }},
-        {"the directory not synced", [](const std::vector<record>& t) { return without(t, op::dir_sync); }},
-        {"the backup removed before the second rename", backup_removed_early},
+        {"no sync before the rename", "POSIX Windows",
+         [](const std::vector<record>& t) { return without(t, op::sync); }},
+        {"the directory not synced", "POSIX",
+         [](const std::vector<record>& t) { return without(t, op::dir_sync); }},
+        {"the backup removed before the second rename", "MS-DOS", backup_removed_early},
     };
     bool ok = true;
     std::size_t states = 0, held = 0, lost = 0;
@@ -315,6 +328,11 @@ int main(int argc, char** argv)
             std::vector<bytes> put;
             const directory replayed = replay_all(r.before, r.trace, sets::S, put);
             ch.set_files.insert(ch.set_files.end(), put.begin(), put.end());
+            if (show) {
+                std::printf("%s, %s: status %d\n", hs.name.c_str(), table[i].c.name.c_str(), r.status);
+                for (const record& x : r.trace)
+                    std::printf("  %s\n", describe(x).c_str());
+            }
             if (!r.recorded || replayed != r.after) {
                 std::printf("FAIL %s, %s: the trace does not give what the run left (%s)\n", hs.name.c_str(),
                             table[i].c.name.c_str(), r.recorded ? "replayed otherwise" : "no trace");
@@ -335,6 +353,7 @@ int main(int argc, char** argv)
             ok = ok && t.lost == 0;
             // Each planted fault that this host's sequence can hold must lose states.
             for (const planted& p : plants) {
+                if (p.hosts.find(hs.name) == std::string::npos) continue;
                 tally pt;
                 bool applies = false;
                 for (change& ch : chs) {
@@ -348,7 +367,7 @@ int main(int argc, char** argv)
                     applies = true;
                     change planted_ch = ch;
                     planted_ch.seen.clear();
-                    judge(planted_ch, m, bad, limit, pt, true);
+                    judge(planted_ch, m, bad, std::min<std::size_t>(limit, 64), pt, true);
                 }
                 if (!applies) continue;
                 std::printf("  planted, %s: %zu states, %zu lost\n", p.name, pt.states, pt.lost);

@@ -151,6 +151,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
         case op::sync:
         case op::close: {
             const int ino = handles.count(r.h) ? handles[r.h] : -1;
+            if (r.what == op::close) handles.erase(r.h);
             if (m == model::fat) {
                 // Commit and close write the file's sectors, the FAT and the directory as they stand.
                 if (!dirty.count(ino)) break;

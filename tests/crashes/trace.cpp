@@ -118,6 +118,9 @@ directory replay_all(const directory& before, const std::vector<record>& trace, 
         case op::unlink:
             names.erase(r.a);
             break;
+        case op::close:
+            handles.erase(r.h);
+            break;
         default:
             break;
         }
