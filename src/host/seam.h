@@ -20,6 +20,7 @@ enum class op : std::uint8_t {
     unlink,    // a name removed
     dir_sync,  // the directory named synced (POSIX)
     reset,     // every buffer written out: DOS disk reset (0Dh)
+    through,   // the rename before it is on the disk: MoveFileEx with write-through returned
 };
 
 #ifdef VORDANT_FAULTS

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/seam.h"
 #include "host/system.h"
 #include "text/ascii.h"
 
@@ -308,8 +309,10 @@ bool replace(const std::string& from, const std::string& dst)
     // scanner) cannot be replaced for that moment: the replacement is tried again for a second.
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(wpath(from).c_str(), wpath(dst).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            seam::trace(seam::op::through, -1, 0, nullptr, 0);
             return true;
+        }
         const DWORD why = GetLastError();
         if (attempt == 50 || (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION)) return false;
         Sleep(20);
@@ -318,7 +321,11 @@ bool replace(const std::string& from, const std::string& dst)
 
 bool rename_new(const std::string& from, const std::string& to)
 {
-    return MoveFileW(wpath(from).c_str(), wpath(to).c_str());
+    // As MoveFile does it, and on the disk when it returns.
+    if (!MoveFileExW(wpath(from).c_str(), wpath(to).c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+        return false;
+    seam::trace(seam::op::through, -1, 0, nullptr, 0);
+    return true;
 }
 
 bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }

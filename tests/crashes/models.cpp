@@ -190,9 +190,6 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
                 a.n = 0;
                 add(a, i);
             }
-            // MoveFileEx with write-through returns once the move is on the disk.
-            if (r.what == op::replace && m == model::ntfs)
-                force(i, [](const unit& x) { return x.stream == 0; });
             break;
         }
         case op::dir_sync:
@@ -203,6 +200,9 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
             break;
         case op::reset:
             force(i, [](const unit&) { return true; });
+            break;
+        case op::through:  // the log holds the move and all before it
+            force(i, [](const unit& u) { return u.stream == 0; });
             break;
         }
         p.issued.push_back(p.units.size());

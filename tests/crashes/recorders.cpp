@@ -60,6 +60,30 @@ std::vector<recording> record_posix(const std::vector<crash_case>& table)
     return out;
 }
 
+// Windows: vordant_faults.exe under Wine, each change on its own, the trace on Z:.
+std::vector<recording> record_windows(const recorder_settings& where, const std::vector<crash_case>& table)
+{
+    std::vector<recording> out;
+    for (const crash_case& k : table) {
+        fixture::temp_dir dir, scratch;
+        prepare(k, dir.path());
+        recording r;
+        r.before = read_directory(dir.path());
+        fixture::run_options opt = fixture::in(dir.path(), k.c.input);
+        opt.env = {"VORDANT_TRACE=Z:" + (scratch / "trace"), "WINEDEBUG=-all",
+                   "WINEDLLOVERRIDES=mscoree,mshtml="};
+        std::vector<std::string> args{where.windows_program};
+        for (const std::string& a : args_of(k.c))
+            args.push_back(a);
+        r.status = fixture::run_program(where.wine, args, opt).status;
+        r.after = read_directory(dir.path());
+        r.recorded = fixture::exists(scratch / "trace") || r.after == r.before;
+        r.trace = read_trace(scratch / "trace");
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 // MS-DOS: VORDANTF.EXE in one DOSBox for all the changes, each in a directory of its own on C:,
 // its trace, its input and its status on D:. DOS keeps every name in upper case, and so does
 // the replay.
@@ -123,6 +147,10 @@ std::vector<host_sequence> host_sequences(const recorder_settings& where, const 
     std::vector<host_sequence> all;
     if (hosts.find("posix") != std::string::npos)
         all.push_back({"POSIX", {model::ext4_ordered, model::posix_weak}, false, record_posix});
+    if (hosts.find("windows") != std::string::npos)
+        all.push_back({"Windows", {model::ntfs}, false, [where](const std::vector<crash_case>& t) {
+                           return record_windows(where, t);
+                       }});
     if (hosts.find("dos") != std::string::npos)
         all.push_back({"MS-DOS", {model::fat}, true, [dir = where.dos_dir](const std::vector<crash_case>& t) {
                            return record_dos(dir, t);

@@ -64,8 +64,9 @@ std::vector<record> read_trace(const std::string& path)
 
 std::string describe(const record& r)
 {
-    static const char* const names[] = {"?",     "open",    "create", "truncate", "write",    "sync",
-                                        "close", "replace", "rename", "unlink",   "dir sync", "reset"};
+    static const char* const names[] = {"?",        "open",  "create",         "truncate", "write",
+                                        "sync",     "close", "replace",        "rename",   "unlink",
+                                        "dir sync", "reset", "written through"};
     const auto k = static_cast<std::size_t>(r.what);
     std::string s = k < sizeof names / sizeof names[0] ? names[k] : "?";
     if (!r.a.empty()) s += " " + r.a;
