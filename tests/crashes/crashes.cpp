@@ -9,14 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fault_table.h"
 #include "fixture.h"
-#include "host/backup.h"
 #include "models.h"
+#include "next_run.h"
 #include "recorders.h"
 #include "sets.h"
 #include "text/paths.h"
@@ -59,43 +60,24 @@ bool same_name(const std::string& a, const std::string& b)
            });
 }
 
-// What a run did: its status, what it printed, the files it left.
-struct outcome {
-    int status = -1;
-    std::string out;
-    directory files;
-};
-
-outcome outcome_of(const fixture::result& r, const std::string& dir)
-{
-    return {r.status, r.out, read_directory(dir)};
-}
-
-std::vector<std::string> args_of(const fault_case& c);
-
 // One change, recorded on one host: what the checks of its crash states need.
 struct change {
     const fault_case* c = nullptr;
     const recording* rec = nullptr;
-    bool recovers = false;         // the host's next run first makes the set file whole from its backup
+    next_change next;              // the change as it runs again after the crash
+    bool recovers = false;         // the next run first makes the set file whole from a backup
     std::vector<bytes> set_files;  // the set files that the run leaves in turn, the old one first
     bool had_set = true;           // a set file stood before the run
     std::map<std::uint64_t, verdict> seen;
-    std::map<int, outcome> references;
-    // The change once more, on the run's set file `known` (-1: none) and the other files as they
-    // were before the run, in a directory of its own.
-    const outcome& reference(int known)
+    std::map<std::uint64_t, directory> waiting;  // states met by no run yet
+    std::vector<outcome> references;             // the change on each of set_files, and last on none
+    // The directory before the run with the set file `known` (-1: none), untouched by any crash.
+    directory clean(int known) const
     {
-        auto found = references.find(known);
-        if (found != references.end()) return found->second;
-        fixture::temp_dir d;
-        for (const auto& [name, content] : rec->before)
-            if (name != sets::S) fixture::write_file(d / name, content);
-        for (const sets::driver& w : c->drivers)
-            fixture::set_dos_mtime(d / drv_name(w), w.entry.date, w.entry.time);
-        if (known >= 0) fixture::write_file(d / sets::S, set_files[static_cast<std::size_t>(known)]);
-        const fixture::result r = fixture::run(args_of(*c), fixture::in(d.path(), c->input));
-        return references.emplace(known, outcome_of(r, d.path())).first->second;
+        directory d = rec->before;
+        d.erase(sets::S);
+        if (known >= 0) d[sets::S] = set_files[static_cast<std::size_t>(known)];
+        return d;
     }
 };
 
@@ -107,49 +89,32 @@ std::vector<std::string> args_of(const fault_case& c)
     return a;
 }
 
-// The state written into a directory, made whole as the host's next run makes it, looked at, and
-// changed once more.
-verdict meet(change& ch, const directory& state)
+// What the next run met in a state, judged.
+verdict judge_met(const change& ch, const met& m)
 {
     const fault_case& c = *ch.c;
     const std::string& S = sets::S;
     verdict v;
-    fixture::temp_dir d;
-    for (const auto& [name, content] : state)
-        fixture::write_file(d / name, content);
-    for (const driver& w : c.drivers)  // --add dates a driver as its file is dated
-        if (state.count(drv_name(w))) fixture::set_dos_mtime(d / drv_name(w), w.entry.date, w.entry.time);
-    if (ch.recovers) {
-        // The DOS program's own recovery, over the native calls: the backup found, the set file
-        // put back from it or the backup removed, the temporary file removed with it.
-        std::string temp = vordant::temp_path("");
-        for (const auto& kv : state)
-            if (same_name(kv.first, temp)) temp = kv.first;
-        host::backup::recover(d / S, d / temp);
-    }
-    const std::vector<std::string> names = fixture::list_dir(d.path());
-    v.absent = !fixture::exists(d / S);
-    if (!v.absent) {
-        const bytes now = fixture::read_file(d / S);
+    const directory& d = m.recovered;
+    v.absent = !d.count(S);
+    if (!v.absent)
         for (std::size_t i = 0; i < ch.set_files.size(); ++i)
-            if (now == ch.set_files[i]) v.known = static_cast<int>(i);
-    }
+            if (d.at(S) == ch.set_files[i]) v.known = static_cast<int>(i);
     // Nothing else harmed: every other file as it was; beside them only the temporary file and,
     // from an extraction, whole drivers and their temporary files.
     for (const auto& [name, content] : ch.rec->before) {
-        if (name == S) continue;
-        if (!fixture::exists(d / name) || fixture::read_file(d / name) != content) {
+        if (name != S && (!d.count(name) || d.at(name) != content)) {
             v.wrong = "harmed " + name;
             return v;
         }
     }
-    for (const std::string& name : names) {
+    for (const auto& [name, content] : d) {
         if (name == S || ch.rec->before.count(name) || same_name(name, vordant::temp_path(""))) continue;
         bool extracted = false;
         for (const driver& w : c.written) {
             if (same_name(name, drv_name(w))) {
                 extracted = true;
-                if (fixture::read_file(d / name) != sets::drv_of(w)) {
+                if (content != sets::drv_of(w)) {
                     v.wrong = "a partial or wrong " + name;
                     return v;
                 }
@@ -162,32 +127,30 @@ verdict meet(change& ch, const directory& state)
         }
     }
     for (const driver& w : c.written)
-        v.drivers_whole = v.drivers_whole && fixture::exists(d / drv_name(w));
-    // The next change works, and leaves nothing behind.
-    const fixture::result r = fixture::run(args_of(c), fixture::in(d.path(), c.input));
-    const std::vector<std::string> after = fixture::list_dir(d.path());
+        v.drivers_whole = v.drivers_whole && d.count(drv_name(w));
+    // The next change works: an extraction writes every driver that no leftover holds up; any
+    // other change ends as it does on that set file in a directory that no crash has touched.
+    const outcome& now = m.next;
     if (!c.written.empty()) {
-        const std::vector<std::string> extra = beside(after, [&] {
-            std::vector<std::string> f;
-            for (const auto& kv : ch.rec->before)
-                f.push_back(kv.first);
-            return f;
-        }());
-        const std::string wrong =
-            extraction_fault(c, extra, true, true, [&](const std::string& n, const driver& w) {
-                return fixture::read_file(d / n) == sets::drv_of(w);
-            });
-        if (r.status != 0 && r.status != 1)
-            v.wrong = "the next run ends with status " + std::to_string(r.status);
+        std::vector<std::string> after, before;
+        for (const auto& kv : now.files)
+            after.push_back(kv.first);
+        for (const auto& kv : ch.rec->before)
+            before.push_back(kv.first);
+        const std::string wrong = extraction_fault(
+            c, beside(after, before), true, true,
+            [&](const std::string& n, const driver& w) { return now.files.at(n) == sets::drv_of(w); });
+        if (now.status != 0 && now.status != 1)
+            v.wrong = "the next run ends with status " + std::to_string(now.status);
         else if (!wrong.empty())
             v.wrong = "after the next run: " + wrong;
         return v;
     }
-    // Elsewhere as the same change goes in a directory that no crash has touched.
     if (v.absent ? ch.had_set : v.known < 0) return v;
-    const outcome& ref = ch.reference(v.absent ? -1 : v.known);
-    const outcome now = outcome_of(r, d.path());
-    if (now.status != ref.status || now.out != ref.out)
+    const outcome& ref = ch.references[v.absent ? ch.set_files.size() : static_cast<std::size_t>(v.known)];
+    if (now.status < 0 || ref.status < 0)
+        v.wrong = "the next run gave no status";
+    else if (now.status != ref.status || now.out != ref.out)
         v.wrong = "the next run ends with status " + std::to_string(now.status) + ", not " +
                   std::to_string(ref.status) + " as without the crash";
     else if (now.files != ref.files)
@@ -195,41 +158,101 @@ verdict meet(change& ch, const directory& state)
     return v;
 }
 
+// The next run on every state waiting: natively, each in turn; in DOSBox, a DOSBox a change, all
+// at once.
+void meet_waiting(std::vector<change>& chs, const std::string& dos_dir)
+{
+    std::vector<std::future<void>> runs;
+    for (change& ch : chs) {
+        if (ch.waiting.empty()) continue;
+        auto one = [&ch, &dos_dir] {
+            std::vector<directory> cleans;
+            for (std::size_t k = 0; k <= ch.set_files.size(); ++k)
+                cleans.push_back(ch.clean(k < ch.set_files.size() ? static_cast<int>(k) : -1));
+            std::vector<std::uint64_t> keys;
+            std::vector<directory> states;
+            for (auto& [key, dir] : ch.waiting) {
+                keys.push_back(key);
+                states.push_back(std::move(dir));
+            }
+            std::vector<met> found;
+            if (dos_dir.empty()) {
+                if (ch.references.empty())
+                    for (const directory& d : cleans)
+                        ch.references.push_back(run_natively(ch.next, d));
+                for (const directory& st : states)
+                    found.push_back(meet_natively(ch.next, st, ch.recovers));
+            } else {
+                std::vector<outcome> refs;
+                meet_in_dosbox(dos_dir, ch.next, states, found,
+                               ch.references.empty() ? cleans : std::vector<directory>{}, refs);
+                if (ch.references.empty()) ch.references = refs;
+            }
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                ch.seen[keys[i]] = judge_met(ch, found[i]);
+            ch.waiting.clear();
+        };
+        if (dos_dir.empty())
+            one();
+        else
+            runs.push_back(std::async(std::launch::async, one));
+    }
+    for (auto& r : runs)
+        r.get();
+}
+
 struct tally {
     std::size_t states = 0, held = 0, lost = 0;
     std::vector<std::string> shown;
 };
 
-// Each crash state of the change under the model, judged; a lost one is told (the first few).
-void judge(change& ch, model m, const std::vector<record>& trace, std::size_t limit, tally& t, bool quiet)
+// Every crash state of each change under the model, met by the next run and judged; a lost one
+// is told (the first few).
+void judge(std::vector<change>& chs, const std::vector<std::vector<record>>& traces, model m,
+           std::size_t limit, const std::string& dos_dir, tally& t, bool quiet)
 {
-    const bool changed = ch.set_files.size() > 1;
-    const bool succeeded = ch.rec->status != 1;
-    t.states += sweep(m, ch.rec->before, trace, limit, [&](const crash_state& s) {
-        const std::uint64_t key = key_of(s.files);
-        auto found = ch.seen.find(key);
-        if (found == ch.seen.end()) found = ch.seen.emplace(key, meet(ch, s.files)).first;
-        const verdict& v = found->second;
-        std::string wrong = v.wrong;
-        const bool ended = s.point == trace.size();
-        if (wrong.empty() && v.absent && ch.had_set) wrong = "no set file";
-        if (wrong.empty() && !v.absent && v.known < 0) wrong = "a set file neither old nor new";
-        if (wrong.empty() && ended && succeeded && changed &&
-            (v.absent || v.known != static_cast<int>(ch.set_files.size()) - 1))
-            wrong = "the finished change is not on the disk";
-        if (wrong.empty() && ended && ch.rec->status == 0 && !v.drivers_whole)
-            wrong = "an extracted driver finished is not on the disk";
-        if (wrong.empty()) {
-            ++t.held;
-            return;
+    struct state_seen {
+        std::size_t point;
+        std::uint64_t key;
+    };
+    std::vector<std::vector<state_seen>> states(chs.size());
+    for (std::size_t i = 0; i < chs.size(); ++i) {
+        change& ch = chs[i];
+        t.states += sweep(m, ch.rec->before, traces[i], limit, [&](const crash_state& s) {
+            const std::uint64_t key = key_of(s.files);
+            if (!ch.seen.count(key)) ch.waiting.emplace(key, s.files);
+            states[i].push_back({s.point, key});
+        });
+    }
+    meet_waiting(chs, dos_dir);
+    for (std::size_t i = 0; i < chs.size(); ++i) {
+        const change& ch = chs[i];
+        const std::vector<record>& trace = traces[i];
+        const bool changed = ch.set_files.size() > 1;
+        const bool succeeded = ch.rec->status != 1;
+        for (const state_seen& s : states[i]) {
+            const verdict& v = ch.seen.at(s.key);
+            std::string wrong = v.wrong;
+            const bool ended = s.point == trace.size();
+            if (wrong.empty() && v.absent && ch.had_set) wrong = "no set file";
+            if (wrong.empty() && !v.absent && v.known < 0) wrong = "a set file neither old nor new";
+            if (wrong.empty() && ended && succeeded && changed &&
+                (v.absent || v.known != static_cast<int>(ch.set_files.size()) - 1))
+                wrong = "the finished change is not on the disk";
+            if (wrong.empty() && ended && ch.rec->status == 0 && !v.drivers_whole)
+                wrong = "an extracted driver finished is not on the disk";
+            if (wrong.empty()) {
+                ++t.held;
+                continue;
+            }
+            ++t.lost;
+            if (!quiet && t.shown.size() < 12) {
+                const std::string at =
+                    s.point == 0 ? "before the first operation" : "after " + describe(trace[s.point - 1]);
+                t.shown.push_back(ch.c->name + ", " + at + ": " + wrong);
+            }
         }
-        ++t.lost;
-        if (!quiet && t.shown.size() < 600) {
-            const std::string at =
-                s.point == 0 ? "before the first operation" : "after " + describe(trace[s.point - 1]);
-            t.shown.push_back(ch.c->name + ", " + at + ": " + wrong);
-        }
-    });
+    }
 }
 
 // A fault planted in a recorded run: its trace as a build with the fault would have made it.
@@ -288,16 +311,20 @@ std::vector<crash_case> changes()
 int main(int argc, char** argv)
 {
     // --sample: a bounded sample of each point's states; --show: the operations of each change;
+    // --dos-natively: the MS-DOS states met by the native program after the DOS recovery (built
+    // natively), not by the DOS program in DOSBox;
     // --hosts=posix,windows,dos; the Windows and MS-DOS test builds by --windows=PROGRAM (run by
     // --wine=WINE64) and --dos=DIRECTORY.
     std::size_t limit = 1024;
     bool show = false;
+    bool dos_natively = false;
     std::string hosts = "posix";
     recorder_settings where;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--sample") limit = 24;
         if (a == "--show") show = true;
+        if (a == "--dos-natively") dos_natively = true;
         if (a.rfind("--hosts=", 0) == 0) hosts = a.substr(8);
         if (a.rfind("--windows=", 0) == 0) where.windows_program = a.substr(10);
         if (a.rfind("--wine=", 0) == 0) where.wine = a.substr(7);
@@ -317,17 +344,20 @@ int main(int argc, char** argv)
     for (const host_sequence& hs : sequences) {
         const std::vector<recording> recs = hs.record(table);
         std::vector<change> chs(table.size());
+        std::vector<std::vector<record>> traces;
         for (std::size_t i = 0; i < table.size(); ++i) {
             const recording& r = recs[i];
             change& ch = chs[i];
             ch.c = &table[i].c;
             ch.rec = &r;
+            ch.next = {args_of(table[i].c), table[i].c.input, table[i].c.drivers};
             ch.recovers = hs.recovers;
             ch.had_set = r.before.count(sets::S) > 0;
             if (ch.had_set) ch.set_files.push_back(r.before.at(sets::S));
             std::vector<bytes> put;
             const directory replayed = replay_all(r.before, r.trace, sets::S, put);
             ch.set_files.insert(ch.set_files.end(), put.begin(), put.end());
+            traces.push_back(r.trace);
             if (show) {
                 std::printf("%s, %s: status %d\n", hs.name.c_str(), table[i].c.name.c_str(), r.status);
                 for (const record& x : r.trace)
@@ -339,10 +369,10 @@ int main(int argc, char** argv)
                 ok = false;
             }
         }
+        const std::string dos_dir = hs.recovers && !dos_natively ? where.dos_dir : "";
         for (const model m : hs.models) {
             tally t;
-            for (change& ch : chs)
-                judge(ch, m, ch.rec->trace, limit, t, false);
+            judge(chs, traces, m, limit, dos_dir, t, false);
             std::printf("crashes: %zu states, %zu held, %zu lost (%s, %s)\n", t.states, t.held, t.lost,
                         hs.name.c_str(), model_name(m));
             for (const std::string& s : t.shown)
@@ -354,22 +384,11 @@ int main(int argc, char** argv)
             // Each planted fault that this host's sequence can hold must lose states.
             for (const planted& p : plants) {
                 if (p.hosts.find(hs.name) == std::string::npos) continue;
+                std::vector<std::vector<record>> bad;
+                for (const std::vector<record>& tr : traces)
+                    bad.push_back(p.plant(tr));
                 tally pt;
-                bool applies = false;
-                for (change& ch : chs) {
-                    const std::vector<record> bad = p.plant(ch.rec->trace);
-                    if (bad.size() == ch.rec->trace.size() &&
-                        std::equal(bad.begin(), bad.end(), ch.rec->trace.begin(),
-                                   [](const record& a, const record& b) {
-                                       return a.what == b.what && a.a == b.a && a.b == b.b;
-                                   }))
-                        continue;
-                    applies = true;
-                    change planted_ch = ch;
-                    planted_ch.seen.clear();
-                    judge(planted_ch, m, bad, std::min<std::size_t>(limit, 64), pt, true);
-                }
-                if (!applies) continue;
+                judge(chs, bad, m, std::min<std::size_t>(limit, 64), dos_dir, pt, true);
                 std::printf("  planted, %s: %zu states, %zu lost\n", p.name, pt.states, pt.lost);
                 if (pt.lost == 0) {
                     std::printf("FAIL the checker finds no lost state with %s planted\n", p.name);
@@ -377,6 +396,11 @@ int main(int argc, char** argv)
                 }
             }
         }
+        std::size_t distinct = 0;
+        for (const change& ch : chs)
+            distinct += ch.seen.size();
+        std::printf("  %zu different directories among them, each met by the next run %s\n", distinct,
+                    dos_dir.empty() ? "natively" : "in DOSBox");
     }
     std::printf("crashes: %zu states, %zu held, %zu lost\n", states, held, lost);
     return ok ? 0 : 1;
