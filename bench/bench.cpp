@@ -206,7 +206,8 @@ int main(int argc, char** argv)
     // dynamic loader's, which every run has too.
     const stats startup = measure([] {}, [&] { return run({vordant}, dir); });
     const syscalls startup_calls = count_calls(vordant, {}, dir);
-    const stats nothing = measure([] {}, [&] { return run({noop}, dir); });
+    // The program that does nothing is timed with the checks, turn about (below).
+    std::vector<sample> nothing_s;
 
     struct set_kind {
         std::string name;
@@ -253,9 +254,18 @@ int main(int argc, char** argv)
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
                     0};
             });
-        const stats check = measure([] {}, [&] { return run({vordant, "MAIN.SET", "/C"}, dir); });
-        rows.push_back({k.name, "check", check, cat, count_calls(vordant, {"MAIN.SET", "/C"}, dir), {}});
+        std::vector<sample> check_s;
+        for (int i = 0; i < warmups + rounds; ++i) {
+            const sample c = run({vordant, "MAIN.SET", "/C"}, dir);
+            const sample n = run({noop}, dir);
+            if (i < warmups) continue;
+            check_s.push_back(c);
+            nothing_s.push_back(n);
+        }
+        rows.push_back(
+            {k.name, "check", summarise(check_s), cat, count_calls(vordant, {"MAIN.SET", "/C"}, dir), {}});
     }
+    const stats nothing = summarise(nothing_s);
 
     // The librarian on the largest set: an add of one driver (in the place of the entry of its
     // name) and a delete of one entry against
@@ -313,6 +323,47 @@ int main(int argc, char** argv)
         fs::remove(dir + "/DRV00400.DRV");
     }
 
+    // The extraction of 818 drivers of 1 KB against ar x of an archive of the same files, where a
+    // file's own cost counts the most.
+    stats extract_kb, ar_x_kb;
+    syscalls extract_kb_calls;
+    {
+        const std::string master = work + "/kilobyte.SET";
+        if (run({mkset, "kilobyte", master}, work).ms < 0) return 1;
+        const std::string files = work + "/drivers-kb";
+        fs::remove_all(files);
+        fs::create_directories(files);
+        run({vordant, "--extract", master}, files);
+        const std::string archive = work + "/kilobyte.a";
+        fs::remove(archive);
+        std::vector<std::string> ar{"ar", "rc", archive};
+        for (const auto& e : fs::directory_iterator(files))
+            ar.push_back(e.path().filename().string());
+        std::sort(ar.begin() + 3, ar.end());
+        run(ar, files);
+        const std::string out = work + "/out";
+        const auto empty_out = [&] {
+            fs::remove_all(out);
+            fs::create_directories(out);
+            sync_file(work);
+        };
+        std::vector<sample> extract_s, ar_s;
+        for (int i = 0; i < warmups + rounds; ++i) {
+            empty_out();
+            const sample e = run({vordant, "--extract", master}, out);
+            empty_out();
+            const sample a = run({"ar", "x", archive}, out);
+            if (i < warmups) continue;
+            extract_s.push_back(e);
+            ar_s.push_back(a);
+        }
+        extract_kb = summarise(extract_s);
+        ar_x_kb = summarise(ar_s);
+        empty_out();
+        extract_kb_calls = count_calls(vordant, {"--extract", master}, out);
+        fs::remove_all(out);
+    }
+
     std::ostringstream md;
     char buf[512];
     md << "| set | size | run | program ms, median (min-max) | baseline ms, median (min-max) | ratio | "
@@ -340,7 +391,8 @@ int main(int argc, char** argv)
                   "A static C program that does nothing: %.2f ms median.\n",
                   startup.median, startup.rss_kb, startup_calls.total, nothing.median);
     md << buf;
-    md << "\nThe librarian on the largest set (818 drivers, 53.6 MB):\n\n"
+    md << "\nThe librarian on the largest set (818 drivers, 53.6 MB), and the extraction of 818 drivers of 1 "
+          "KB:\n\n"
           "| run | program ms, median (min-max) | baseline | baseline ms, median (min-max) | ratio | system "
           "calls |\n"
           "|---|---|---|---|---|---|\n";
@@ -348,7 +400,8 @@ int main(int argc, char** argv)
          std::vector<std::tuple<std::string, stats, std::string, stats, syscalls>>{
              {"--add of one driver", lib_add, "dd, durable", lib_base, add_calls},
              {"--delete of one entry", lib_delete, "dd, durable", lib_base, delete_calls},
-             {"--extract of 818 drivers", extract, "ar x", ar_x, extract_calls}}) {
+             {"--extract of 818 drivers", extract, "ar x", ar_x, extract_calls},
+             {"--extract of 818 drivers of 1 KB", extract_kb, "ar x", ar_x_kb, extract_kb_calls}}) {
         std::snprintf(buf, sizeof buf, "| %s | %.2f (%.2f-%.2f) | %s | %.2f (%.2f-%.2f) | %.3f | %ld |\n",
                       what.c_str(), prog.median, prog.lo, prog.hi, base_name.c_str(), base.median, base.lo,
                       base.hi, prog.median / base.median, calls.total);
@@ -391,6 +444,9 @@ int main(int argc, char** argv)
     std::snprintf(buf, sizeof buf, "--extract of the largest set's 818 drivers no slower than ar x (%.3f)",
                   extract.median / ar_x.median);
     goal(extract.median <= ar_x.median, buf);
+    std::snprintf(buf, sizeof buf, "--extract of 818 drivers of 1 KB no slower than ar x (%.3f)",
+                  extract_kb.median / ar_x_kb.median);
+    goal(extract_kb.median <= ar_x_kb.median, buf);
     const std::string text = md.str();
     std::ofstream(work + "/results.md") << text;
     std::fputs(text.c_str(), stdout);

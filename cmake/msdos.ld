@@ -55,6 +55,8 @@ SECTIONS
   }
   __image_end = .;
   .bss (NOLOAD) : AT(0x800000) { __bss_start = .; *(.bss .bss.*) *(COMMON) __bss_end = .; }
+  /* What the program writes before it reads it, which the entry need not clear. */
+  .noinit (NOLOAD) : AT(0x800000) { *(.noinit .noinit.*) }
   . = ALIGN(16);
   __heap_start = .;
   __heap_end = __heap_start + __heap_bytes;

@@ -1,5 +1,5 @@
 // Makes set files with our own builder: the bundled example and the benchmark sets.
-// Usage: mkset example DIR | mkset corpus DIR | mkset typical|small|large|largest FILE
+// Usage: mkset example DIR | mkset corpus DIR | mkset typical|small|kilobyte|large|largest FILE
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +54,7 @@ bytes bench(const std::string& kind)
         if (kind == "typical") len = 6000 + (x >> 8) % 8000;
         if (kind == "large") len = (x >> 8) % 65472;
         if (kind == "small") len = 200 + (x >> 8) % 400;
+        if (kind == "kilobyte") len = 1024 - 64;  // driver files of 1 KB each
         if (i == n / 2)
             drivers.push_back(make_driver("QUILDOR", len, static_cast<std::uint32_t>(i), 0x0110));
         else
@@ -140,8 +141,9 @@ bool corpus(const std::string& dir)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(
-            stderr, "usage: mkset example DIR | mkset corpus DIR | mkset typical|small|large|largest FILE\n");
+        std::fprintf(stderr,
+                     "usage: mkset example DIR | mkset corpus DIR | mkset "
+                     "typical|small|kilobyte|large|largest FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -150,7 +152,8 @@ int main(int argc, char** argv)
         ok = example(argv[2]);
     else if (kind == "corpus")
         ok = corpus(argv[2]);
-    else if (kind == "typical" || kind == "small" || kind == "large" || kind == "largest")
+    else if (kind == "typical" || kind == "small" || kind == "kilobyte" || kind == "large" ||
+             kind == "largest")
         ok = save(argv[2], bench(kind));
     else {
         std::fprintf(stderr, "mkset: unknown kind %s\n", argv[1]);

@@ -99,7 +99,7 @@ std::string misuse_of(int argc, const char* const* argv)
     line l = problem();
     if (!o)
         l.text("unknown option ")
-            .text(word)
+            .name(word)
             .text("; the long options are --list, --extract, --add, --delete, --version and --help");
     else if (o->most == 0)
         l.text(word).text(" takes nothing after it: ").text(o->form);

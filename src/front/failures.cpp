@@ -22,7 +22,7 @@ void report(const failure& f)
     };
     static_assert(sizeof what / sizeof what[0] == static_cast<std::size_t>(failure::step::refused) + 1);
     line l = problem();
-    l.text(f.path ? *f.path : std::string()).text(what[static_cast<std::size_t>(f.what)]);
+    l.name(f.path ? *f.path : std::string()).text(what[static_cast<std::size_t>(f.what)]);
     if (f.what != failure::step::not_set) l.text(host::reason_text(f.why));
     l.err();
 }

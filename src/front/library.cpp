@@ -36,7 +36,7 @@ line& manager_and_version(line& l, const std::array<char, 8>& name, std::uint16_
 // "nothing was added to SETFILE", or removed from it.
 void nothing(std::string_view done, const std::string& setpath)
 {
-    problem().text("nothing was ").text(done).text(setpath).err();
+    problem().text("nothing was ").text(done).name(setpath).err();
 }
 
 // A name of the command line as a short name: blank-filled to 8, as the entries hold it; false
@@ -65,9 +65,9 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
         }
         problem()
             .text("no entry ")
-            .text(words[i])
+            .name(words[i])
             .text(" in ")
-            .text(setpath)
+            .name(setpath)
             .text(": a short name has 1 to 8 characters, without a dot or a path")
             .err();
         all = false;
@@ -78,7 +78,7 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
 // "SETFILE: finding", and what follows from it.
 void unfit_line(const std::string& setpath, const finding& f, std::string_view then)
 {
-    problem().text(setpath).text(": ").text(finding_text(f)).text(then).err();
+    problem().name(setpath).text(": ").text(finding_text(f)).text(then).err();
 }
 
 // Why an edit did not begin or did not end, then the line that nothing was done: a set file that
@@ -95,7 +95,7 @@ int not_done(set_file_edit& edit, std::string_view done)
     else if (f)
         report(f);
     else
-        problem().text(set).text(": not enough memory").err();
+        problem().name(set).text(": not enough memory").err();
     nothing(done, set);
     return 1;
 }
@@ -129,38 +129,56 @@ void report_changes(const std::vector<library_change>& done)
     }
 }
 
-// The lines of an extraction.
+// The lines of an extraction. The lines of the files written go out in pieces, many lines a
+// write, and before every line of standard error, so that the two keep their order.
 class extraction_lines final : public extraction_log {
 public:
+    extraction_lines() = default;
+    extraction_lines(const extraction_lines&) = delete;
+    extraction_lines& operator=(const extraction_lines&) = delete;
+    ~extraction_lines() { flush(); }
     void written(const LIBRARY_HEADER& e, const std::string& file, bool safe_name) override
     {
         line l(file);
         name_and_size(l.text(": "), e.shortname, e.dh.drvsize);
         if (safe_name) l.text(" (a safe name for it)");
-        l.out();
+        const std::string_view text = l.finished();
+        if (pending_.size() + text.size() > host::output_piece_bytes) flush();
+        pending_.append(text);
     }
     void exists(const LIBRARY_HEADER& e, const std::string& file) override
     {
-        not_extracted(problem().text(file).text(" exists already"), e);
+        not_extracted(problem().name(file).text(" exists already"), e);
     }
     void unsound(const LIBRARY_HEADER& e, const finding& f) override
     {
         not_extracted(problem().text(finding_text(f)), e);
     }
-    void failed(const LIBRARY_HEADER&, const failure& f) override { report(f); }
+    void failed(const LIBRARY_HEADER&, const failure& f) override
+    {
+        flush();
+        report(f);
+    }
+    void flush()
+    {
+        if (!pending_.empty()) host::out(pending_);
+        pending_.clear();
+    }
 
 private:
-    static void not_extracted(line l, const LIBRARY_HEADER& e)
+    void not_extracted(line l, const LIBRARY_HEADER& e)
     {
+        flush();
         l.text(": ").text(shown_name(e.shortname)).text(" not extracted").err();
     }
+    std::string pending_;
 };
 
 // "no entry NAME in SETFILE" for each name.
 void no_entries(const std::vector<std::array<char, 8>>& names, const std::string& setpath)
 {
     for (const std::array<char, 8>& n : names)
-        problem().text("no entry ").text(shown_name(n)).text(" in ").text(setpath).err();
+        problem().text("no entry ").text(shown_name(n)).text(" in ").name(setpath).err();
 }
 
 // The words of a driver file that cannot go in, by its check.
@@ -179,7 +197,7 @@ void refused(const char* given, const driver_file& f, driver_check why)
     };
     static_assert(std::size(words) == static_cast<std::size_t>(driver_check::is_temporary) + 1);
     line l = problem();
-    l.text(given).text(words[static_cast<std::size_t>(why)]);
+    l.name(given).text(words[static_cast<std::size_t>(why)]);
     if (why == driver_check::cannot_open || why == driver_check::cannot_read)
         l.text(host::reason_text(f.why));
     if (why == driver_check::size_mismatch) l.num(f.header.drvsize).text(" is not its length");
@@ -204,6 +222,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     extraction_lines lines;
     std::vector<std::array<char, 8>> missing;
     bool all = extract_drivers(set, "", wanted, lines, missing);
+    lines.flush();
     no_entries(missing, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {
@@ -238,7 +257,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         report_changes(done);
         return 0;
     case library_result::too_many:
-        problem().text(setpath).text(" would hold more than 818 entries; nothing was added").err();
+        problem().name(setpath).text(" would hold more than 818 entries; nothing was added").err();
         return 1;
     case library_result::missing:
     case library_result::failed:

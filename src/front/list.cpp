@@ -55,6 +55,7 @@ line finding_words(const finding& f)
         "entry %f: drvaddr %x is negative",
         "entry %f: drvsize %x is below 64; its body length wraps to %y",
         "entry %f: body from %x to %y lies outside the file",
+        "entry %f: body from %x to %y ends past 2147483647, where no body may reach",
         "entries %f and %s: bodies overlap",
         "%x manager entries, the first two %f and %s",
     };
@@ -218,7 +219,7 @@ int run_list(const std::string& path)
         &count);
     if (free_bytes < 0) {
         out.flush();
-        problem().text(path).text(": cannot be checked: not enough memory").err();
+        problem().name(path).text(": cannot be checked: not enough memory").err();
         return 1;
     }
     if (free_bytes > 0)

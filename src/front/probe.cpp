@@ -11,7 +11,7 @@ dyn_place dyn_path(const command_line& cl)
 {
     if (cl.dyndir.empty()) {
         const path_parts set = split_path(cl.setpath);
-        return {make_path(set.drive, set.dir, "TBN", ".DYN"), set.drive, set.dir};
+        return {make_path(set.drive, set.dir, "TBN", ".DYN"), std::string(set.drive), std::string(set.dir)};
     }
     std::string dir = cl.dyndir;
     if (dir.back() != '\\') dir += '\\';

@@ -22,13 +22,15 @@ bool body_copy::buffer()
     return static_cast<bool>(buf_);
 }
 
-bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len)
+// The planning runs once or twice for every body: inlined into add, it spares a slow 386 the
+// calls' pushes and pops.
+[[gnu::always_inline]] inline bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len)
 {
     steps_[planned_++] = {pos, at, len};
     return planned_ < sizeof steps_ / sizeof steps_[0] || run();
 }
 
-bool body_copy::plan_read()
+[[gnu::always_inline]] inline bool body_copy::plan_read()
 {
     if (len_ == 0) return true;
     const std::uint32_t n = len_;
@@ -36,7 +38,7 @@ bool body_copy::plan_read()
     return plan(from_at_, into_, n);
 }
 
-bool body_copy::plan_write()
+[[gnu::always_inline]] inline bool body_copy::plan_write()
 {
     if (!plan_read()) return false;
     if (fill_ == 0) return true;

@@ -335,10 +335,12 @@ bool is_readonly(const std::string& path) { return !injected("is_readonly") && s
 temporary_file::temporary_file(temporary_file&& other) noexcept
     : contents_(static_cast<file&&>(other.contents_)),
       path_(static_cast<std::string&&>(other.path_)),
-      owned_(other.owned_)
+      owned_(other.owned_),
+      unnamed_(other.unnamed_)
 {
     other.path_.clear();
     other.owned_ = -1;
+    other.unnamed_ = false;
 }
 
 temporary_file temporary_file::create(const std::string& path)
@@ -356,8 +358,17 @@ temporary_file temporary_file::create(const std::string& path)
     sys::handle h;
     if (!noted(sys::open_as_is(path, h))) return t;
     trace_path(seam::op::open, h, path);
-    const sys::object_seen seen = sys::look_at(h, path);
-    if (!seen.regular || seen.link || seen.names != 1) {
+    sys::object_seen seen = sys::look_at(h, path);
+    if (seen.regular && !seen.link && seen.names == 1 && seen.foreign) {
+        // A leftover of another user, who may hold it open and write into the new set file
+        // through it: it goes, and the file is made anew, where the run may remove it.
+        sys::close(h);
+        trace_path(seam::op::unlink, -1, path);
+        if (!noted(sys::remove(path)) || !noted(sys::open_as_is(path, h))) return t;
+        trace_path(seam::op::open, h, path);
+        seen = sys::look_at(h, path);
+    }
+    if (!seen.regular || seen.link || seen.names != 1 || seen.foreign) {
         sys::close(h);
         failed(reason::kind::not_own);
         return t;
@@ -376,13 +387,29 @@ temporary_file temporary_file::create(const std::string& path)
     return t;
 }
 
+#ifndef VORDANT_UNNAMED_FILES
+// A host without files that have no name: the core makes its files under names of their own.
+bool sys::create_unnamed(const std::string&, handle&) { return false; }
+bool sys::link_unnamed(handle, const std::string&) { return false; }
+#endif
+
 temporary_file temporary_file::create_new(const std::string& path)
 {
     temporary_file t;
     if (injected("create_new")) return t;
-    const endings_held held;
     sys::handle h;
-    if (!noted(sys::create_new(path, h))) return t;
+    if (sys::has_unnamed_files && sys::create_unnamed(path, h)) {
+        // A file without a name needs no ending to remove it: it vanishes with the run.
+        trace_path(seam::op::unnamed, h, path);
+        const int s = take(h);
+        if (s >= 0) {
+            t.contents_ = file(s);
+            t.unnamed_ = true;
+        }
+        return t;
+    }
+    const endings_held held;
+    if (!noted(sys::create_new(sys::locate(path), h))) return t;
     trace_path(seam::op::create, h, path);
     t.owned_ = own(path);
     const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
@@ -421,6 +448,7 @@ bool temporary_file::replace(const std::string& set)
         sys::ending.replaced_by = nullptr;
     }
     if (!noted(done)) return false;
+    sys::ending.replaced = true;
     disown(owned_);
     path_.clear();
     return true;
@@ -428,11 +456,21 @@ bool temporary_file::replace(const std::string& set)
 
 bool temporary_file::give_name(const std::string& name)
 {
+    if (unnamed_) {
+        const slot* f = find(contents_.slot_);
+        if (injected("rename_new") || !f) return false;
+        trace_path(seam::op::link, f->h, name);
+        if (!noted(sys::link_unnamed(f->h, name))) return false;
+        contents_.close();
+        unnamed_ = false;
+        sys::commit_dir(name);  // the new name durable, as a replacement's is
+        return true;
+    }
     contents_.close();
     if (injected("rename_new")) return false;
     const endings_held held;
-    trace_paths(seam::op::rename, path_, name);
     if (!noted(sys::rename_new(path_, name))) return false;
+    trace_paths(seam::op::rename, path_, name);
     sys::commit_dir(name);  // the new name durable, as a replacement's is
     disown(owned_);
     path_.clear();
@@ -446,8 +484,10 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
         contents_ = static_cast<file&&>(other.contents_);
         path_ = static_cast<std::string&&>(other.path_);
         owned_ = other.owned_;
+        unnamed_ = other.unnamed_;
         other.path_.clear();
         other.owned_ = -1;
+        other.unnamed_ = false;
     }
     return *this;
 }
@@ -455,6 +495,7 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
 void temporary_file::discard()
 {
     contents_.close();
+    unnamed_ = false;
     if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) return;
     const endings_held held;
     trace_path(seam::op::unlink, -1, path_);
@@ -561,6 +602,24 @@ void far_move(far_block& b, std::size_t to, std::size_t from, std::size_t n)
     if (to != from && n > 0) sys::far_move(b.base(), to, from, n);
 }
 
+std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count)
+{
+    return first < end ? sys::far_find(b.base(), first, end, stride, keys, key_count) : end;
+}
+
+void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
+                std::size_t offset, std::uint32_t* to)
+{
+    sys::far_gather(b.base(), first * stride + offset, count, stride, to);
+}
+
+void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
+                 const std::uint32_t* from)
+{
+    sys::far_scatter(b.base(), first * stride + offset, count, stride, from);
+}
+
 namespace {
 
 // The program file opened at the place of the program data `data` + at; empty where the data
@@ -601,6 +660,16 @@ bool read_program_data(const void* data, std::size_t at, far_block& to, std::siz
 }
 
 sys::ending_state sys::ending;
+
+bool sys::ending_passes()
+{
+    hold_endings();
+    bool passes = ending.replaced;
+    for (const char* owned : ending.owned)
+        passes = passes && !owned;
+    release_endings();
+    return passes;
+}
 
 void sys::interrupted()
 {

@@ -96,6 +96,54 @@ void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_
     move<true>(segment_of(block), segment_of(block), to, from, n);  // forward: `to` is below `from`
 }
 
+// Words read through FS, which names the block for the whole pass: one load each, no copy. Where
+// every key folds its first word alike (the managers' names begin with four letters), one OR and
+// a compare for each key turn almost every record away.
+std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count)
+{
+    using far_word = const std::uint32_t __attribute__((address_space(257)));  // FS-relative
+    asm volatile("mov %0, %%fs" : : "r"(segment_of(block)) : "memory");
+    const auto matches = [&](std::uintptr_t at) {
+        const std::uint32_t w0 = *reinterpret_cast<far_word*>(at);
+        for (std::size_t k = 0; k < key_count; ++k)
+            if ((w0 | keys[k].fold[0]) == keys[k].bytes[0] &&
+                (*reinterpret_cast<far_word*>(at + 4) | keys[k].fold[1]) == keys[k].bytes[1])
+                return true;
+        return false;
+    };
+    std::uintptr_t at = first * stride;
+    if (key_count == 2 && keys[0].fold[0] == keys[1].fold[0]) {
+        const std::uint32_t fold = keys[0].fold[0], a = keys[0].bytes[0], b = keys[1].bytes[0];
+        for (std::size_t i = first; i < end; ++i, at += stride) {
+            const std::uint32_t w0 = *reinterpret_cast<far_word*>(at) | fold;
+            if ((w0 == a || w0 == b) && matches(at)) return i;
+        }
+        return end;
+    }
+    for (std::size_t i = first; i < end; ++i, at += stride)
+        if (matches(at)) return i;
+    return end;
+}
+
+void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                std::uint32_t* to)
+{
+    using far_word = const std::uint32_t __attribute__((address_space(257)));
+    asm volatile("mov %0, %%fs" : : "r"(segment_of(block)) : "memory");
+    for (std::size_t i = 0; i < count; ++i, at += stride)
+        to[i] = *reinterpret_cast<far_word*>(at);
+}
+
+void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                 const std::uint32_t* from)
+{
+    using far_word = std::uint32_t __attribute__((address_space(257)));
+    asm volatile("mov %0, %%fs" : : "r"(segment_of(block)) : "memory");
+    for (std::size_t i = 0; i < count; ++i, at += stride)
+        *reinterpret_cast<far_word*>(at) = from[i];
+}
+
 // The carried images lie in the program file behind the part that DOS loads (cmake/msdos.ld):
 // the linker gives where their section starts in memory's numbering and in the file.
 extern "C" char __farimg_start[], __farimg_file[];

@@ -60,18 +60,24 @@ void give(void* p)
 
 // The command tail of the program segment prefix, split at blanks and tabs.
 constexpr int MAX_ARGS = 64;
-char tail[128];
-char* args[MAX_ARGS + 1];
+// Both are written before they are read: the entry does not clear them.
+[[gnu::section(".noinit")]] char tail[128];
+[[gnu::section(".noinit")]] char* args[MAX_ARGS + 1];
 char program_name[] = "VORDANT";
 
 int split_tail()
 {
-    // The tail lies at offset 80h of the program segment prefix, its length first.
+    // The tail lies at offset 80h of the program segment prefix, its length first: copied in one
+    // repeated move.
     const unsigned typed = host::dos::psp_byte(0x80);
-    const unsigned length = typed < 127 ? typed : 127;
-    for (unsigned i = 0; i < length; ++i)
-        tail[i] = static_cast<char>(host::dos::psp_byte(0x81 + i));
+    std::uint32_t length = typed < 127 ? typed : 127;
+    std::uint32_t from = 0x81;
+    char* to = tail;
     tail[length] = '\0';
+    asm volatile("mov %[psp], %%fs\n\trep movsb %%fs:(%%esi), %%es:(%%edi)"
+                 : "+D"(to), "+S"(from), "+c"(length)
+                 : [psp] "r"(dos_psp_segment)
+                 : "memory");
     int argc = 0;
     args[argc++] = program_name;
     char* p = tail;

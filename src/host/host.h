@@ -80,6 +80,25 @@ void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
 // Moves n bytes within a block from offset `from` down to `to` (to <= from), in one copy.
 void far_move(far_block& b, std::size_t to, std::size_t from, std::size_t n);
+// Eight bytes that far_find looks for at the start of records: a record's first eight bytes
+// match where, each ORed with its byte of `fold`, they equal `bytes` (a fold of 0x20 on a
+// lower-case letter lets either case match). Both as little-endian words, bytes 0-3 first.
+struct far_key {
+    std::uint32_t bytes[2];
+    std::uint32_t fold[2];
+};
+// The first record i (first <= i < end; record i at i * stride) that begins with one of the
+// keys, or `end` when none does: a pass over a large directory copy without taking each entry
+// out of its block.
+std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count);
+// The 32-bit words at `offset` of `count` records from record `first` (record i at i * stride)
+// into `to`, and back from `from`: a pass over one field of a large directory copy, a batch of
+// entries at a time, without taking each whole entry out of its block.
+void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
+                std::size_t offset, std::uint32_t* to);
+void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
+                 const std::uint32_t* from);
 
 class body_copy;
 
@@ -194,7 +213,7 @@ bool same_file(const std::string& a, const std::string& b);
 // The path as the system finds it: with the host's separators, and where a component is missing
 // under its exact name, the one name of that directory that differs from it only in the case of
 // ASCII letters (two such names are no match). What is not found stays as given. Each directory
-// is read at most once per run.
+// is read at most once per run, and once more when the directory_lock is taken.
 std::string locate(const std::string& path);
 // When the located `path` is a symbolic link (or a link that the system does not mark, as a link
 // of the host's file system under Wine), the located file that it names in full; else empty.
@@ -211,7 +230,8 @@ bool is_readonly(const std::string& path);
 // and only when it is not read-only; it truncates it and makes it readable and writable by its
 // owner alone.
 // Calling sequence of a new file: create_new; write through contents(); contents().flush();
-// give_name. create_new makes the file new: it takes no name where anything stands.
+// give_name. create_new makes the file new: it takes no name where anything stands (where the
+// host can, it makes a file without a name, which takes one only in give_name).
 // While the object owns the file, an ending of the run (a signal, a console event, Ctrl-C)
 // removes it; and so does the destructor, unless replace or give_name has given it its name.
 // A failure of any step leaves what stood under the other name as it was.
@@ -243,7 +263,8 @@ private:
 
     file contents_;
     std::string path_;
-    int owned_ = -1;  // its place in the endings' registry
+    int owned_ = -1;        // its place in the endings' registry
+    bool unnamed_ = false;  // a file without a name (system.h: create_unnamed) until give_name
 };
 
 // The lock of the directory that holds a file: runs that change set files there take it in
@@ -280,6 +301,15 @@ bool slash_is_root();
 constexpr bool names_are_utf8 = false;
 #else
 constexpr bool names_are_utf8 = true;
+#endif
+
+// True where locate reads directories to find a name in another case (POSIX), so that what it
+// found may change until the directory's lock is held; on Windows and MS-DOS the system finds
+// names in any case itself.
+#if defined(VORDANT_DOS_HOST) || defined(_WIN32)
+constexpr bool locate_reads_directories = false;
+#else
+constexpr bool locate_reads_directories = true;
 #endif
 
 // The words of the command line in the program's bytes: on Windows from the UTF-16 command line

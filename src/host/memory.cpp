@@ -38,6 +38,33 @@ void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_
     std::memmove(at_base(block) + to, at_base(block) + from, n);
 }
 
+std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count)
+{
+    for (std::size_t i = first; i < end; ++i) {
+        std::uint32_t w[2];
+        std::memcpy(w, at_base(block) + i * stride, sizeof w);
+        for (std::size_t k = 0; k < key_count; ++k)
+            if ((w[0] | keys[k].fold[0]) == keys[k].bytes[0] && (w[1] | keys[k].fold[1]) == keys[k].bytes[1])
+                return i;
+    }
+    return end;
+}
+
+void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                std::uint32_t* to)
+{
+    for (std::size_t i = 0; i < count; ++i, at += stride)
+        std::memcpy(&to[i], at_base(block) + at, sizeof to[i]);
+}
+
+void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                 const std::uint32_t* from)
+{
+    for (std::size_t i = 0; i < count; ++i, at += stride)
+        std::memcpy(at_base(block) + at, &from[i], sizeof from[i]);
+}
+
 std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)
 {
     return read_at(h, at_base(block) + at, n, pos);

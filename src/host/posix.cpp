@@ -64,6 +64,22 @@ std::string match_in(const std::string& dir, const std::string& name)
     return count == 1 ? *found : name;
 }
 
+// A directory already read learns a name that the run has given, so that the name is found in
+// any case after this; or forgets one that the run has taken away.
+void learn(const std::string& path, bool given = true)
+{
+    const std::size_t cut = path.find_last_of('/');
+    const std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);  // as locate keys it
+    const std::string name = path.substr(cut == std::string::npos ? 0 : cut + 1);
+    for (listing& l : listings) {
+        if (l.dir != dir) continue;
+        if (given)
+            l.names.push_back(name);
+        else
+            std::erase(l.names, name);
+    }
+}
+
 std::string parent_of(const std::string& p)
 {
     const std::size_t cut = p.find_last_of('/');
@@ -103,7 +119,8 @@ std::string locate(const std::string& typed)
         if (end == std::string::npos) end = path.size();
         const std::string part = path.substr(i, end - i);
         std::string name = part;
-        if (!part.empty() && part != "." && part != ".." && !present(done + part))
+        // The whole path as typed is known to be missing: its last name needs no look of its own.
+        if (!part.empty() && part != "." && part != ".." && (done + part == path || !present(done + part)))
             name = match_in(done, part);
         done += name;
         while (end < path.size() && path[end] == '/')
@@ -157,6 +174,7 @@ object_seen look_at(handle h, const std::string& path)
     if (::fstat(fd_of(h), &st) != 0) return seen;
     seen.regular = S_ISREG(st.st_mode);
     seen.names = static_cast<std::uint32_t>(st.st_nlink);
+    seen.foreign = st.st_uid != ::geteuid();
     // The name must still be this very file, and no link to it.
     seen.link = ::lstat(path.c_str(), &named) != 0 || S_ISLNK(named.st_mode) || named.st_dev != st.st_dev ||
                 named.st_ino != st.st_ino;
@@ -199,13 +217,39 @@ bool create_new(const std::string& path, handle& h)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     h = fd;
-    // A directory already read learns the name, so that it is found in any case after this.
-    const std::size_t cut = path.find_last_of('/');
-    const std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);  // as locate keys it
-    for (listing& l : listings)
-        if (l.dir == dir) l.names.push_back(path.substr(cut == std::string::npos ? 0 : cut + 1));
+    learn(path);
     return true;
 }
+
+#ifdef VORDANT_UNNAMED_FILES
+bool create_unnamed(const std::string& path, handle& h)
+{
+    const int fd = ::open(parent_of(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    h = fd;
+    return true;
+}
+
+bool link_unnamed(handle h, const std::string& to)
+{
+    // By the handle itself where the run may (the super-user), else by its name in /proc; which of
+    // the two works is learnt once.
+    static bool by_proc = false;
+    int rc = -1;
+    if (!by_proc) {
+        rc = ::linkat(fd_of(h), "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH);
+        if (rc != 0 && (errno == ENOENT || errno == EPERM)) by_proc = true;
+    }
+    if (by_proc) {
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_of(h));
+        rc = ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (rc != 0) return false;
+    learn(to);
+    return true;
+}
+#endif
 
 bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time)
 {
@@ -219,6 +263,35 @@ bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time)
     return true;
 }
 
+namespace {
+
+// The moment of a local date and time, as mktime finds it; but the time zone is read once a run
+// (localtime_r keeps it), where mktime looks at it again on every call.
+time_t local_moment(const struct tm& t)
+{
+    // Days since 1970-01-01 of the proleptic Gregorian calendar.
+    const long y = t.tm_year + 1900 - (t.tm_mon < 2 ? 1 : 0);
+    const long era = y / 400;
+    const long yoe = y - era * 400;
+    const long mp = (t.tm_mon + 10) % 12;
+    const long doy = (153 * mp + 2) / 5 + t.tm_mday - 1;
+    const long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    const time_t as_utc = static_cast<time_t>(days) * 86400 + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    // The zone's offset at that moment; once more where the offset there differs (a change of
+    // summer time between the two).
+    struct tm local {};
+    time_t when = as_utc;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!::localtime_r(&when, &local)) return as_utc;
+        const time_t next = as_utc - local.tm_gmtoff;
+        if (next == when) break;
+        when = next;
+    }
+    return when;
+}
+
+}  // namespace
+
 bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
 {
     struct tm t {};
@@ -228,9 +301,7 @@ bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time)
     t.tm_hour = time >> 11;
     t.tm_min = (time >> 5) & 63;
     t.tm_sec = (time & 31) * 2;
-    t.tm_isdst = -1;
-    const time_t when = ::mktime(&t);
-    if (when == static_cast<time_t>(-1)) return false;
+    const time_t when = local_moment(t);
     const struct timespec both[2] = {{when, 0}, {when, 0}};
     return ::futimens(fd_of(h), both) == 0;
 }
@@ -292,7 +363,9 @@ bool replace(const std::string& from, const std::string& to)
     return true;
 }
 
-bool rename_new(const std::string& from, const std::string& to)
+namespace {
+
+bool move_to_new_name(const std::string& from, const std::string& to)
 {
 #ifdef __linux__
     // One step that takes no name where anything stands.
@@ -308,6 +381,17 @@ bool rename_new(const std::string& from, const std::string& to)
         return false;
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+bool rename_new(const std::string& from, const std::string& to)
+{
+    if (!move_to_new_name(from, to)) return false;
+    // The names that the run looks up in any case afterwards include the new one.
+    learn(from, false);
+    learn(to);
+    return true;
 }
 
 bool exists(const std::string& path) { return present(path); }
@@ -326,6 +410,8 @@ bool lock_directory_of(const std::string& file, handle& lock)
         return false;
     }
     lock = fd;
+    // Names are read again under the lock: another run may have made one meanwhile.
+    listings.clear();
     return true;
 }
 
@@ -338,8 +424,12 @@ namespace {
 struct termios saved_tty;
 volatile sig_atomic_t tty_raw = 0;
 
-// SIGINT, SIGTERM and SIGHUP end the run through the core (host/system.h).
-void on_ending_signal(int) { interrupted(); }
+// SIGINT, SIGTERM and SIGHUP end the run through the core (host/system.h), unless the set file
+// has been replaced: the run then ends with its own status.
+void on_ending_signal(int)
+{
+    if (!ending_passes()) interrupted();
+}
 
 // Any other signal that ends the program during the key wait must not leave the terminal raw.
 void on_other_signal(int sig)
@@ -350,6 +440,22 @@ void on_other_signal(int sig)
 }
 
 sigset_t held_mask;
+
+// The other signals that can be caught and end the program by default (the real-time ones too):
+// during the key wait each restores the terminal first.
+constexpr int other_endings[] = {
+    SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGSEGV, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 }  // namespace
 
@@ -379,8 +485,10 @@ void end_now(int status) { ::_exit(status); }
 
 void start()
 {
-    // Output that cannot be written (a closed pipe) never stops a run.
+    // Output that cannot be written (a closed pipe) never stops a run, and a file size limit is a
+    // failing write, as a full disk is.
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     sigemptyset(&sa.sa_mask);
@@ -420,7 +528,12 @@ int read_key()
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        ::signal(SIGQUIT, on_other_signal);
+        for (int sig : other_endings)
+            ::signal(sig, on_other_signal);
+#ifdef SIGRTMIN
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+            ::signal(sig, on_other_signal);
+#endif
         tty_raw = 1;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         while ((got = ::read(STDIN_FILENO, &c, 1)) < 0 && errno == EINTR) {

@@ -21,6 +21,8 @@ enum class op : std::uint8_t {
     dir_sync,  // the directory named synced (POSIX)
     reset,     // every buffer written out: DOS disk reset (0Dh)
     through,   // the rename before it is on the disk: MoveFileEx with write-through returned
+    unnamed,   // a file made without a name in the directory of the path given (O_TMPFILE)
+    link,      // the file of the handle given the name
 };
 
 #ifdef VORDANT_FAULTS

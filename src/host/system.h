@@ -24,6 +24,7 @@ struct object_seen {
     bool regular = false;     // a plain file: no directory, FIFO or device
     bool link = false;        // a symbolic link or reparse point, or a file whose own name is another
     std::uint32_t names = 0;  // its count of names (hard links)
+    bool foreign = false;     // owned by another user than the run's (POSIX)
 };
 
 // The three steps of the temporary file's open, which the core takes in this order so that no
@@ -61,6 +62,18 @@ std::int64_t size(handle h);
 bool sync(handle h);
 void close(handle h);
 bool create_new(const std::string& path, handle& h);
+// A new file without a name, in the directory of `path`, for writing: it takes its name only by
+// link_unnamed, which takes none where anything stands, and it vanishes with its handle until then
+// (Linux: O_TMPFILE and linkat). False where the host or its file system has none: the core then
+// makes a file under a name of its own. Only where has_unnamed_files.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(VORDANT_DOS_HOST)
+#define VORDANT_UNNAMED_FILES 1
+constexpr bool has_unnamed_files = true;
+#else
+constexpr bool has_unnamed_files = false;
+#endif
+bool create_unnamed(const std::string& path, handle& h);
+bool link_unnamed(handle h, const std::string& to);
 bool dos_time(handle h, std::uint16_t& date, std::uint16_t& time);
 bool set_dos_time(handle h, std::uint16_t date, std::uint16_t time);
 
@@ -99,6 +112,12 @@ void free_far(std::uintptr_t block);
 void far_load(std::uintptr_t block, std::size_t at, void* to, std::size_t n);
 void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size_t n);
 void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_t n);
+std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, std::size_t stride,
+                     const far_key* keys, std::size_t key_count);
+void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                std::uint32_t* to);
+void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                 const std::uint32_t* from);
 // Where the program data at `data` (HOST_PROGRAM_DATA) lies: false where it lies in memory, at
 // `data` itself; true where it lies in the file `file` (the program's), from `offset`.
 bool program_data_place(const void* data, std::string& file, std::int64_t& offset);
@@ -132,9 +151,14 @@ struct ending_state {
     const char* volatile owned[files] = {};
     const char* volatile replacing = nullptr;    // the set file, while it is replaced through a backup,
     const char* volatile replaced_by = nullptr;  // by this temporary file
+    volatile bool replaced = false;              // a set file has been replaced by the run
 };
 extern ending_state ending;
 [[noreturn]] void interrupted();  // the core's, for the halves' handlers
+// True when an ending that arrives now is to be let pass, as the POSIX and Windows handlers do:
+// once a set file has been replaced, and no file of another change is under way, the run ends
+// with the status of what it did, not as a failure. (The MS-DOS handler cannot return.)
+bool ending_passes();
 // Puts the console back as it was before the key wait changed it; safe in a handler.
 void restore_console();
 // Ends the process at once with this status, without flushing; safe in a handler.

@@ -1,12 +1,14 @@
 // The system calls of the host layer on Windows.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/console_text.h"
 #include "host/seam.h"
 #include "host/system.h"
 #include "text/ascii.h"
@@ -74,6 +76,12 @@ bool open_read(const std::string& path, handle& h)
     const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w == INVALID_HANDLE_VALUE) return false;
+    // A device (COM1, AUX, NUL, CON) or a pipe is no file: refused at once, before a read waits on it.
+    if (GetFileType(w) != FILE_TYPE_DISK) {
+        CloseHandle(w);
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return false;
+    }
     h = ours(w);
     return true;
 }
@@ -319,16 +327,40 @@ bool replace(const std::string& from, const std::string& dst)
     }
 }
 
-bool rename_new(const std::string& from, const std::string& to)
+namespace {
+
+// Claims a name that nothing may stand under: CREATE_NEW sees a name that the system does not show
+// (a dangling link under Wine), which the attributes and MoveFile take as free.
+bool claim(const std::string& path)
 {
-    // As MoveFile does it, and on the disk when it returns.
-    if (!MoveFileExW(wpath(from).c_str(), wpath(to).c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-        return false;
-    seam::trace(seam::op::through, -1, 0, nullptr, 0);
+    const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (w == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(w);
     return true;
 }
 
-bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
+}  // namespace
+
+bool rename_new(const std::string& from, const std::string& to)
+{
+    // The name claimed first, then the file put in the place of the empty one the claim made.
+    if (!claim(to)) return false;
+    if (MoveFileExW(wpath(from).c_str(), wpath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD why = GetLastError();
+    DeleteFileW(wpath(to).c_str());
+    SetLastError(why);
+    return false;
+}
+
+bool exists(const std::string& path)
+{
+    if (attributes(path) != INVALID_FILE_ATTRIBUTES) return true;
+    // A name that cannot be made is taken as existing.
+    if (!claim(path)) return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
+    DeleteFileW(wpath(path).c_str());
+    return false;
+}
 
 void commit_dir(const std::string&) {}
 
@@ -437,15 +469,38 @@ struct section {
 
 BOOL WINAPI on_console_event(DWORD event)
 {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) interrupted();
-    return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    // Once the set file is replaced, the run ends with its own status.
+    if (ending_passes()) return TRUE;
+    interrupted();
+}
+
+// A console is given the text as UTF-16, so that names and the system's texts show in any script
+// whatever its code page. False, before anything is written, when the handle takes no console
+// text (no console: NUL, a serial port).
+bool write_console(HANDLE to, std::string_view text)
+{
+    const std::wstring units = console_text(text);
+    for (std::size_t done = 0; done < units.size();) {
+        // Consoles before Windows 8 take no more than about 64 KB in one call.
+        const std::size_t end = console_piece_end(units, done, 8192);
+        DWORD put = 0;
+        if (!WriteConsoleW(to, units.data() + done, static_cast<DWORD>(end - done), &put, nullptr) ||
+            put == 0)
+            return done > 0;
+        done += put;
+    }
+    return true;
 }
 
 // Text mode, unbuffered: every "\n" goes out as CR LF, and a run that an ending stops has shown
-// all that it printed. A failed write is no concern of the run's.
+// all that it printed. A file or a pipe gets the bytes (UTF-8); only a character device can be a
+// console, and WriteConsoleW itself tells, since a console handle opened for writing alone (as
+// cmd.exe opens "> CON") has no mode to ask for. A failed write is no concern of the run's.
 void write_text(DWORD which, std::string_view text)
 {
     const HANDLE to = GetStdHandle(which);
+    if (GetFileType(to) == FILE_TYPE_CHAR && write_console(to, text)) return;
     char buf[512];
     std::size_t n = 0;
     auto flush = [&] {
@@ -463,6 +518,25 @@ void write_text(DWORD which, std::string_view text)
 }
 
 }  // namespace
+
+std::wstring console_text(std::string_view text)
+{
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 32 + 1);
+    for (const char c : text) {
+        if (c == '\n') lines += '\r';
+        lines += c;
+    }
+    return widen(lines);
+}
+
+std::size_t console_piece_end(std::wstring_view text, std::size_t from, std::size_t most)
+{
+    std::size_t end = from + std::min(most, text.size() - from);
+    const wchar_t last = text[end - 1];
+    if (end < text.size() && last >= 0xD800 && last <= 0xDBFF) --end;  // its low half goes with it
+    return end;
+}
 
 void hold_endings() { EnterCriticalSection(&endings.cs); }
 

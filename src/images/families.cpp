@@ -8,7 +8,15 @@
 
 namespace vordant {
 
-const manager_family quildor = {"QUILDOR ",
+namespace {
+
+// The families' short names, for the table and for the keys that find them.
+constexpr char quildor_name[] = "QUILDOR ";
+constexpr char pelldor_name[] = "PELLDOR ";
+
+}  // namespace
+
+const manager_family quildor = {quildor_name,
                                 "QUILDOR.DRV",
                                 quildor_image.data(),
                                 QUIL_MIN_VERSION,
@@ -17,8 +25,9 @@ const manager_family quildor = {"QUILDOR ",
                                 E_QUILDOR_TOO_OLD,
                                 E_QUILDOR_IN_SET,
                                 M_FOR_QUILDOR};
-const manager_family pelldor = {"PELLDOR ", "PELLDOR.DRV",     pelldor_image.data(), EXE_MIN_VERSION, 0x12E6,
-                                0x5B94,     E_PELLDOR_TOO_OLD, E_PELLDOR_IN_SET,     M_FOR_PELLDOR};
+const manager_family pelldor = {pelldor_name,      "PELLDOR.DRV",    pelldor_image.data(),
+                                EXE_MIN_VERSION,   0x12E6,           0x5B94,
+                                E_PELLDOR_TOO_OLD, E_PELLDOR_IN_SET, M_FOR_PELLDOR};
 
 const char* release_text(release r)
 {
@@ -49,6 +58,28 @@ const manager_family* family_named(const std::array<char, 8>& shortname)
         !ascii::same_ignoring_case(std::string_view(shortname.data(), 8), std::string_view(f->shortname, 8)))
         return nullptr;
     return f;
+}
+
+namespace {
+
+constexpr host::far_key key_of(const char* name)
+{
+    host::far_key k{};
+    for (int i = 0; i < 8; ++i) {
+        const char lower = ascii::lower(name[i]);
+        const std::uint32_t fold = lower != ascii::upper(name[i]) ? 0x20 : 0;
+        k.bytes[i / 4] |= static_cast<std::uint32_t>(static_cast<unsigned char>(lower)) << (8 * (i % 4));
+        k.fold[i / 4] |= fold << (8 * (i % 4));
+    }
+    return k;
+}
+
+}  // namespace
+
+const host::far_key* manager_keys()
+{
+    static constexpr host::far_key keys[manager_key_count] = {key_of(quildor_name), key_of(pelldor_name)};
+    return keys;
 }
 
 std::string_view cut_at_blank(std::string_view name)

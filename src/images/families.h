@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/host.h"
+
 namespace vordant {
 
 struct manager_family {
@@ -36,6 +38,11 @@ const std::uint8_t* select_image(release r);
 // The family whose short name an entry bears (compared over 8 characters without regard to the
 // case of ASCII letters), or null for an ordinary driver.
 const manager_family* family_named(const std::array<char, 8>& shortname);
+
+// The two families' short names as keys of host::far_find, matching them in any case of their
+// letters: a pass over a directory copy for the entries that family_named may name.
+constexpr std::size_t manager_key_count = 2;
+const host::far_key* manager_keys();
 
 // A short name as printed: cut at its first blank.
 std::string_view cut_at_blank(std::string_view name);

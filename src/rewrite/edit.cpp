@@ -19,6 +19,9 @@ bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
             failed_ = failed_at(failure::step::lock, at_.set_file);
             return false;
         }
+        // The set file is looked up again under the lock: a run that made it meanwhile, under a
+        // name that differs only in case, made the one that this run reads and replaces.
+        if constexpr (host::locate_reads_directories) at_ = locate_places(at_.set_file);
         // A replacement that was stopped halfway (where it goes through a backup) is made whole
         // before the set file is read.
         host::recover(at_.target, at_.temporary);

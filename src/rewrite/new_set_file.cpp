@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "setfile/entry_chunk.h"
+#include "setfile/integrity.h"
 #include "setfile/plan.h"
 #include "text/print.h"
 #include "text/tables.h"
@@ -57,47 +57,64 @@ int error_row(host::body_copy::result r)
     }
 }
 
+// The entries' fields that the body copy reads and changes, a batch of entries at a time: the
+// directory copy lies in far memory, and only these words of each entry go in and out of it.
+constexpr std::int16_t field_batch = 32;
+constexpr std::size_t drvaddr_at = offsetof(LIBRARY_HEADER, drvaddr);
+constexpr std::size_t drvsize_at = offsetof(LIBRARY_HEADER, dh) + offsetof(DRIVER_HEADER, drvsize);
+
+std::int16_t batch_from(std::int16_t i, std::int16_t n)
+{
+    return n - i < field_batch ? static_cast<std::int16_t>(n - i) : field_batch;
+}
+
 }  // namespace
 
 bool new_set_file::copy_bodies(const places& at, std::int16_t n, body_origins origins)
 {
     host::far_array<LIBRARY_HEADER>& copy = from_.directory();
-    entry_chunk chunk;
+    constexpr std::size_t stride = sizeof(LIBRARY_HEADER);
+    std::uint32_t addr[field_batch], size[field_batch];
     std::size_t total = 0, largest = 0;
-    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + entry_chunk::size)) {
-        const std::int16_t k = chunk.load(copy, i, n);
+    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + field_batch)) {
+        const std::int16_t k = batch_from(i, n);
+        host::far_gather(copy.bytes(), static_cast<std::size_t>(i), static_cast<std::size_t>(k), stride,
+                         drvsize_at, size);
         for (std::int16_t j = 0; j < k; ++j) {
-            const std::size_t len = body_length(chunk[j]);
+            const std::size_t len = body_length_of(static_cast<std::uint16_t>(size[j]));
             total += len;
             largest = len > largest ? len : largest;
         }
     }
     host::body_copy bodies(from_.contents(), temp_.contents(), total, largest);
-    // Nothing is read past the set file's end, nor past what a drvaddr can address.
+    // Nothing is read past the set file's end, nor past what a body may reach (the rule that the
+    // listing and the extraction follow too: setfile/integrity.h).
     const std::int64_t length = from_.length();
     const std::int32_t limit =
-        length >= 0 && length < 0x7FFFFFFF ? static_cast<std::int32_t>(length) : 0x7FFFFFFF;
+        length >= 0 && length < body_reach ? static_cast<std::int32_t>(length) : body_reach;
     const bool from_files = origins.origin && *origins.origin;
-    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + entry_chunk::size)) {
-        const std::int16_t k = chunk.load(copy, i, n);
+    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + field_batch)) {
+        const std::int16_t k = batch_from(i, n);
+        const auto first = static_cast<std::size_t>(i);
+        host::far_gather(copy.bytes(), first, static_cast<std::size_t>(k), stride, drvsize_at, size);
+        host::far_gather(copy.bytes(), first, static_cast<std::size_t>(k), stride, drvaddr_at, addr);
         for (std::int16_t j = 0; j < k; ++j) {
-            LIBRARY_HEADER& e = chunk[j];
-            const std::uint16_t len = body_length(e);
-            const std::uint16_t origin =
-                from_files ? origins.origin->get(static_cast<std::size_t>(i + j)) : directory_plan::own_body;
+            const std::uint16_t len = body_length_of(static_cast<std::uint16_t>(size[j]));
+            const std::uint16_t origin = from_files ? origins.origin->get(first + static_cast<std::size_t>(j))
+                                                    : directory_plan::own_body;
             const host::body_copy::result r =
                 origin == directory_plan::own_body
-                    ? bodies.add(e.drvaddr, end_, len, limit)
+                    ? bodies.add(static_cast<std::int32_t>(addr[j]), end_, len, limit)
                     : bodies.add_block(origins.files[origin - 1].bytes, sizeof(DRIVER_HEADER), end_, len);
             if (r != host::body_copy::result::done) {
                 err(error_row(r));
                 err(E_CANNOT_WRITE);
                 return fail(failure::step::copy, at.set_file);
             }
-            e.drvaddr = end_;
+            addr[j] = static_cast<std::uint32_t>(end_);
             end_ += len;
         }
-        chunk.store(copy);
+        host::far_scatter(copy.bytes_mut(), first, static_cast<std::size_t>(k), stride, drvaddr_at, addr);
     }
     if (bodies.finish() != host::body_copy::result::done) {
         err(E_CANNOT_WRITE);

@@ -21,25 +21,23 @@ bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding
         f = finding{finding_kind::negative_addr, i, 0, e.drvaddr};
     else if (e.dh.drvsize < 64)
         f = finding{finding_kind::small_drvsize, i, 0, e.dh.drvsize, len};
-    else if (len > 0 && e.drvaddr + static_cast<std::int64_t>(len) > length)
-        f = finding{finding_kind::outside, i, 0, e.drvaddr, e.drvaddr + static_cast<std::int64_t>(len)};
     else
-        return false;
+        return body_lies_outside(e, i, length, f);
     return true;
 }
 
-// One driver, written whole under the run's own name `own`, dated and flushed to stable storage,
-// then given its name `path`: a power cut leaves it whole or absent.
+// One driver, its header and body in `driver`, written whole under the run's own name `own` (or
+// none, where the host can), dated and flushed to stable storage, then given its name `path`: a
+// power cut leaves it whole or absent.
 failure write_driver(const std::string& own, const std::string& path, const LIBRARY_HEADER& e,
-                     const host::far_block& body)
+                     const host::far_block& driver)
 {
     host::temporary_file f = host::temporary_file::create_new(own);
     if (!f) return failed_at(failure::step::make, own);
-    const std::size_t len = body_length(e);
+    const std::size_t len = sizeof e.dh + body_length(e);
     const bool dated = valid_dos_stamp(e.date, e.time);
     host::file& out = f.contents();
-    if (out.write(&e.dh, sizeof e.dh) != static_cast<std::int64_t>(sizeof e.dh) ||
-        out.write_far(body, 0, len) != static_cast<std::int64_t>(len) ||
+    if (out.write_far(driver, 0, len) != static_cast<std::int64_t>(len) ||
         !out.set_dos_time(dated ? e.date : EARLIEST_DATE, dated ? e.time : EARLIEST_TIME) || !out.flush())
         return failed_at(failure::step::write, path);  // on stable storage before it takes its name
     if (!f.give_name(path)) return failed_at(failure::step::name, path);
@@ -70,20 +68,20 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
         }
         bool safe = false;
         const std::string name = drv_file_name(e.shortname, safe);
+        // A file under the name, in any case of it, is located here; the driver's file then takes
+        // no name (give_name refuses a name that stands), and is told as existing below.
         const std::string path = host::locate(dir + name);
-        if (host::exists(path)) {
-            log.exists(e, name);
-            all = false;
-            continue;
-        }
+        // The driver as its file holds it, header and body, in one block for every driver (a body
+        // of a sound entry is at most 65535 - 64 bytes), so that it goes out in one write.
         const std::size_t len = body_length(e);
-        if (!body || body.size() < len)
-            body = host::alloc_far(len > 0 ? 0xFFFF : 1, false);  // one block for every body, empty ones too
+        if (!body || body.size() < sizeof e.dh + len)
+            body = host::alloc_far(len > 0 ? 0xFFFF : sizeof e.dh, false);
         std::string own = dir;
-        own = host::locate(own.append(name, 0, name.size() - 4).append("._$_"));  // NAME._$_ beside NAME.DRV
+        own.append(name, 0, name.size() - 4).append("._$_");  // NAME._$_ beside NAME.DRV
         failure failed;
+        if (body) host::far_store(body, 0, &e.dh, sizeof e.dh);
         if (!body || !set.contents().seek(e.drvaddr) ||
-            set.contents().read_far(body, 0, len) != static_cast<std::int64_t>(len))
+            set.contents().read_far(body, sizeof e.dh, len) != static_cast<std::int64_t>(len))
             failed = failed_at(failure::step::read, set.path());
         else
             failed = write_driver(own, path, e, body);

@@ -31,8 +31,7 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
         if (e.dh.drvsize < 64) say(finding{finding_kind::small_drvsize, i, 0, e.dh.drvsize, len});
         if (e.drvaddr >= 0 && len > 0) {
             const auto start = static_cast<std::uint32_t>(e.drvaddr);
-            if (start + static_cast<std::int64_t>(len) > v.length)
-                say(finding{finding_kind::outside, i, 0, start, start + static_cast<std::int64_t>(len)});
+            if (finding out{}; body_lies_outside(e, i, v.length, out)) say(out);
             spans.put(static_cast<std::size_t>(nspans++), body_span{start, start + len, i});
         }
         if (family_named(e.shortname)) {

@@ -22,9 +22,13 @@ enum class finding_kind {
     negative_addr,  // first: the entry, x: its drvaddr
     small_drvsize,  // first: the entry, x: its drvsize, y: the body length it wraps to
     outside,        // first: the entry, x: the body's start, y: its end
+    past_reach,     // likewise, in a file larger than 2^31 - 1 bytes: the body ends past that
     overlap,        // first, second: the entries; second's body starts inside first's
     many_managers,  // x: how many; first, second: the first two of them
 };
+
+// The end of what a body may reach: 2^31 - 1.
+constexpr std::int64_t body_reach = 0x7FFFFFFF;
 
 struct finding {
     finding_kind kind;
@@ -52,6 +56,17 @@ struct body_span {
     std::uint32_t end;
     std::int32_t entry;
 };
+
+// The one rule of where a body may lie, for the listing, the extraction and every rewrite: within
+// the file, and below 2^31 (a body starts at a 32-bit drvaddr, and the copy of bodies counts its
+// offsets in 32 bits). False when the body of entry i does; else its finding in f.
+inline bool body_lies_outside(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding& f)
+{
+    const std::int64_t end = static_cast<std::int64_t>(e.drvaddr) + body_length(e);
+    if (e.drvaddr < 0 || body_length(e) == 0 || (end <= length && end <= body_reach)) return false;
+    f = finding{end <= length ? finding_kind::past_reach : finding_kind::outside, i, 0, e.drvaddr, end};
+    return true;
+}
 
 // Where the findings go: a function and what it is called with.
 using report_fn = void (*)(void* context, const finding& f);

@@ -15,7 +15,7 @@ places locate_places(const std::string& set_file)
     p.target = linked.empty() ? p.found : linked;
     // A set file reached through a link is rebuilt beside the file it names.
     const path_parts parts = split_path(linked.empty() ? set_file : linked);
-    p.temporary = temp_path(parts.drive + parts.dir);
+    p.temporary = temp_path(parts.drive, parts.dir);
     return p;
 }
 

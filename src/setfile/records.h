@@ -48,9 +48,10 @@ constexpr std::uint16_t EARLIEST_DATE = (1 << 5) | 1;
 constexpr std::uint16_t EARLIEST_TIME = 0;
 
 // The body length of an entry: drvsize - 64 in 16-bit unsigned arithmetic.
-inline std::uint16_t body_length(const LIBRARY_HEADER& e)
+inline std::uint16_t body_length_of(std::uint16_t drvsize)
 {
-    return static_cast<std::uint16_t>(e.dh.drvsize - 64);
+    return static_cast<std::uint16_t>(drvsize - 64);
 }
+inline std::uint16_t body_length(const LIBRARY_HEADER& e) { return body_length_of(e.dh.drvsize); }
 
 }  // namespace vordant

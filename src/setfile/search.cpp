@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-#include "setfile/entry_chunk.h"
 #include "text/print.h"
 #include "text/tables.h"
 
@@ -16,15 +15,20 @@ search_result find_manager(set_file& set, const places& at, search_for what, rem
     search_result r;
     r.result = outcome::no_manager;
     const host::far_array<LIBRARY_HEADER>& copy = set.directory();
-    entry_chunk chunk;
-    for (std::int16_t i = 0; i < set.count(); ++i) {
-        if (i >= set.entries_read()) {
+    // The managers are found in the directory copy where it lies; only they are taken out of it.
+    std::int16_t read = set.entries_read() < set.count() ? set.entries_read() : set.count();
+    if (read < 0) read = 0;
+    for (std::int16_t i = 0;; ++i) {
+        i = static_cast<std::int16_t>(host::far_find(copy.bytes(), static_cast<std::size_t>(i),
+                                                     static_cast<std::size_t>(read), sizeof(LIBRARY_HEADER),
+                                                     manager_keys(), manager_key_count));
+        if (i == read) {
+            if (read >= set.count()) break;
             err(E_CANNOT_READ, {at.set_file});
             r.result = outcome::failed;
             return r;
         }
-        if (i % entry_chunk::size == 0) chunk.load(copy, i, set.entries_read());
-        const LIBRARY_HEADER& e = chunk[i % entry_chunk::size];
+        const LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
         const manager_family* family = family_named(e.shortname);
         if (what.what == kind::update && family && family != what.family) {
             err(family->met_by_other);

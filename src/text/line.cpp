@@ -11,6 +11,28 @@ line& line::text(std::string_view s)
     return *this;
 }
 
+line& line::name(std::string_view s)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            text_ += c;
+            continue;
+        }
+        text_ += '\\';
+        if (c == '\n')
+            text_ += 'n';
+        else if (c == '\t')
+            text_ += 't';
+        else if (c == '\r')
+            text_ += 'r';
+        else
+            text_.append(1, 'x').append(1, digits[u >> 4]).append(1, digits[u & 15]);
+    }
+    return *this;
+}
+
 line& line::num(std::int64_t v, std::size_t width)
 {
     // Past 32 bits with 32-bit arithmetic only (the 16-bit build has no 64-bit division): four

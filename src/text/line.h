@@ -14,6 +14,9 @@ public:
     line() = default;
     explicit line(std::string_view start) { text(start); }
     line& text(std::string_view s);
+    // A name or a path as a failure line shows it: a control character escaped ("\n", "\t", "\r",
+    // else "\x1b"), so that the line stays one line and the terminal takes no command from it.
+    line& name(std::string_view s);
     // A decimal number, right-aligned in `width`.
     line& num(std::int64_t v, std::size_t width = 0);
     line& hex4(std::uint16_t v);   // "0x" and four hex digits

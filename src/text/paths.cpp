@@ -10,12 +10,9 @@ namespace {
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-// Where the name of a path begins: behind its last separator, or behind the drive.
-std::size_t name_start(std::string_view path)
+std::string_view part(std::string_view path, std::size_t from, std::size_t to)
 {
-    const std::size_t at = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-    const std::size_t last_sep = path.find_last_of("\\/");
-    return last_sep != std::string_view::npos && last_sep >= at ? last_sep + 1 : at;
+    return std::string_view(path.data() + from, to - from);
 }
 
 }  // namespace
@@ -24,47 +21,68 @@ path_parts split_path(std::string_view path)
 {
     path_parts p;
     const std::size_t at = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-    p.drive = path.substr(0, at);
-    const std::size_t name_at = name_start(path);
-    p.dir = path.substr(at, name_at - at);
+    p.drive = part(path, 0, at);
+    // One pass back from the end: the name begins behind the last separator (or the drive), and
+    // its extension at its last dot.
+    std::size_t name_at = path.size();
+    std::size_t name_end = path.size();
+    while (name_at > at && !is_sep(path[name_at - 1])) {
+        --name_at;
+        if (path[name_at] == '.' && name_end == path.size()) name_end = name_at;
+    }
+    p.dir = part(path, at, name_at);
     // The format's naming rule counts characters, which are bytes on MS-DOS.
     constexpr bool utf8_names = host::names_are_utf8;
-    const std::size_t dot = path.find_last_of('.');
-    std::size_t name_end = path.size();
-    if (dot != std::string_view::npos && dot >= name_at) {
-        p.ext = utf8::first_characters(path.substr(dot), 4, utf8_names);
-        name_end = dot;
-    }
-    p.name = utf8::first_characters(path.substr(name_at, name_end - name_at), 8, utf8_names);
+    if (name_end < path.size())
+        p.ext = utf8::first_characters(part(path, name_end, path.size()), 4, utf8_names);
+    p.name = utf8::first_characters(part(path, name_at, name_end), 8, utf8_names);
     return p;
 }
 
-std::string make_path(const std::string& drive, const std::string& dir, const std::string& name,
-                      const std::string& ext)
+std::string make_path(std::string_view drive, std::string_view dir, std::string_view name,
+                      std::string_view ext)
 {
+    const bool separate = !dir.empty() && !is_sep(dir.back());
     std::string path;
+    path.reserve(2 + dir.size() + 1 + name.size() + ext.size());
     if (!drive.empty()) {
         path += drive[0];
         path += ':';
     }
     path += dir;
-    if (!dir.empty() && !is_sep(dir.back())) path += '\\';
-    return path + name + ext;
+    if (separate) path += '\\';
+    path += name;
+    path += ext;
+    return path;
 }
 
-std::string temp_path(std::string dir)
+std::string temp_path(std::string_view drive, std::string_view dir)
 {
     // A directory part ending in two backslashes keeps one.
     const std::size_t n = dir.size();
-    if (n >= 2 && dir[n - 2] == '\\') dir.pop_back();
-    return dir + "__temp__._$_";
+    if (n >= 2 && dir[n - 2] == '\\') dir.remove_suffix(1);
+    std::string path;
+    path.reserve(drive.size() + dir.size() + 12);
+    path += drive;
+    path += dir;
+    path += "__temp__._$_";
+    return path;
 }
 
 std::string backup_path(const std::string& set)
 {
-    const std::size_t sep = set.find_last_of("\\/:");
-    const std::size_t dot = set.find('.', sep == std::string::npos ? 0 : sep + 1);
-    return set.substr(0, dot == std::string::npos ? set.size() : dot) + "._$S";
+    // The name's first dot, behind the last separator or drive colon.
+    std::size_t name_at = set.size();
+    while (name_at > 0 && !is_sep(set[name_at - 1]) && set[name_at - 1] != ':')
+        --name_at;
+    std::size_t dot = name_at;
+    while (dot < set.size() && set[dot] != '.')
+        ++dot;
+    std::string path;
+    path.reserve(dot + 4);
+    path.append(set, 0, dot);
+    path += "._$S";
+    return path;
 }
 
 }  // namespace vordant

@@ -7,22 +7,22 @@
 
 namespace vordant {
 
-// A path in its MS-DOS parts.
+// A path in its MS-DOS parts: views into the path that split_path was given.
 struct path_parts {
-    std::string drive;  // a letter and a colon, or empty
-    std::string dir;    // with its trailing separator, or empty; never cut
-    std::string name;   // at most 8 characters (code points where names are UTF-8)
-    std::string ext;    // the dot and at most 3 more characters, or empty
+    std::string_view drive;  // a letter and a colon, or empty
+    std::string_view dir;    // with its trailing separator, or empty; never cut
+    std::string_view name;   // at most 8 characters (code points where names are UTF-8)
+    std::string_view ext;    // the dot and at most 3 more characters, or empty
 };
 
 path_parts split_path(std::string_view path);
 // Drive, directory (a backslash added when it ends in none), name and extension.
-std::string make_path(const std::string& drive, const std::string& dir, const std::string& name,
-                      const std::string& ext);
+std::string make_path(std::string_view drive, std::string_view dir, std::string_view name,
+                      std::string_view ext);
 
-// The temporary file of a rewrite, "__temp__._$_", in the place `dir` (a drive and a directory as
-// the set file's path gives them, either or both empty).
-std::string temp_path(std::string dir);
+// The temporary file of a rewrite, "__temp__._$_", in the place that a drive and a directory as
+// the set file's path gives them (either or both empty) name.
+std::string temp_path(std::string_view drive, std::string_view dir);
 
 // The backup name of a set file during its replacement on MS-DOS: its directory and name with
 // the extension "._$S" ("MAIN.SET" gives "MAIN._$S").

@@ -109,7 +109,7 @@ verdict judge_met(const change& ch, const met& m)
         }
     }
     for (const auto& [name, content] : d) {
-        if (name == S || ch.rec->before.count(name) || same_name(name, vordant::temp_path(""))) continue;
+        if (name == S || ch.rec->before.count(name) || same_name(name, vordant::temp_path("", ""))) continue;
         bool extracted = false;
         for (const driver& w : c.written) {
             if (same_name(name, drv_name(w))) {

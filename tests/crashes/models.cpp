@@ -20,6 +20,7 @@ constexpr std::uint8_t stale = 0xF6;  // what a FAT sector holds that the run's 
 
 enum class kind {
     create,    // a name made for a new file
+    link,      // a name given to a file that has its data
     rename,    // a name moved to another file's place, in one step
     unlink,    // a name removed
     truncate,  // the file cut to nothing
@@ -75,7 +76,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
         u.at = at;
         if (u.k != kind::data && u.k != kind::alloc && ordered_meta) u.stream = 0;
         if (u.k == kind::alloc) u.stream = 1;
-        u.names_dir = u.k == kind::create || u.k == kind::rename || u.k == kind::unlink;
+        u.names_dir = u.k == kind::create || u.k == kind::link || u.k == kind::rename || u.k == kind::unlink;
         p.units.push_back(u);
     };
     // Everything issued so far that `which` names is on the disk from the next point on.
@@ -101,6 +102,25 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
             }
             handles[r.h] = names[r.a];
             break;
+        case op::unnamed: {  // a file that a crash leaves nowhere until it has a name
+            const int ino = next++;
+            length[ino] = 0;
+            allocated[ino] = 0;
+            handles[r.h] = ino;
+            break;
+        }
+        case op::link: {  // the handle's file, or the file named first, given the (second) name
+            if (r.h == no_handle && !names.count(r.a)) break;
+            const int ino = r.h != no_handle ? handles[r.h] : names[r.a];
+            const std::string& name = r.h != no_handle ? r.a : r.b;
+            names[name] = ino;
+            unit u;
+            u.k = kind::link;
+            u.ino = ino;
+            u.name = name;
+            add(u, i);
+            break;
+        }
         case op::truncate: {
             const int ino = handles[r.h];
             unit u;
@@ -287,6 +307,9 @@ directory build(model m, const directory& before, const plan& p, const std::vect
         const unit& u = p.units[i];
         inode& f = files[u.ino];
         switch (u.k) {
+        case kind::link:
+            names[u.name] = u.ino;
+            break;
         case kind::create:
             names[u.name] = u.ino;
             if (m == model::ntfs || m == model::fat) f.size = 0;

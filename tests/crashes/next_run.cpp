@@ -103,7 +103,7 @@ met meet_natively(const next_change& c, const directory& state, bool recovers)
     fixture::temp_dir d;
     put(c, state, d.path());
     if (recovers) {
-        std::string temp = vordant::temp_path("");
+        std::string temp = vordant::temp_path("", "");
         for (const auto& kv : state)
             if (same_name(kv.first, temp)) temp = kv.first;
         host::backup::recover(d / sets::S, d / temp);

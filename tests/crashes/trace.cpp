@@ -16,7 +16,7 @@ std::uint32_t le32(const bytes& b, std::size_t at)
 bool names_path(op w)
 {
     return w == op::open || w == op::create || w == op::replace || w == op::rename || w == op::unlink ||
-           w == op::dir_sync;
+           w == op::dir_sync || w == op::unnamed || w == op::link;
 }
 
 }  // namespace
@@ -64,9 +64,21 @@ std::vector<record> read_trace(const std::string& path)
 
 std::string describe(const record& r)
 {
-    static const char* const names[] = {"?",        "open",  "create",         "truncate", "write",
-                                        "sync",     "close", "replace",        "rename",   "unlink",
-                                        "dir sync", "reset", "written through"};
+    static const char* const names[] = {"?",
+                                        "open",
+                                        "create",
+                                        "truncate",
+                                        "write",
+                                        "sync",
+                                        "close",
+                                        "replace",
+                                        "rename",
+                                        "unlink",
+                                        "dir sync",
+                                        "reset",
+                                        "written through",
+                                        "made without a name",
+                                        "link"};
     const auto k = static_cast<std::size_t>(r.what);
     std::string s = k < sizeof names / sizeof names[0] ? names[k] : "?";
     if (!r.a.empty()) s += " " + r.a;
@@ -99,6 +111,22 @@ directory replay_all(const directory& before, const std::vector<record>& trace, 
             }
             handles[r.h] = names[r.a];
             break;
+        case op::unnamed:
+            files[next] = {};
+            handles[r.h] = next++;
+            break;
+        case op::link:  // the handle's file, or the file named first, given the (second) name
+        {
+            const std::string& name = r.h != no_handle ? r.a : r.b;
+            if (r.h != no_handle)
+                names[name] = handles[r.h];
+            else if (names.count(r.a))
+                names[name] = names[r.a];
+            else
+                break;
+            if (name == set) set_states.push_back(files[names[name]]);
+            break;
+        }
         case op::truncate:
             files[handles[r.h]].clear();
             break;

@@ -23,6 +23,9 @@ struct record {
     std::string a, b;
 };
 
+// The handle of a record that names files, not a handle.
+constexpr std::uint32_t no_handle = 0xFFFFFFFF;
+
 // The records of a trace file; empty when it cannot be read or is cut short.
 std::vector<record> read_trace(const std::string& path);
 // The last component of a path as a host gave it ("\\", "/" and ":" separate).

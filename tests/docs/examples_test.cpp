@@ -1,8 +1,10 @@
 // The examples of the manual page and the README that show what they print, run as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,35 +116,84 @@ TEST(ManPageExamples, PrintWhatTheManualShows)
 // The README is followed as a newcomer follows it: every transcript in its order, in one shell,
 // from the top of a copy of the source tree (its examples, and build/ holding the program), the
 // PATH without the program until the README puts it there. What changes a file, or the shell's
-// directory, holds for the blocks after it.
-TEST(ReadmeExamples, PrintWhatTheReadmeShowsFollowedFromTopToBottom)
-{
-    std::vector<step> steps;
-    for (const transcript& t : transcripts(std::string(SOURCE_DIR) + "/README.md"))
-        steps.insert(steps.end(), t.begin(), t.end());
-    ASSERT_FALSE(steps.empty()) << "the README shows no example with its output";
-    fixture::temp_dir tree;
-    std::filesystem::copy(EXAMPLES_DIR, tree / "examples");
-    std::filesystem::create_directory_symlink(std::filesystem::path(fixture::program()).parent_path(),
-                                              tree / "build");
+// directory, holds for the blocks after it. Its tests share the one run.
+class ReadmeExamples : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const transcript& t : transcripts(std::string(SOURCE_DIR) + "/README.md"))
+            steps.insert(steps.end(), t.begin(), t.end());
+        tree = std::make_unique<fixture::temp_dir>();
+        std::filesystem::copy(EXAMPLES_DIR, *tree / "examples");
+        std::filesystem::create_directory_symlink(std::filesystem::path(fixture::program()).parent_path(),
+                                                  *tree / "build");
+        for (const auto& e : std::filesystem::recursive_directory_iterator(tree->path()))
+            before.push_back(std::filesystem::relative(e.path(), tree->path()).string());
+        std::string script = "exec 2>&1\n";
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            script += "echo '" + mark(i) + "'\n" + steps[i].command + "\n";
+        fixture::run_options opt = fixture::in(tree->path());
+        opt.env = {std::string("PATH=") + std::getenv("PATH")};
+        out = expand_tabs(fixture::run_program("/bin/sh", {"-c", script}, opt).out);
+    }
+    static void TearDownTestSuite() { tree.reset(); }
+
     // Before each command a line of its own, so that the output can be cut at it.
-    const auto mark = [](std::size_t i) { return "@@ step " + std::to_string(i) + " @@\n"; };
-    std::string script = "exec 2>&1\n";
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        script += "echo '@@ step " + std::to_string(i) + " @@'\n" + steps[i].command + "\n";
-    fixture::run_options opt = fixture::in(tree.path());
-    opt.env = {std::string("PATH=") + std::getenv("PATH")};
-    const fixture::result r = fixture::run_program("/bin/sh", {"-c", script}, opt);
-    const std::string out = expand_tabs(r.out);
+    static std::string mark(std::size_t i) { return "@@ step " + std::to_string(i) + " @@"; }
+
+    static inline std::vector<step> steps;
+    static inline std::unique_ptr<fixture::temp_dir> tree;
+    static inline std::vector<std::string> before;  // every path in the copy before the run
+    static inline std::string out;
+};
+
+TEST_F(ReadmeExamples, PrintWhatTheReadmeShowsFollowedFromTopToBottom)
+{
+    ASSERT_FALSE(steps.empty()) << "the README shows no example with its output";
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const std::size_t from = out.find(mark(i));
+        const std::size_t from = out.find(mark(i) + "\n");
         ASSERT_NE(from, std::string::npos) << "README.md: the shell stopped before $ " << steps[i].command;
-        const std::size_t start = from + mark(i).size();
-        const std::size_t end = i + 1 < steps.size() ? out.find(mark(i + 1), start) : out.size();
+        const std::size_t start = from + mark(i).size() + 1;
+        const std::size_t end = i + 1 < steps.size() ? out.find(mark(i + 1) + "\n", start) : out.size();
         EXPECT_EQ(out.substr(start, end == std::string::npos ? std::string::npos : end - start),
                   steps[i].output)
             << "README.md: $ " << steps[i].command;
     }
+}
+
+// What the README's steps make in the tree, git ignores: they leave git status as it was. The
+// files of the tree are as they were.
+TEST_F(ReadmeExamples, LeaveNothingThatGitStatusShows)
+{
+    const std::string git = "command -v git >/dev/null && git -C \"$0\" ";
+    if (fixture::run_program("/bin/sh", {"-c", git + "rev-parse", SOURCE_DIR}).status != 0)
+        GTEST_SKIP() << "no git, or the source is no git work tree";
+    std::vector<std::string> made;
+    for (auto it = std::filesystem::recursive_directory_iterator(tree->path());
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string rel = std::filesystem::relative(it->path(), tree->path()).string();
+        if (std::find(before.begin(), before.end(), rel) != before.end()) {
+            if (it->is_regular_file() && !it->is_symlink()) {
+                EXPECT_EQ(fixture::read_file(it->path().string()),
+                          fixture::read_file(std::string(SOURCE_DIR) + "/" + rel))
+                    << rel << " was changed";
+            }
+            continue;
+        }
+        made.push_back(it->is_directory() ? rel + "/" : rel);  // what is inside it goes with it
+        it.disable_recursion_pending();
+    }
+    for (const std::string& rel : before)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(*tree / rel)))
+            << rel << " was removed";
+    ASSERT_FALSE(made.empty()) << "the README's steps make nothing: this test tests nothing";
+    std::string ignored;
+    for (const std::string& rel : made)
+        ignored += fixture::run_program("/bin/sh", {"-c", git + "check-ignore \"$1\"", SOURCE_DIR, rel}).out;
+    std::string all;
+    for (const std::string& rel : made)
+        all += rel + "\n";
+    EXPECT_EQ(ignored, all) << "git status would show what is not in its answer";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Failures while a set file is changed: each prints its error, and the set file stays as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -197,3 +198,21 @@ TEST(Failure, TempFileIsMadeInTheSetFilesDirectory)
 }
 
 }  // namespace
+
+TEST(Failure, AFileSizeLimitFailsAnAddAsAFullDiskDoes)
+{
+    if (!fixture::can_limit_file_size) GTEST_SKIP() << "no file size limit on this host";
+    fixture::temp_dir dir;
+    const bytes before = set_of({A(), B()});
+    fixture::write_file(dir / S, before);
+    fixture::write_file(dir / "C.DRV", drv_of(C()));
+    fixture::run_options opt = fixture::in(dir.path());
+    opt.file_size_limit = in_first_body;
+    const fixture::result r = fixture::run({"--add", S, "C.DRV"}, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vordant: MAIN.SET: its bodies cannot be copied: " + std::string(std::strerror(EFBIG)) +
+                         "\nvordant: nothing was added to MAIN.SET\n");
+    EXPECT_EQ(fixture::read_file(dir / S), before);
+    EXPECT_EQ(fixture::list_dir(dir.path()), (std::vector<std::string>{"C.DRV", S}));
+}

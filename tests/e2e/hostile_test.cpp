@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "fixture.h"
@@ -167,6 +168,8 @@ TEST_P(Hostile, TouchesNothingButTheSetFileAndItsTemporaryFile)
     const hostile_case& c = GetParam();
     if ((c.needs_root || c.run_as >= 0) && !fixture::is_root()) GTEST_SKIP() << fixture::cannot_make('o');
     if (c.output_closed && !has_modes) GTEST_SKIP() << "a closed output is a POSIX pipe's";
+    if (fixture::on_dos && c.stop_after == "replace")
+        GTEST_SKIP() << "Ctrl-C ends a run on MS-DOS at once, its INT 23h handler does not return";
     fixture::temp_dir d;
     if (const std::string why = arrange(d, c.before); !why.empty()) GTEST_SKIP() << why;
     fixture::run_options opt = fixture::in(d / c.cwd, c.input);
@@ -199,6 +202,7 @@ TEST_P(Hostile, TouchesNothingButTheSetFileAndItsTemporaryFile)
 
 const bytes old_set = set_of({A(), Q(0x0110)});
 const bytes new_set = set_of({A(), carried_Q()});
+const bytes left_over{'l', 'e', 'f', 't', ' ', 'o', 'v', 'e', 'r'};
 const std::string installed20 =
     banner() + upd20 + m(27, {S}) + m(29) + m(30, {"QUILDOR", "1.20"}) + m(31, {"2.0"});
 const std::string temp_refused = banner() + upd20 + e(2, {T}) + nodriver;
@@ -360,6 +364,21 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      false,
                      4321},
+        // A leftover temporary file of another user is never reused: it goes where the run may
+        // remove it (the test below), and stays untouched where it may not (a sticky directory).
+        hostile_case{"AnotherUsersLeftoverInAStickyDirectoryIsLeftAlone",
+                     {dir("w", 01777), file("w/" + S, old_set), file("w/" + T, left_over, 0666, 1234, 1234)},
+                     "w",
+                     update20,
+                     "",
+                     1,
+                     temp_refused,
+                     {dir("w", 01777), file("w/" + S, old_set), file("w/" + T, left_over, 0666, 1234, 1234)},
+                     true,
+                     "",
+                     0,
+                     false,
+                     4321},
         // The temporary file is its owner's alone while it exists.
         hostile_case{"TempIsOwnersOnly",
                      {file(S, old_set, 0644)},
@@ -417,6 +436,29 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      "flush",
                      HUP},
+        // A signal once the set file is replaced does not make the change a failure.
+        hostile_case{"SigintAfterTheReplacement",
+                     {file(S, old_set)},
+                     "",
+                     update20,
+                     "",
+                     0,
+                     installed20,
+                     {file(S, new_set)},
+                     false,
+                     "replace",
+                     INT},
+        hostile_case{"SigtermAfterTheReplacementInARemoval",
+                     {file(S, set_of({A(), Q(0x0120)}))},
+                     "",
+                     {S, "/D"},
+                     "",
+                     255,
+                     "",
+                     {file(S, set_of({A()}))},
+                     false,
+                     "replace",
+                     TERM},
         // Output nobody reads never stops the run.
         hostile_case{"OutputClosed",
                      {file(S, old_set)},
@@ -431,5 +473,27 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      true}),
     [](const testing::TestParamInfo<hostile_case>& info) { return info.param.name; });
+
+// Another user leaves a temporary file in a directory that anyone may write to and keeps it open:
+// the super-user's update must not make that file the new set file, or the other user could write
+// into the set file through it.
+TEST(Hostile, AnotherUsersLeftoverNeverBecomesTheSetFile)
+{
+    if (!has_modes || !fixture::is_root()) GTEST_SKIP() << fixture::cannot_make('o');
+    fixture::temp_dir d;
+    if (const std::string why = arrange(
+            d, {dir("w", 01777), file("w/" + S, old_set), file("w/" + T, left_over, 0666, 4321, 4321)});
+        !why.empty())
+        GTEST_SKIP() << why;
+    std::fstream held(fixture::native(d / ("w/" + T)), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(held.is_open());
+    const fixture::result r = fixture::run({S, "/2.0"}, fixture::in(d / "w"));
+    EXPECT_EQ(r.status, 0);
+    held.seekp(0);
+    held.write("written through the leftover", 28);
+    held.flush();
+    EXPECT_TRUE(held.good());
+    EXPECT_EQ(snapshot(d), as_shown({dir("w", 01777), file("w/" + S, new_set)}));
+}
 
 }  // namespace

@@ -92,6 +92,8 @@ TEST_P(Library, ChangesWhatItSaysAndNothingElse)
 const driver a = A(), b = B(), c = C();
 const driver q = Q(0x0110), q120 = Q(0x0120), p = P(0x0200);
 const driver b2 = named(b, "B", 77);
+const driver mouse = named(a, "MOUSE", 41),
+             mouse_lower = named(a, "mouse", 42);            // two entries, one file name
 const driver empty_body = setbuild::make_driver("E", 0, 3);  // a header alone: drvsize 64
 const std::string nothing_added = "vordant: nothing was added to MAIN.SET\n";
 const std::string nothing_removed = "vordant: nothing was removed from MAIN.SET\n";
@@ -299,6 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "B.DRV: B, 1064 bytes\n",
                      "vordant: A.DRV exists already: A not extracted\n",
                      {{S, set_of({a, b})}, {"a.drv", bytes{'k', 'e', 'e', 'p'}}, {"B.DRV", drv_of(b)}}},
+        library_case{"NeverOverAFileThatTheRunWroteInAnotherCase",
+                     {{S, set_of({mouse, mouse_lower})}},
+                     {"--extract", S},
+                     1,
+                     "MOUSE.DRV: MOUSE, 372 bytes\n",
+                     "vordant: mouse.DRV exists already: mouse not extracted\n",
+                     {{S, set_of({mouse, mouse_lower})}, {"MOUSE.DRV", drv_of(mouse)}}},
         library_case{"NeverADriverWhoseBodyIsOutside",
                      {{S, outside}},
                      {"--extract", S},

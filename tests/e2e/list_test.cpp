@@ -2,7 +2,10 @@
 // each row with its status and its lines written out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "fixture.h"
@@ -226,3 +229,52 @@ TEST(List, ASetFileThatCannotBeOpenedIsNamedWithTheReasonOnStandardError)
 }
 
 }  // namespace
+
+TEST(List, ControlCharactersOfAPathAreShownEscapedInItsFailureLine)
+{
+    if (fixture::on_dos) GTEST_SKIP() << "a DOS command line carries no control characters";
+    fixture::temp_dir dir;
+    for (const auto& [given, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"a\nb", "a\\nb"}, {"\x1b[2J", "\\x1b[2J"}, {"t\tr\r", "t\\tr\\r"}}) {
+        const fixture::result r = fixture::run({"--list", given + ".SET"}, fixture::in(dir.path()));
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        const std::string head = "vordant: " + shown + ".SET: cannot be opened: ";
+        EXPECT_EQ(r.err.substr(0, head.size()), head);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << shown;
+    }
+}
+
+// A body inside a sparse set file of 3 GiB that ends past 2^31 - 1: every reader refuses it alike,
+// the listing as not sound, the extraction, and the rewrites.
+TEST(List, ABodyPastWhatABodyMayReachIsRefusedByEveryReader)
+{
+    if (fixture::on_dos) GTEST_SKIP() << "DOSBox holds no file of 3 GiB";
+    fixture::temp_dir dir;
+    const driver a = A();
+    bytes f = set_of({a, B()});
+    const std::int32_t addr = 0x7FFFFFFF - static_cast<std::int32_t>(a.body.size()) + 100;
+    put32(f, entry(0, DRVADDR), addr);
+    fixture::write_file(dir / S, f);
+    {
+        std::fstream out(fixture::native(dir / S), std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(addr);
+        out.write(reinterpret_cast<const char*>(a.body.data()), static_cast<std::streamsize>(a.body.size()));
+    }
+    std::filesystem::resize_file(fixture::native(dir / S), 3ull << 30);
+    const std::string finding = "entry 0: body from " + std::to_string(addr) + " to " +
+                                std::to_string(addr + static_cast<std::int64_t>(a.body.size())) +
+                                " ends past 2147483647, where no body may reach";
+    const fixture::result list = fixture::run({"--list", S}, fixture::in(dir.path()));
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.out.find("finding: " + finding + "\n"), std::string::npos) << list.out;
+    const fixture::result extract = fixture::run({"--extract", S, "A"}, fixture::in(dir.path()));
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_EQ(extract.err, "vordant: " + finding + ": A not extracted\n");
+    const fixture::result del = fixture::run({"--delete", S, "B"}, fixture::in(dir.path()));
+    EXPECT_EQ(del.status, 1);
+    EXPECT_EQ(del.err, "vordant: MAIN.SET: " + finding + "; it is not rewritten\n" +
+                           "vordant: nothing was removed from MAIN.SET\n");
+    EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{S});
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -23,8 +24,10 @@ struct tty_run {
     termios after{};
 };
 
-// Runs the program on a pseudo-terminal and types `keys` once the prompt is shown.
-tty_run run_on_tty(const std::string& cwd, const std::vector<std::string>& args, const std::string& keys)
+// Runs the program on a pseudo-terminal and types `keys` once the prompt is shown, or sends it
+// `signal` there.
+tty_run run_on_tty(const std::string& cwd, const std::vector<std::string>& args, const std::string& keys,
+                   int signal = 0)
 {
     tty_run r;
     int master = -1, slave = -1;
@@ -52,11 +55,12 @@ tty_run run_on_tty(const std::string& cwd, const std::vector<std::string>& args,
         }
         if (!typed && r.out.find("Press ESC") != std::string::npos) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it reach the key wait
-            if (::write(master, keys.data(), keys.size()) < 0) break;
+            if (signal) ::kill(pid, signal);
+            if (!signal && ::write(master, keys.data(), keys.size()) < 0) break;
             typed = true;
         }
         if (::waitpid(pid, &st, WNOHANG) == pid) {
-            r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
             break;
         }
     }
@@ -104,6 +108,23 @@ TEST(Terminal, InterruptAtTheQuestionFailsTheRunAndRestoresTheTerminal)
     EXPECT_TRUE(r.after.c_lflag & ECHO);
     EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), file);
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"MAIN.SET"});
+}
+
+TEST(Terminal, EverySignalThatEndsTheRunAtTheQuestionRestoresTheTerminal)
+{
+    // The endings of a run give status 1; any other signal ends it as that signal does.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                          SIGXCPU, SIGRTMIN, SIGRTMAX}) {
+        fixture::temp_dir dir;
+        const bytes file = set_of({A(), Q(0x0120)});
+        fixture::write_file(dir / "MAIN.SET", file);
+        const tty_run r = run_on_tty(dir.path(), {"MAIN.SET", "/D", "/V"}, "", sig);
+        const bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+        EXPECT_EQ(r.status, ending ? 1 : -sig) << "signal " << sig;
+        EXPECT_TRUE(r.after.c_lflag & ICANON) << "signal " << sig;
+        EXPECT_TRUE(r.after.c_lflag & ECHO) << "signal " << sig;
+        EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), file) << "signal " << sig;
+    }
 }
 
 }  // namespace

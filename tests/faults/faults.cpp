@@ -1,7 +1,7 @@
 // make faults: every host call of a run failing in turn, a kill after every host call, SIGINT
 // after every host call, and runs at the same time. Nothing may be lost: the set file is always
 // old or new, and whole; an interrupted run leaves nothing beside it (an extraction: nothing but
-// whole driver files) and ends with status 1.
+// whole driver files) and ends with status 1, or with its own once the set file is replaced.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,8 +273,8 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
     }
 
     // A kill (SIGKILL) or an interrupt (SIGINT) after every call. The set file is whole either
-    // way; an interrupted run ends with status 1 and leaves nothing beside it, and what a killed
-    // one leaves, the next run copes with.
+    // way; an interrupted run ends with status 1 (or, once it has replaced the set file, with its
+    // own) and leaves nothing beside it, and what a killed one leaves, the next run copes with.
     for (const bool interrupt : {false, true}) {
         tally& t = interrupt ? interrupts : kills;
         for (long n = 1; n <= k; ++n) {
@@ -298,7 +298,10 @@ void run_case(const fault_case& c, const known_lines& lines, tally& faults, tall
                 t.bad(at + ": the set file is neither old nor new");
                 ok = false;
             }
-            if (interrupt && r.status != 1) {
+            // Once a set file is replaced, an interrupt lets the run end with its own status.
+            const bool replaced = !replace_at.empty() && replace_at.front() <= n;
+            const bool ran_on = replaced && r.status == r0.status && now == final_file;
+            if (interrupt && r.status != 1 && !ran_on) {
                 t.bad(at + ": status " + std::to_string(r.status));
                 ok = false;
             }

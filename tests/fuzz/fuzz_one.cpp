@@ -3,14 +3,22 @@
 #include "fuzz_one.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <set>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include "host/host.h"
 #include "images/families.h"
@@ -32,20 +40,72 @@ using setbuild::bytes;
 using setbuild::driver;
 using vordant::LIBRARY_HEADER;
 
-const std::string& work_dir()
+long this_process()
 {
-    static const std::string dir = [] {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return ::getpid();
+#endif
+}
+
+// The process's own directory for the files of its runs, vordant-fuzz-PID: removed when the
+// process exits, and, for a process that was killed, by the next one that starts. A process
+// forked from one that has it makes its own.
+class scratch {
+public:
+    scratch() = default;
+    ~scratch() { clean_up(); }
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+    const std::string& dir()
+    {
+        if (owner_ != this_process()) make();
+        return dir_;
+    }
+    void clean_up()
+    {
+        std::error_code ec;
+        if (owner_ == this_process() && !dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        dir_.clear();
+        owner_ = 0;
+    }
+
+private:
+    void make()
+    {
         const std::filesystem::path base = std::filesystem::exists("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        std::random_device seed;
-        for (;;) {
-            const std::filesystem::path p = base / ("vordant-fuzz-" + std::to_string(seed()));
-            if (std::filesystem::create_directory(p)) return p.string();
+        const std::string prefix = "vordant-fuzz-";
+        std::error_code ec;
+#ifndef _WIN32
+        for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind(prefix, 0) != 0) continue;
+            const long pid = std::strtol(n.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                std::filesystem::remove_all(e.path(), ec);
         }
-    }();
-    return dir;
+#endif
+        owner_ = this_process();
+        const std::filesystem::path p = base / (prefix + std::to_string(owner_));
+        std::filesystem::remove_all(p, ec);
+        std::filesystem::create_directory(p, ec);
+        dir_ = p.string();
+    }
+
+    std::string dir_;
+    long owner_ = 0;
+};
+
+scratch& work()
+{
+    static scratch s;
+    return s;
 }
+
+const std::string& work_dir() { return work().dir(); }
 
 void save(const std::string& path, const bytes& b)
 {
@@ -422,5 +482,7 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
     const std::string listing = check_listing(input, lname);
     return listing.empty() ? check_library(input, lname) : listing;
 }
+
+void clean_up() { work().clean_up(); }
 
 }  // namespace fuzzing

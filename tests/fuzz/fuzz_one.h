@@ -9,5 +9,7 @@ namespace fuzzing {
 
 // Empty when every operation did what a model of the format expects; otherwise what differed.
 std::string fuzz_one(const std::uint8_t* data, std::size_t size);
+// Removes the directory of the files of the runs, as the process's exit does (before an abort).
+void clean_up();
 
 }  // namespace fuzzing

@@ -96,7 +96,7 @@ constexpr bool can_make_read_only = !on_dos;
 struct run_options {
     std::string cwd;                    // directory to run in; empty: the current one
     std::string input;                  // standard input; closed after it
-    std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
+    std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default, when >= 0
     std::vector<std::string> env;       // NAME=VALUE settings added to the environment
     bool output_closed = false;         // standard output a pipe whose reader has gone (POSIX)
     int uid = -1;                       // run as this user and group when >= 0 (POSIX, as root)
@@ -123,6 +123,19 @@ constexpr int killed_status = on_dos ? 99 : on_windows ? 137 : -1;
 // Runs any program (path and arguments).
 result run_program(const std::string& program, const std::vector<std::string>& args,
                    const run_options& opt = {});
+
+#ifdef _WIN32
+// A run in a console of its own (a pseudo console), its standard handles the console's own, as a
+// console window gives them to a program started in it; opt.input is typed at the console.
+struct console_result {
+    bool available = false;  // false where the system has no pseudo console (before Windows 10)
+    int status = -1;
+    std::string shown;  // the console's text as it gives it back, UTF-8, without control
+                        // sequences and CRs
+};
+console_result run_in_console(const std::string& program, const std::vector<std::string>& args,
+                              const run_options& opt = {});
+#endif
 
 // Starts the built program without waiting for it (its output is discarded); finish waits
 // and gives the exit status, or -1 when it was killed by a signal.

@@ -194,7 +194,8 @@ result run_program(const std::string& program, const std::vector<std::string>& a
             ::_exit(126);
         if (opt.uid >= 0 && ::setuid(static_cast<uid_t>(opt.uid)) != 0) ::_exit(126);
         if (opt.file_size_limit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            // SIGXFSZ at its default, which kills: the program itself must make it a failing write.
+            ::signal(SIGXFSZ, SIG_DFL);
             const rlimit lim{static_cast<rlim_t>(opt.file_size_limit),
                              static_cast<rlim_t>(opt.file_size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);

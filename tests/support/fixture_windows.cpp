@@ -266,6 +266,112 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     return r;
 }
 
+namespace {
+
+// What a console writes, without its control sequences (CSI, OSC and two-byte ones) and CRs.
+std::string without_controls(const std::string& vt)
+{
+    std::string text;
+    for (std::size_t i = 0; i < vt.size(); ++i) {
+        if (vt[i] == '\r') continue;
+        if (vt[i] != '\x1b') {
+            text += vt[i];
+        } else if (i + 1 < vt.size() && vt[i + 1] == '[') {
+            for (i += 2; i < vt.size() && !(vt[i] >= 0x40 && vt[i] <= 0x7E); ++i) {
+            }
+        } else if (i + 1 < vt.size() && vt[i + 1] == ']') {
+            for (i += 2; i < vt.size() && vt[i] != '\a' &&
+                         !(vt[i] == '\x1b' && i + 1 < vt.size() && vt[i + 1] == '\\');
+                 ++i) {
+            }
+            if (i < vt.size() && vt[i] == '\x1b') ++i;
+        } else {
+            ++i;
+        }
+    }
+    return text;
+}
+
+DWORD WINAPI drain_into(void* to)
+{
+    auto* job = static_cast<std::pair<HANDLE, std::string>*>(to);
+    job->second = drain(job->first);
+    return 0;
+}
+
+}  // namespace
+
+console_result run_in_console(const std::string& program, const std::vector<std::string>& args,
+                              const run_options& opt)
+{
+    // Looked up, so that the tests start where the system has none.
+    using create_fn = HRESULT(WINAPI*)(COORD, HANDLE, HANDLE, DWORD, void**);
+    using close_fn = void(WINAPI*)(void*);
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto create_console =
+        reinterpret_cast<create_fn>(reinterpret_cast<void*>(GetProcAddress(kernel, "CreatePseudoConsole")));
+    const auto close_console =
+        reinterpret_cast<close_fn>(reinterpret_cast<void*>(GetProcAddress(kernel, "ClosePseudoConsole")));
+    console_result r;
+    if (!create_console || !close_console) return r;
+    HANDLE keys_r, keys_w, screen_r, screen_w;
+    if (!CreatePipe(&keys_r, &keys_w, nullptr, 0) || !CreatePipe(&screen_r, &screen_w, nullptr, 0))
+        throw std::runtime_error("CreatePipe failed");
+    void* console = nullptr;
+    // Wide enough that no line of the program's wraps.
+    if (create_console(COORD{200, 50}, keys_r, screen_w, 0, &console) != S_OK) {
+        for (HANDLE h : {keys_r, keys_w, screen_r, screen_w})
+            CloseHandle(h);
+        return r;
+    }
+    r.available = true;
+    CloseHandle(keys_r);
+    CloseHandle(screen_w);
+    // The console's output is read while the run goes on, so that it never waits on a full pipe.
+    std::pair<HANDLE, std::string> screen{screen_r, {}};
+    const HANDLE reader = CreateThread(nullptr, 0, drain_into, &screen, 0, nullptr);
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> attributes(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    InitializeProcThreadAttributeList(list, 1, 0, &size);
+    const DWORD_PTR pseudo_console = ProcThreadAttributeValue(22, FALSE, TRUE, FALSE);
+    UpdateProcThreadAttribute(list, 0, pseudo_console, console, sizeof console, nullptr, nullptr);
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.lpAttributeList = list;
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::wstring wline = widen(command_line(CONSOLE_RUN_EXE, words));
+    std::string env = environment(opt.env);
+    const std::wstring cwd = native(opt.cwd).wstring();
+    PROCESS_INFORMATION pi{};
+    const bool started_run =
+        CreateProcessW(nullptr, wline.data(), nullptr, nullptr, FALSE, EXTENDED_STARTUPINFO_PRESENT,
+                       env.data(), opt.cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &pi);
+    if (started_run) {
+        DWORD put = 0;
+        if (!opt.input.empty())
+            WriteFile(keys_w, opt.input.data(), static_cast<DWORD>(opt.input.size()), &put, nullptr);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        r.status = static_cast<int>(code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    // Closing the console ends its output, after all that it has shown.
+    close_console(console);
+    CloseHandle(keys_w);
+    WaitForSingleObject(reader, INFINITE);
+    CloseHandle(reader);
+    CloseHandle(screen_r);
+    DeleteProcThreadAttributeList(list);
+    if (!started_run) throw std::runtime_error("CreateProcess failed: " + program);
+    r.shown = without_controls(screen.second);
+    return r;
+}
+
 int start(const std::vector<std::string>& args, const run_options& opt)
 {
     STARTUPINFOW si{};
@@ -294,10 +400,12 @@ int finish(int pid)
 
 std::string no_such_file()
 {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
-                   0, text, sizeof text, nullptr);
-    std::string t = text;
+    // In UTF-8, as the program gives every system text.
+    wchar_t text[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
+                   0, text, 256, nullptr);
+    const std::u8string utf8 = std::filesystem::path(text).u8string();
+    std::string t(utf8.begin(), utf8.end());
     while (!t.empty() && (t.back() == '\r' || t.back() == '\n' || t.back() == '.' || t.back() == ' '))
         t.pop_back();
     return t;

@@ -146,6 +146,31 @@ TEST_F(Search, ANameWithANulInPlaceOfTheBlankIsNoManager)
     EXPECT_EQ(r.version, 0);
 }
 
+// The search finds the managers' names where the directory copy lies, by words: every name that
+// is a manager's but for the case of its letters, and none that differs in any other byte.
+TEST_F(Search, FindsAManagerByItsNameInAnyCaseAndByNothingElse)
+{
+    const struct {
+        const char name[9];
+        bool manager;
+    } cases[] = {
+        {"QUILDOR ", true},  {"quildor ", true},     {"qUiLdOr ", true},  {"PELLDOR ", true},
+        {"pelldoR ", true},  {"QUILDOR\0", false},   {"QUILDORS", false}, {"QUILTER ", false},
+        {"QUIL DOR", false}, {"PELLDO  ", false},    {"PELLDOR_", false}, {"\0UILDOR ", false},
+        {"Q@ILDOR ", false}, {"QUILDOr\x7F", false},
+    };
+    for (const auto& c : cases) {
+        driver d = setbuild::make_driver("X", 100, 5);
+        std::memcpy(d.entry.shortname.data(), c.name, 8);
+        d.entry.dh.quildor_version = 0x0120;
+        const std::string shown = std::string(c.name, 8);
+        EXPECT_EQ(search(set_of({A(), d, B()}), check).result,
+                  c.manager ? outcome::found : outcome::no_manager)
+            << shown;
+        EXPECT_EQ(search(set_of({A(), B(), d}), removal).kept, c.manager ? 2 : 3) << shown;
+    }
+}
+
 TEST_F(Search, UpdateRefusesTheOtherFamily)
 {
     EXPECT_EQ(search(set_of({A(), Q(0x0120)}), for_pelldor).result, outcome::other_family);

@@ -82,5 +82,27 @@ cmp -s "$case_dir/other/MAIN.SET" "$new" || fail "set file link" "the file it na
 [ "$(ls "$case_dir/other" | tr '\n' ' ')" = "MAIN.SET keep.txt " ] || fail "set file link" "files left beside the target"
 [ "$(ls "$case_dir/sets")" = MAIN.SET ] || fail "set file link" "files left beside the link"
 
+# Names that Wine does not show (dangling links) but that cannot be made are no free names: an
+# extraction never puts a file in the place of one, and --add never makes a set file through one.
+arrange "dangling-driver"
+cp "$examples/TABULON.SET" "$case_dir/sets/MAIN.SET"
+ln -s ../other/gone.drv "$case_dir/sets/QUILDOR.DRV"
+run "$case_dir/sets" --extract MAIN.SET QUILDOR
+[ "$status" = 1 ] || fail "extraction over a dangling link" "status $status, not 1"
+[ "$(readlink "$case_dir/sets/QUILDOR.DRV")" = ../other/gone.drv ] || fail "extraction over a dangling link" "the link is gone"
+[ "$(ls "$case_dir/other")" = keep.txt ] || fail "extraction over a dangling link" "a file was made where the link points"
+[ "$(ls "$case_dir/sets" | tr '\n' ' ')" = "MAIN.SET QUILDOR.DRV " ] || fail "extraction over a dangling link" "files left"
+
+arrange "dangling-set"
+rm "$case_dir/sets/MAIN.SET"
+cp "$examples/TABULON.SET" "$case_dir/TABULON.SET"
+(cd "$case_dir" && exec "$wine" "$program" --extract TABULON.SET QUILDOR </dev/null >/dev/null 2>&1)
+mv "$case_dir/QUILDOR.DRV" "$case_dir/sets/QUILDOR.DRV"
+ln -s ../other/NEW.SET "$case_dir/sets/NEW.SET"
+run "$case_dir/sets" --add NEW.SET QUILDOR.DRV
+[ "$status" = 1 ] || fail "add through a dangling link" "status $status, not 1"
+[ "$(readlink "$case_dir/sets/NEW.SET")" = ../other/NEW.SET ] || fail "add through a dangling link" "the link is gone"
+[ "$(ls "$case_dir/other")" = keep.txt ] || fail "add through a dangling link" "a file was made where the link points"
+
 [ "$failures" = 0 ] && echo "host links: every case passed"
 exit $((failures > 0))

@@ -1,5 +1,6 @@
 // Windows only: Ctrl-C, Ctrl-Break and the console's close at every moment of a run that changes a
-// set file. Each ends the run with status 1, the set file old or new, and no temporary file left.
+// set file. Each ends the run with status 1 (or, once the set file is replaced, with the run's own),
+// the set file old or new, and no temporary file left.
 // (The fault harness does the same on POSIX and MS-DOS; it does not run under Wine.)
 #include <gtest/gtest.h>
 
@@ -31,14 +32,21 @@ TEST_P(Interrupt, AtEveryHostCallLeavesTheSetFileWholeAndNothingBeside)
     args.insert(args.end(), c.args.begin(), c.args.end());
     // The host calls of a clean run.
     fixture::temp_dir logdir;
-    long calls = 0;
+    long calls = 0, first_replace = 0;
+    int clean_status = -1;
     {
         fixture::temp_dir d;
         fixture::write_file(d / S, set_of(c.before));
         fixture::run_options opt = fixture::in(d.path(), c.input);
         opt.env = {"VORDANT_CALL_LOG=" + (logdir / "calls")};
-        fixture::run_program(fixture::faults_program(), args, opt);
-        calls = static_cast<long>(fixture::read_lines(logdir / "calls").size());
+        clean_status = fixture::run_program(fixture::faults_program(), args, opt).status;
+        std::vector<std::string> names = fixture::read_lines(logdir / "calls");
+        calls = static_cast<long>(names.size());
+        for (long i = 0; i < calls && !first_replace; ++i) {
+            std::string& name = names[static_cast<std::size_t>(i)];
+            if (!name.empty() && name.back() == '\r') name.pop_back();
+            if (name == "replace") first_replace = i + 1;
+        }
     }
     ASSERT_GT(calls, 0);
     const int events[] = {2, 15, 1};  // Ctrl-C, Ctrl-Break, close, in turn
@@ -50,9 +58,13 @@ TEST_P(Interrupt, AtEveryHostCallLeavesTheSetFileWholeAndNothingBeside)
         opt.env = {"VORDANT_SIGNAL_AT=" + std::to_string(n), "VORDANT_SIGNAL=" + std::to_string(event)};
         const fixture::result r = fixture::run_program(fixture::faults_program(), args, opt);
         const std::string at = "event " + std::to_string(event) + " after call " + std::to_string(n);
-        EXPECT_EQ(r.status, 1) << at;
-        bool whole = false;
         const bytes now = fixture::read_file(d / S);
+        const bool ran_on =
+            first_replace && n >= first_replace && r.status == clean_status && now == set_of(c.whole.back());
+        if (!ran_on) {
+            EXPECT_EQ(r.status, 1) << at;
+        }
+        bool whole = false;
         for (const std::vector<driver>& w : c.whole)
             whole = whole || now == set_of(w);
         EXPECT_TRUE(whole) << at;

@@ -135,6 +135,23 @@ TEST(Windows, ASetFileReachedThroughALinkIsReplacedBesideItsTarget)
     EXPECT_EQ(fixture::list_dir(dir / "real"), std::vector<std::string>{S});
 }
 
+// A device name is no file: refused at once, as a FIFO or a device is on POSIX, never read.
+TEST(Windows, ADeviceIsNoSetFile)
+{
+    fixture::temp_dir dir;
+    for (const std::string set : {"NUL.SET", "CON.SET"}) {
+        const fixture::result update = fixture::run({set, "/2.0", "/V"}, in(dir.path()));
+        EXPECT_EQ(update.status, 1) << set;
+        EXPECT_EQ(update.out, banner() + upd20 + e(2, {set}) + m(25, {set})) << set;
+        const fixture::result list = fixture::run({"--list", set}, in(dir.path()));
+        EXPECT_EQ(list.status, 1) << set;
+        EXPECT_EQ(list.out, "") << set;
+        const std::string head = "vordant: " + set + ": cannot be opened: ";
+        EXPECT_EQ(list.err.substr(0, head.size()), head) << list.err;
+    }
+    EXPECT_TRUE(fixture::list_dir(dir.path()).empty());
+}
+
 TEST(Windows, OutputLinesEndInCrLf)
 {
     fixture::temp_dir dir;
