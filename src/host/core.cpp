@@ -436,7 +436,8 @@ bool temporary_file::replace(const std::string& set)
     const endings_held held;
     bool done;
     if (sys::renames_over()) {
-        trace_paths(seam::op::replace, path_, set);  // as it is issued: the host may sync after it
+        // As it is issued (the host may sync after it), where the host does not trace its steps.
+        if (!sys::traces_renames) trace_paths(seam::op::replace, path_, set);
         done = sys::replace(path_, set);
     } else {
         // No rename over a file: the set file steps aside to a backup name first, and an ending
@@ -470,7 +471,7 @@ bool temporary_file::give_name(const std::string& name)
     if (injected("rename_new")) return false;
     const endings_held held;
     if (!noted(sys::rename_new(path_, name))) return false;
-    trace_paths(seam::op::rename, path_, name);
+    if (!sys::traces_renames) trace_paths(seam::op::rename, path_, name);
     sys::commit_dir(name);  // the new name durable, as a replacement's is
     disown(owned_);
     path_.clear();
