@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc clang-format=clang-format
 
-.PHONY: all help build demo check install uninstall check-install web check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults fuzz check-sanitize images examples format clean
+.PHONY: all help build demo check install uninstall check-install web check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -34,6 +34,8 @@ help:
 	@echo 'make check-dos      runs the tests in DOSBox, and INSTALL.BAT from the package'
 	@echo 'make faults         fails every host call in turn, kills and interrupts runs'
 	@echo 'make faults-dos     the same for the MS-DOS program in DOSBox'
+	@echo 'make crashes        replays every crash state of every change on each host'\''s file systems'
+	@echo '                    (CRASHES_ARGS=--sample: a bounded sample, as .ci/run runs it)'
 	@echo 'make check-sanitize runs the tests built with the address and UB sanitizers'
 	@echo 'make fuzz           fuzzes the set file reader (FUZZ_SECONDS, FUZZ_JOBS)'
 	@echo 'make bench          times rewrites and checks against a plain copy'
@@ -270,6 +272,23 @@ faults: build/CMakeCache.txt
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS)
 	build/tests/faults
+
+# Every change recorded through the fault seam of the native, the Windows (under Wine) and the
+# MS-DOS (in DOSBox) test build, and every crash state that each host's file-system models allow
+# at every point of it replayed and checked (doc/developing.md). CRASHES_ARGS=--sample bounds the
+# states of each point to a small sample.
+CRASHES_ARGS ?=
+crashes: build/CMakeCache.txt build-windows/CMakeCache.txt build-dos/CMakeCache.txt
+	@$(NEED) $(GTEST) dosbox=dosbox
+	cmake --preset default >/dev/null
+	cmake --build build -j $(JOBS) --target crashes
+	cmake --build build-windows -j $(JOBS) --target vordant_faults
+	cmake --build build-dos -j $(JOBS) --target vordant_faults
+	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
+	$(WINE_ENV) $(WINE_DIR)/wineserver -w
+	$(WINE_ENV) build/tests/crashes $(CRASHES_ARGS) --hosts=posix,windows,dos \
+	  --windows='$(CURDIR)/build-windows/vordant_faults.exe' --wine='$(WINE_DIR)/wine64' --dos='$(CURDIR)/build-dos'
+	$(WINE_ENV) $(WINE_DIR)/wineserver -k || true
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 build-sanitize/CMakeCache.txt:

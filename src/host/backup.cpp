@@ -13,7 +13,12 @@ bool step(const char* name) { return !seam::fail(name); }
 
 bool rename_new(const std::string& from, const std::string& to)
 {
-    return step("rename") && sys::rename_new(from, to);
+    if (!step("rename")) return false;
+    if constexpr (seam::counts_calls) {
+        const std::string both = from + '\0' + to;
+        seam::trace(seam::op::rename, -1, 0, both.data(), both.size());
+    }
+    return sys::rename_new(from, to);
 }
 
 void commit_dir(const std::string& path)
@@ -23,7 +28,9 @@ void commit_dir(const std::string& path)
 
 bool remove_file(const std::string& path)
 {
-    return step("remove") && !sys::is_readonly(path) && sys::remove(path);
+    if (!step("remove") || sys::is_readonly(path)) return false;
+    seam::trace(seam::op::unlink, -1, 0, path.c_str(), path.size());
+    return sys::remove(path);
 }
 
 bool exists(const std::string& path) { return step("exists") && sys::exists(path); }

@@ -76,6 +76,20 @@ std::int64_t move_all(int s, std::size_t n, bool reading, Step step)
     return static_cast<std::int64_t>(done);
 }
 
+// The trace of an operation on a path, or on two (the crash checker's record of the run).
+void trace_path(seam::op what, std::intptr_t h, const std::string& path)
+{
+    seam::trace(what, h, 0, path.c_str(), path.size());
+}
+
+void trace_paths(seam::op what, const std::string& from, const std::string& to)
+{
+    if constexpr (seam::counts_calls) {
+        const std::string both = from + '\0' + to;
+        seam::trace(what, -1, 0, both.data(), both.size());
+    }
+}
+
 // The endings held for as long as it lives.
 class endings_held {
 public:
@@ -134,7 +148,11 @@ std::int64_t file::write(const void* buf, std::size_t n)
     if (injected("write")) n /= 2;  // a full disk: only part of it goes out
     return move_all(slot_, n, false,
                     [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
-                        return sys::write_at(h, static_cast<const char*>(buf) + done, left, pos);
+                        const char* from = static_cast<const char*>(buf) + done;
+                        const std::int64_t put = sys::write_at(h, from, left, pos);
+                        if (put > 0)
+                            seam::trace(seam::op::write, h, pos, from, static_cast<std::size_t>(put));
+                        return put;
                     });
 }
 
@@ -150,10 +168,13 @@ std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
 {
     if (injected("write")) n /= 2;
-    return move_all(slot_, n, false,
-                    [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
-                        return sys::write_far_at(h, b.base(), at + done, left, pos);
-                    });
+    return move_all(
+        slot_, n, false, [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+            const std::int64_t put = sys::write_far_at(h, b.base(), at + done, left, pos);
+            if (put > 0)
+                seam::trace_far(seam::op::write, h, pos, b.base(), at + done, static_cast<std::size_t>(put));
+            return put;
+        });
 }
 
 bool body_copy::run()
@@ -225,7 +246,9 @@ bool file::flush()
 {
     if (injected("flush")) return false;
     const slot* f = find(slot_);
-    return f && noted(sys::sync(f->h));
+    if (!f || !noted(sys::sync(f->h))) return false;
+    seam::trace(seam::op::sync, f->h, 0, nullptr, 0);
+    return true;
 }
 
 bool file::dos_time(std::uint16_t& date, std::uint16_t& time)
@@ -245,6 +268,7 @@ bool file::set_dos_time(std::uint16_t date, std::uint16_t time)
 void file::close()
 {
     if (slot* f = find(slot_)) {
+        seam::trace(seam::op::close, f->h, 0, nullptr, 0);
         sys::close(f->h);
         *f = slot{};
     }
@@ -262,6 +286,7 @@ file create_new(const std::string& path)
 {
     sys::handle h;
     if (injected("create_new") || !noted(sys::create_new(path, h))) return {};
+    trace_path(seam::op::create, h, path);
     return file(take(h));
 }
 
@@ -272,6 +297,7 @@ bool remove(const std::string& path)
         failed(reason::kind::read_only);
         return false;
     }
+    trace_path(seam::op::unlink, -1, path);
     return noted(sys::remove(path));
 }
 
@@ -331,12 +357,15 @@ temporary_file temporary_file::create(const std::string& path)
     const endings_held held;
     sys::handle h;
     if (!noted(sys::open_as_is(path, h))) return t;
+    trace_path(seam::op::open, h, path);
     sys::object_seen seen = sys::look_at(h, path);
     if (seen.regular && !seen.link && seen.names == 1 && seen.foreign) {
         // A leftover of another user, who may hold it open and write into the new set file
         // through it: it goes, and the file is made anew, where the run may remove it.
         sys::close(h);
+        trace_path(seam::op::unlink, -1, path);
         if (!noted(sys::remove(path)) || !noted(sys::open_as_is(path, h))) return t;
+        trace_path(seam::op::open, h, path);
         seen = sys::look_at(h, path);
     }
     if (!seen.regular || seen.link || seen.names != 1 || seen.foreign) {
@@ -345,7 +374,9 @@ temporary_file temporary_file::create(const std::string& path)
         return t;
     }
     t.owned_ = own(path);
-    const int s = t.owned_ >= 0 && noted(sys::take_over(h)) ? take(h) : (sys::close(h), -1);
+    const bool taken = t.owned_ >= 0 && noted(sys::take_over(h));
+    if (taken) seam::trace(seam::op::truncate, h, 0, nullptr, 0);
+    const int s = taken ? take(h) : (sys::close(h), -1);
     if (s < 0) {
         if (t.owned_ >= 0) sys::remove_name(path.c_str());
         disown(t.owned_);
@@ -369,6 +400,7 @@ temporary_file temporary_file::create_new(const std::string& path)
     sys::handle h;
     if (sys::has_unnamed_files && sys::create_unnamed(path, h)) {
         // A file without a name needs no ending to remove it: it vanishes with the run.
+        trace_path(seam::op::unnamed, h, path);
         const int s = take(h);
         if (s >= 0) {
             t.contents_ = file(s);
@@ -378,6 +410,7 @@ temporary_file temporary_file::create_new(const std::string& path)
     }
     const endings_held held;
     if (!noted(sys::create_new(sys::locate(path), h))) return t;
+    trace_path(seam::op::create, h, path);
     t.owned_ = own(path);
     const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
     if (s < 0) {
@@ -403,6 +436,8 @@ bool temporary_file::replace(const std::string& set)
     const endings_held held;
     bool done;
     if (sys::renames_over()) {
+        // As it is issued (the host may sync after it), where the host does not trace its steps.
+        if (!sys::traces_renames) trace_paths(seam::op::replace, path_, set);
         done = sys::replace(path_, set);
     } else {
         // No rename over a file: the set file steps aside to a backup name first, and an ending
@@ -424,15 +459,20 @@ bool temporary_file::give_name(const std::string& name)
 {
     if (unnamed_) {
         const slot* f = find(contents_.slot_);
-        if (injected("rename_new") || !f || !noted(sys::link_unnamed(f->h, name))) return false;
+        if (injected("rename_new") || !f) return false;
+        trace_path(seam::op::link, f->h, name);
+        if (!noted(sys::link_unnamed(f->h, name))) return false;
         contents_.close();
         unnamed_ = false;
+        sys::commit_dir(name);  // the new name durable, as a replacement's is
         return true;
     }
     contents_.close();
     if (injected("rename_new")) return false;
     const endings_held held;
     if (!noted(sys::rename_new(path_, name))) return false;
+    if (!sys::traces_renames) trace_paths(seam::op::rename, path_, name);
+    sys::commit_dir(name);  // the new name durable, as a replacement's is
     disown(owned_);
     path_.clear();
     return true;
@@ -459,6 +499,7 @@ void temporary_file::discard()
     unnamed_ = false;
     if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) return;
     const endings_held held;
+    trace_path(seam::op::unlink, -1, path_);
     if (sys::remove(path_)) disown(owned_);
     path_.clear();
 }

@@ -352,6 +352,7 @@ void commit_dir(const std::string&)
     regs r;
     r.ax = 0x0D00;
     int21(r);
+    seam::trace(seam::op::reset, -1, 0, nullptr, 0);
 }
 
 // MS-DOS runs one program at a time.
@@ -386,6 +387,7 @@ steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_cop
             if (seam::fail("write")) len = static_cast<std::uint16_t>(len / 2);
             const std::int32_t moved = seek_and_transfer(h16(out), 0x4000, seg, 0, len, pos);
             if (moved < 0) return steps_end::failed;
+            seam::trace_far(seam::op::write, out, s.pos, block, 0, static_cast<std::size_t>(moved));
             if (moved != static_cast<std::int32_t>(s.len)) return steps_end::short_write;
         } else {
             if (seam::fail("read")) len = static_cast<std::uint16_t>(len / 2);

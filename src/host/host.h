@@ -229,9 +229,9 @@ bool is_readonly(const std::string& path);
 // contents().flush(); replace. create takes only a regular file with this one name and no link,
 // and only when it is not read-only; it truncates it and makes it readable and writable by its
 // owner alone.
-// Calling sequence of a new file: create_new; write through contents(); give_name. create_new
-// makes the file new: it takes no name where anything stands (where the host can, it makes a file
-// without a name, which takes one only in give_name).
+// Calling sequence of a new file: create_new; write through contents(); contents().flush();
+// give_name. create_new makes the file new: it takes no name where anything stands (where the
+// host can, it makes a file without a name, which takes one only in give_name).
 // While the object owns the file, an ending of the run (a signal, a console event, Ctrl-C)
 // removes it; and so does the destructor, unless replace or give_name has given it its name.
 // A failure of any step leaves what stood under the other name as it was.
@@ -254,8 +254,8 @@ public:
     // at every instant, and makes the change durable. False when `set` could not be replaced: it
     // is then as it was, and the file is still this object's.
     bool replace(const std::string& set);
-    // Closes the file and gives it the name `name`, where nothing stands under it. False when it
-    // cannot: the file is then still this object's.
+    // Closes the file and gives it the name `name`, where nothing stands under it, and makes the
+    // change durable. False when it cannot: the file is then still this object's.
     bool give_name(const std::string& name);
 
 private:

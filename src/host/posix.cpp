@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "host/seam.h"
 #include "host/system.h"
 #include "text/ascii.h"
 
@@ -92,6 +93,7 @@ bool sync_dir(const std::string& dir)
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
+    if (ok) seam::trace(seam::op::dir_sync, -1, 0, dir.c_str(), dir.size());
     return ok;
 }
 

@@ -2,6 +2,10 @@
 //   VORDANT_FAIL_AT=N  host call N fails as the system would make it fail
 //   VORDANT_KILL_AT=N  the program is killed with SIGKILL once host call N has returned
 //   VORDANT_CALL_LOG=F the calls of the run, one name a line, are written to F at exit
+//   VORDANT_TRACE=F    the operations that change the disk (seam::op), each with its handle,
+//                      position and bytes, are written to F as they are made: per operation four
+//                      32-bit little-endian numbers (the op, the handle, the position, the count)
+//                      and then the count's bytes
 //   VORDANT_SIGNAL_AT=N and VORDANT_SIGNAL=S  signal S is raised once host call N has returned;
 //                      on Windows the console event of that signal is delivered as the console
 //                      delivers it (SIGINT Ctrl-C, SIGTERM Ctrl-Break, SIGHUP close)
@@ -28,6 +32,8 @@ struct settings {
     long signal_at = 0;
     long signal = 0;
     const char* log = nullptr;
+    const char* trace = nullptr;
+    std::FILE* traced = nullptr;
     long calls = 0;
     std::vector<const char*> names;
 };
@@ -56,6 +62,8 @@ settings& state()
                       number("VORDANT_SIGNAL_AT"),
                       number("VORDANT_SIGNAL"),
                       std::getenv("VORDANT_CALL_LOG"),
+                      std::getenv("VORDANT_TRACE"),
+                      nullptr,
                       0,
                       {}};
     return s;
@@ -93,6 +101,29 @@ bool fail(const char* name)
     ++s.calls;
     if (s.log) s.names.push_back(name);
     return s.calls == s.fail_at;
+}
+
+void trace(op what, std::intptr_t h, std::int64_t pos, const void* data, std::size_t n)
+{
+    settings& s = state();
+    if (!s.trace) return;
+    if (!s.traced) s.traced = std::fopen(s.trace, "wb");
+    if (!s.traced) return;
+    const std::uint32_t head[4] = {static_cast<std::uint32_t>(what), static_cast<std::uint32_t>(h),
+                                   static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(n)};
+    unsigned char bytes[sizeof head];
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<unsigned char>(head[i / 4] >> (8 * (i % 4)));
+    std::fwrite(bytes, 1, sizeof bytes, s.traced);
+    if (n) std::fwrite(data, 1, n, s.traced);
+    std::fflush(s.traced);
+}
+
+void trace_far(op what, std::intptr_t h, std::int64_t pos, std::uintptr_t block, std::size_t at,
+               std::size_t n)
+{
+    // Here a far block is memory of the process.
+    trace(what, h, pos, reinterpret_cast<const char*>(block) + at, n);
 }
 
 void finish()

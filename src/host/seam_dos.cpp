@@ -4,6 +4,8 @@
 //   VORDANT_KILL_AT=N  the program stops with function 4Ch once host call N has returned, with no
 //                      clean-up at all, as a reset stops it; its status is then 99
 //   VORDANT_CALL_LOG=F the calls of the run, one name a line, are written to F at exit
+//   VORDANT_TRACE=F    the operations that change the disk, written to F as they are made, in
+//                      the form of the other hosts' seam (host/seam.cpp)
 //   VORDANT_SIGNAL_AT=N Ctrl-C is pressed once host call N has returned: INT 23h, as DOS calls it
 #include "host/dos_int21.h"
 #include "host/seam.h"
@@ -20,7 +22,9 @@ struct settings {
     long kill_at = 0;
     long signal_at = 0;
     char log_path[80] = {};
-    std::uintptr_t log = 0;  // a block of conventional memory beyond the segment, which is full
+    char trace_path[80] = {};
+    std::uint16_t traced = 0;  // the trace file's handle once it is open
+    std::uintptr_t log = 0;    // a block of conventional memory beyond the segment, which is full
     std::size_t log_used = 0;
     long calls = 0;
 } s;
@@ -47,10 +51,12 @@ void load()
             for (long v = 0; p && *p >= '0' && *p <= '9'; ++p)
                 *numbers[k] = v = v * 10 + (*p - '0');
         }
-        if (const char* p = behind(entry, "VORDANT_CALL_LOG=")) {
+        char* const paths[] = {s.log_path, s.trace_path};
+        static const char* const path_names[] = {"VORDANT_CALL_LOG=", "VORDANT_TRACE="};
+        for (std::size_t k = 0; k < 2; ++k) {
             std::size_t i = 0;
-            while (*p && i + 1 < sizeof s.log_path)
-                s.log_path[i++] = *p++;
+            for (const char* p = behind(entry, path_names[k]); p && *p && i + 1 < sizeof s.log_path;)
+                paths[k][i++] = *p++;
         }
     }
 }
@@ -91,6 +97,50 @@ bool fail(const char* name)
     ++s.calls;
     note(name);
     return s.calls == s.fail_at;
+}
+
+namespace {
+
+// n bytes at seg:at to the trace file.
+void trace_out(std::uint16_t seg, std::size_t at, std::size_t n)
+{
+    dos::regs r;
+    r.ax = 0x4000;
+    r.bx = s.traced;
+    r.cx = static_cast<std::uint16_t>(n);
+    r.dx = static_cast<std::uint16_t>(at);
+    dos::int21_ds(r, seg);
+}
+
+}  // namespace
+
+void trace_far(op what, std::intptr_t h, std::int64_t pos, std::uintptr_t block, std::size_t at,
+               std::size_t n)
+{
+    if (!s.loaded) load();
+    if (!s.trace_path[0]) return;
+    if (!s.traced) {
+        dos::regs r;
+        r.ax = 0x3C00;
+        r.dx = dos::near(s.trace_path);
+        r = dos::int21(r);
+        if (r.carry) s.trace_path[0] = '\0';
+        if (r.carry) return;
+        s.traced = r.ax;
+    }
+    const std::uint32_t head[4] = {static_cast<std::uint32_t>(what), static_cast<std::uint32_t>(h),
+                                   static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(n)};
+    std::uint16_t ds;
+    asm("mov %%ds, %0" : "=r"(ds));
+    trace_out(ds, dos::near(head), sizeof head);
+    if (n) trace_out(static_cast<std::uint16_t>(block), at, n);
+}
+
+void trace(op what, std::intptr_t h, std::int64_t pos, const void* data, std::size_t n)
+{
+    std::uint16_t ds;
+    asm("mov %%ds, %0" : "=r"(ds));
+    trace_far(what, h, pos, ds, dos::near(data), n);
 }
 
 void finish()

@@ -97,6 +97,13 @@ bool renames_over();
 bool replace(const std::string& from, const std::string& to);
 // Renames a file onto a name that no file has (false when one has).
 bool rename_new(const std::string& from, const std::string& to);
+// True where rename_new and replace are more than one step and trace each themselves for the
+// crash checker (host/seam.h); elsewhere the core traces each as one rename.
+#ifdef _WIN32
+constexpr bool traces_renames = true;
+#else
+constexpr bool traces_renames = false;
+#endif
 bool exists(const std::string& path);
 // Makes the changes to the directory that holds `path` durable, as far as the host allows.
 void commit_dir(const std::string& path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/console_text.h"
+#include "host/seam.h"
 #include "host/system.h"
 #include "text/ascii.h"
 
@@ -306,58 +307,102 @@ void adopt_attributes(handle, const std::string&) {}
 
 std::string locate(const std::string& path) { return path; }  // Windows finds names in any case itself
 
-bool replace(const std::string& from, const std::string& dst)
-{
-    // The new file takes the old one's attributes (hidden, system, archive).
-    const DWORD a = attributes(dst);
-    if (a != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesW(wpath(from).c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    // A set file that another process holds open (a check reading it, an indexer, a virus
-    // scanner) cannot be replaced for that moment: the replacement is tried again for a second.
-    for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(wpath(from).c_str(), wpath(dst).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
-        const DWORD why = GetLastError();
-        if (attempt == 50 || (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION)) return false;
-        Sleep(20);
-    }
-}
-
 namespace {
 
-// Claims a name that nothing may stand under: CREATE_NEW sees a name that the system does not show
-// (a dangling link under Wine), which the attributes and MoveFile take as free.
+// Claims a name that nothing may stand under, where a volume has no links: CREATE_NEW sees a name
+// that the system does not show (a dangling link under Wine), which the attributes and MoveFile
+// take as free.
 bool claim(const std::string& path)
 {
     const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w == INVALID_HANDLE_VALUE) return false;
+    seam::trace(seam::op::create, reinterpret_cast<std::intptr_t>(w), 0, path.c_str(), path.size());
+    seam::trace(seam::op::close, reinterpret_cast<std::intptr_t>(w), 0, nullptr, 0);
     CloseHandle(w);
     return true;
+}
+
+void trace_paths(seam::op what, const std::string& from, const std::string& to)
+{
+    if constexpr (seam::counts_calls) {
+        const std::string both = from + '\0' + to;
+        seam::trace(what, -1, 0, both.data(), both.size());
+    }
+}
+
+// Removes a name, for the crash checker's trace too.
+void remove_traced(const std::string& path)
+{
+    seam::trace(seam::op::unlink, -1, 0, path.c_str(), path.size());
+    DeleteFileW(wpath(path).c_str());
 }
 
 }  // namespace
 
 bool rename_new(const std::string& from, const std::string& to)
 {
-    // The name claimed first, then the file put in the place of the empty one the claim made.
+    // A second name for the complete file, which takes no name where anything stands (a link that
+    // the system does not show included), then the first name removed: at no moment does an
+    // empty or partial file stand under `to`. The names are then flushed to the disk.
+    if (CreateHardLinkW(wpath(to).c_str(), wpath(from).c_str(), nullptr)) {
+        trace_paths(seam::op::link, from, to);
+        remove_traced(from);
+        const HANDLE w = CreateFileW(wpath(to).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (w != INVALID_HANDLE_VALUE) {
+            seam::trace(seam::op::open, reinterpret_cast<std::intptr_t>(w), 0, to.c_str(), to.size());
+            if (FlushFileBuffers(w))
+                seam::trace(seam::op::sync, reinterpret_cast<std::intptr_t>(w), 0, nullptr, 0);
+            seam::trace(seam::op::close, reinterpret_cast<std::intptr_t>(w), 0, nullptr, 0);
+            CloseHandle(w);
+        }
+        return true;
+    }
+    const DWORD refused = GetLastError();
+    if (refused != ERROR_INVALID_FUNCTION && refused != ERROR_NOT_SUPPORTED) return false;
+    // A volume without links (FAT): the name claimed first, then the file put in the place of
+    // the empty one the claim made, on the disk when it returns.
     if (!claim(to)) return false;
-    if (MoveFileExW(wpath(from).c_str(), wpath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    trace_paths(seam::op::replace, from, to);
+    if (MoveFileExW(wpath(from).c_str(), wpath(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        seam::trace(seam::op::through, -1, 0, nullptr, 0);
+        return true;
+    }
     const DWORD why = GetLastError();
-    DeleteFileW(wpath(to).c_str());
+    remove_traced(to);
     SetLastError(why);
     return false;
 }
 
-bool exists(const std::string& path)
+bool replace(const std::string& from, const std::string& dst)
 {
-    if (attributes(path) != INVALID_FILE_ATTRIBUTES) return true;
-    // A name that cannot be made is taken as existing.
-    if (!claim(path)) return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
-    DeleteFileW(wpath(path).c_str());
-    return false;
+    // A set file made anew takes its name as a driver file does: never where anything stands (a
+    // link that the system does not show included), and never with an empty file under it first.
+    const DWORD a = attributes(dst);
+    if (a == INVALID_FILE_ATTRIBUTES) return rename_new(from, dst);
+    // The new file takes the old one's attributes (hidden, system, archive).
+    SetFileAttributesW(wpath(from).c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    trace_paths(seam::op::replace, from, dst);
+    // A set file that another process holds open (a check reading it, an indexer, a virus
+    // scanner) cannot be replaced for that moment: the replacement is tried again for a second.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(wpath(from).c_str(), wpath(dst).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            seam::trace(seam::op::through, -1, 0, nullptr, 0);
+            return true;
+        }
+        const DWORD why = GetLastError();
+        if (attempt == 50 || (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION)) return false;
+        Sleep(20);
+    }
 }
+
+// What the system shows. A link that Wine does not show is no free name all the same: the name
+// is taken by a link onto it (rename_new, and replace for a set file made anew), which refuses
+// it; a probe that made a file there would leave an empty one if the power failed before it went.
+bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 void commit_dir(const std::string&) {}
 

@@ -27,7 +27,8 @@ bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding
 }
 
 // One driver, its header and body in `driver`, written whole under the run's own name `own` (or
-// none, where the host can), dated, then given its name `path`.
+// none, where the host can), dated and flushed to stable storage, then given its name `path`: a
+// power cut leaves it whole or absent.
 failure write_driver(const std::string& own, const std::string& path, const LIBRARY_HEADER& e,
                      const host::far_block& driver)
 {
@@ -37,8 +38,8 @@ failure write_driver(const std::string& own, const std::string& path, const LIBR
     const bool dated = valid_dos_stamp(e.date, e.time);
     host::file& out = f.contents();
     if (out.write_far(driver, 0, len) != static_cast<std::int64_t>(len) ||
-        !out.set_dos_time(dated ? e.date : EARLIEST_DATE, dated ? e.time : EARLIEST_TIME))
-        return failed_at(failure::step::write, path);
+        !out.set_dos_time(dated ? e.date : EARLIEST_DATE, dated ? e.time : EARLIEST_TIME) || !out.flush())
+        return failed_at(failure::step::write, path);  // on stable storage before it takes its name
     if (!f.give_name(path)) return failed_at(failure::step::name, path);
     return {};
 }
