@@ -217,8 +217,12 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
 {
     std::vector<std::array<char, 8>> wanted;
     if (!names_of(count, words, setpath, wanted)) return 1;  // a name that selects nothing: nothing written
+    // A replacement stopped halfway (where it goes through a backup) is made whole first, as
+    // every run does.
+    const places at = locate_places(setpath);
+    host::recover(at.target, at.temporary);
     set_file set;
-    set.read(host::locate(setpath));
+    set.read(at.found);
     failure f = set.failed();
     if (!f && !set.is_set_file()) f.what = failure::step::not_set;
     if (f) {

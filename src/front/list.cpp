@@ -11,6 +11,7 @@
 #include "images/driver_header.h"
 #include "images/families.h"
 #include "setfile/integrity.h"
+#include "setfile/places.h"
 #include "setfile/set_file.h"
 #include "text/line.h"
 
@@ -171,8 +172,12 @@ std::string finding_text(const finding& f) { return std::string(finding_words(f)
 
 int run_list(const std::string& path)
 {
+    // A replacement stopped halfway (where it goes through a backup) is made whole first, as
+    // every run does.
+    const places at = locate_places(path);
+    host::recover(at.target, at.temporary);
     set_file file;
-    file.read(host::locate(path));
+    file.read(at.found);
     failure failed = file.failed();
     if (!failed && file.length() < 0) failed = failed_at(failure::step::read, path);
     if (failed) {

@@ -108,6 +108,25 @@ TEST(DosMemoryShort, TooLittleMemoryIsErrorFourAndChangesNothing)
 
 // A replacement stopped between its two renames leaves the old set file under the backup name:
 // every run, a check too, puts it back first, silently, and removes the new file.
+// The librarian's reading runs do the same, before they read it.
+TEST(DosRecovery, ListingAndExtractionFindTheSetFileThatAnInterruptedReplacementLeftAside)
+{
+    for (const bool extract : {false, true}) {
+        fixture::temp_dir dir;
+        const bytes old = set_of({A(), Q(0x0120)});
+        fixture::write_file(dir / "MAIN._$S", old);
+        fixture::write_file(dir / T, set_of({A(), carried_Q()}));
+        const fixture::result r = fixture::run(
+            extract ? std::vector<std::string>{"--extract", S, "A"} : std::vector<std::string>{"--list", S},
+            in(dir.path()));
+        EXPECT_EQ(r.status, 0) << extract;
+        EXPECT_EQ(fixture::read_file(dir / S), old) << extract;
+        const std::vector<std::string> left =
+            extract ? std::vector<std::string>{"A.DRV", S} : std::vector<std::string>{S};
+        EXPECT_EQ(fixture::list_dir(dir.path()), left) << extract;
+    }
+}
+
 TEST(DosRecovery, ACheckFindsTheSetFileThatAnInterruptedReplacementLeftAside)
 {
     fixture::temp_dir dir;
