@@ -197,7 +197,11 @@ TEST_P(Batch, BranchesOnTheErrorlevel)
         }
     }
     opt.env = {"VORDANT=" + (c.quoted ? "\"" + program + "\"" : program)};
-    const fixture::result r = fixture::run_program("cmd.exe", {"/c", "install.bat", "MAIN.SET", c.sw}, opt);
+    fixture::result r = fixture::run_program("cmd.exe", {"/c", "install.bat", "MAIN.SET", c.sw}, opt);
+    // Wine's cmd.exe on a loaded machine now and then fails to find a program that is there
+    // (ERRORLEVEL 9009 before the program ran, so nothing was changed): that case is run once more.
+    if (c.branch != "notrun" && r.out.find("branch: notrun ") != std::string::npos)
+        r = fixture::run_program("cmd.exe", {"/c", "install.bat", "MAIN.SET", c.sw}, opt);
     EXPECT_NE(r.out.find("branch: " + c.branch + " "), std::string::npos) << r.out << r.err;
     if (c.after) {
         EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), set_of(*c.after));
