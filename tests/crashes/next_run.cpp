@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "dos_batch.h"
 #include "fixture.h"
 #include "host/backup.h"
 #include "recorders.h"
@@ -70,15 +71,7 @@ std::string run_line(const next_change& c, const std::string& dir, const std::st
     for (const std::string& a : c.args)
         bat += " " + a;
     bat += " < D:\\IN.TXT > D:\\" + tag + ".OUT\r\n";
-    for (std::size_t i = 0; i < std::size(statuses); ++i)
-        bat += "IF ERRORLEVEL " + std::to_string(statuses[i]) +
-               (statuses[i] < 255 ? " IF NOT ERRORLEVEL " + std::to_string(statuses[i] + 1) : std::string()) +
-               " GOTO " + tag + char('A' + i) + "\r\n";
-    bat += "GOTO " + tag + "Z\r\n";
-    for (std::size_t i = 0; i < std::size(statuses); ++i)
-        bat += ":" + tag + char('A' + i) + "\r\nECHO " + std::to_string(statuses[i]) + "> D:\\" + tag +
-               ".RC\r\nGOTO " + tag + "Z\r\n";
-    return bat + ":" + tag + "Z\r\n";
+    return bat + fixture::errorlevel_lines(tag, statuses);
 }
 
 outcome outcome_in(const scratch_dir& scratch, const scratch_dir& root, const std::string& tag)

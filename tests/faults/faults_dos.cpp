@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_batch.h"
 #include "fault_table.h"
 #include "fixture.h"
 
@@ -61,17 +62,7 @@ std::string run_lines(const std::string& dir, const std::string& program, const 
     for (const std::string& a : c.args)
         bat += " " + a;
     bat += " < D:\\IN.TXT > NUL\r\n";
-    // A line's redirection is made before its IF is judged, so each status writes from a label of
-    // its own (labels count to 8 characters: the tag and a letter).
-    for (std::size_t i = 0; i < std::size(statuses); ++i)
-        bat += "IF ERRORLEVEL " + std::to_string(statuses[i]) +
-               (statuses[i] < 255 ? " IF NOT ERRORLEVEL " + std::to_string(statuses[i] + 1) : std::string()) +
-               " GOTO " + tag + char('A' + i) + "\r\n";
-    bat += "GOTO " + tag + "Z\r\n";
-    for (std::size_t i = 0; i < std::size(statuses); ++i)
-        bat += ":" + tag + char('A' + i) + "\r\nECHO " + std::to_string(statuses[i]) + "> D:\\" + tag +
-               ".RC\r\nGOTO " + tag + "Z\r\n";
-    bat += ":" + tag + "Z\r\n";
+    bat += fixture::errorlevel_lines(tag, statuses);
     for (const std::string& s : settings)
         bat += "SET " + s.substr(0, s.find('=') + 1) + "\r\n";
     return bat;
