@@ -40,8 +40,11 @@ std::vector<std::string> args_of(const fault_case& c)
     return a;
 }
 
-// POSIX: the native test build.
-std::vector<recording> record_posix(const std::vector<crash_case>& table)
+// Each change on its own, in a fresh directory: `program` (then `leading` before the change's
+// words) with VORDANT_TRACE set to `trace_prefix` and the trace's path, and `env` beside it.
+std::vector<recording> record_each(const std::vector<crash_case>& table, const std::string& program,
+                                   const std::vector<std::string>& leading, const std::string& trace_prefix,
+                                   const std::vector<std::string>& env)
 {
     std::vector<recording> out;
     for (const crash_case& k : table) {
@@ -50,8 +53,12 @@ std::vector<recording> record_posix(const std::vector<crash_case>& table)
         recording r;
         r.before = read_directory(dir.path());
         fixture::run_options opt = fixture::in(dir.path(), k.c.input);
-        opt.env = {"VORDANT_TRACE=" + (scratch / "trace")};
-        r.status = fixture::run_program(fixture::faults_program(), args_of(k.c), opt).status;
+        opt.env = env;
+        opt.env.push_back("VORDANT_TRACE=" + trace_prefix + (scratch / "trace"));
+        std::vector<std::string> args = leading;
+        for (const std::string& a : args_of(k.c))
+            args.push_back(a);
+        r.status = fixture::run_program(program, args, opt).status;
         r.after = read_directory(dir.path());
         r.recorded = fixture::exists(scratch / "trace") || r.after == r.before;
         r.trace = read_trace(scratch / "trace");
@@ -60,28 +67,17 @@ std::vector<recording> record_posix(const std::vector<crash_case>& table)
     return out;
 }
 
+// POSIX: the native test build.
+std::vector<recording> record_posix(const std::vector<crash_case>& table)
+{
+    return record_each(table, fixture::faults_program(), {}, "", {});
+}
+
 // Windows: vordant_faults.exe under Wine, each change on its own, the trace on Z:.
 std::vector<recording> record_windows(const recorder_settings& where, const std::vector<crash_case>& table)
 {
-    std::vector<recording> out;
-    for (const crash_case& k : table) {
-        fixture::temp_dir dir, scratch;
-        prepare(k, dir.path());
-        recording r;
-        r.before = read_directory(dir.path());
-        fixture::run_options opt = fixture::in(dir.path(), k.c.input);
-        opt.env = {"VORDANT_TRACE=Z:" + (scratch / "trace"), "WINEDEBUG=-all",
-                   "WINEDLLOVERRIDES=mscoree,mshtml="};
-        std::vector<std::string> args{where.windows_program};
-        for (const std::string& a : args_of(k.c))
-            args.push_back(a);
-        r.status = fixture::run_program(where.wine, args, opt).status;
-        r.after = read_directory(dir.path());
-        r.recorded = fixture::exists(scratch / "trace") || r.after == r.before;
-        r.trace = read_trace(scratch / "trace");
-        out.push_back(std::move(r));
-    }
-    return out;
+    return record_each(table, where.wine, {where.windows_program},
+                       "Z:", {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
 }
 
 // MS-DOS: VORDANTF.EXE in one DOSBox for all the changes, each in a directory of its own on C:,
