@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc clang-format=clang-format
 
-.PHONY: all help build demo check install uninstall check-install web check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize images examples format clean
+.PHONY: all help build demo check install uninstall check-install web check-web-unit check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize images examples format clean
 
 all: build
 
@@ -22,7 +22,8 @@ help:
 	@echo 'make uninstall      removes what make install installed'
 	@echo 'make check-install  installs into a scratch DESTDIR, runs it there, and removes it'
 	@echo 'make web            builds the page, build-web/index.html and build-web/vordant.js'
-	@echo 'make check-web      runs the page in headless Chromium against the native program'
+	@echo 'make check-web-unit runs the unit tests of the page'\''s listing and zip modules in node'
+	@echo 'make check-web      the unit tests, then the page in headless Chromium against the native program'
 	@echo 'make bench-web      times the page opening the largest set file against --list'
 	@echo 'make sizes          prints the sizes of the programs, and the MS-DOS room left'
 	@echo 'make package        makes the Debian package, build-release/vordant_*.deb'
@@ -181,9 +182,16 @@ web: build-web/CMakeCache.txt
 	@gzip -9c build-web/module/vordant-module.wasm | wc -c | xargs printf 'the module: %s bytes gzip-compressed\n'
 	@gzip -9c build-web/vordant.js | wc -c | xargs printf 'the script, the module inside it: %s bytes gzip-compressed\n'
 
+# The page's modules that touch no page (the listing, the zip writer), under node's test runner;
+# no build and no browser.
+WEB_UNIT_TESTS = tests/web/listing.test.mjs tests/web/zip.test.mjs
+check-web-unit:
+	@$(NEED) node=nodejs
+	node --test $(WEB_UNIT_TESTS)
+
 # The page in headless Chromium, driven by tests/web/check.mjs (puppeteer-core, pinned in
 # tests/web/package-lock.json, installed into build-web/check), against the native program.
-check-web: web build
+check-web: check-web-unit web build
 	@$(NEED) chromium=chromium npm=npm unzip=unzip
 	rm -rf build-web/check && mkdir -p build-web/check
 	cp tests/web/package.json tests/web/package-lock.json tests/web/check.mjs tests/web/bench.mjs build-web/check/
