@@ -226,7 +226,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     failure f = set.failed();
     if (!f && !set.is_set_file()) f.what = failure::step::not_set;
     if (f) {
-        f.path = &setpath;
+        f.path = setpath;
         report(f);
         return 1;
     }

@@ -179,9 +179,10 @@ int run_list(const std::string& path)
     set_file file;
     file.read(at.found);
     failure failed = file.failed();
-    if (!failed && file.length() < 0) failed = failed_at(failure::step::read, path);
+    if (!failed && file.length() < 0)
+        failed = failed_at(failure::step::read, path, file.contents().failure());
     if (failed) {
-        failed.path = &path;
+        failed.path = path;
         report(failed);
         return 1;
     }

@@ -20,18 +20,19 @@ dyn_place dyn_path(const command_line& cl)
 
 bool probe(const command_line& cl, release& chosen)
 {
+    const run_rows said(cl.verbose);
     const dyn_place place = dyn_path(cl);
     std::int64_t length;
     {
         host::file f = host::open_read(host::locate(place.path));
         if (!f) {
-            err(E_NO_DYN, {place.where1, place.where2});
+            said.err(E_NO_DYN, {place.where1, place.where2});
             return false;
         }
         length = f.length();
     }
     if (length == -1) {
-        err(E_DEFECTIVE_DYN, {place.where1, place.where2});
+        said.err(E_DEFECTIVE_DYN, {place.where1, place.where2});
         return false;
     }
     chosen = length < 11000 ? release::r2_0 : length >= 11500 ? release::r2_2 : release::r2_01;

@@ -100,21 +100,24 @@ driver_check read_driver_file(const std::string& given, const places& at, driver
     if (host::same_file(path, at.temporary_found)) return driver_check::is_temporary;
     host::file f = host::open_read(path);
     if (!f) {
-        into.why = host::last_failure();
+        into.why = f.failure();
         return driver_check::cannot_open;
     }
     const std::int64_t length = f.length();
     if (length < 0) {
-        into.why = host::last_failure();
+        into.why = f.failure();
         return driver_check::cannot_read;
     }
     if (length < static_cast<std::int64_t>(sizeof(DRIVER_HEADER))) return driver_check::too_short;
     if (length > 0xFFFF) return driver_check::too_long;
     const auto n = static_cast<std::size_t>(length);
     into.bytes = host::alloc_far(n, false);
-    if (!into.bytes || !f.seek(0) || f.read_far(into.bytes, 0, n) != length ||
-        !f.dos_time(into.date, into.time)) {
-        into.why = host::last_failure();
+    if (!into.bytes) {
+        into.why = {host::reason::kind::no_memory};
+        return driver_check::cannot_read;
+    }
+    if (!f.seek(0) || f.read_far(into.bytes, 0, n) != length || !f.dos_time(into.date, into.time)) {
+        into.why = f.failure();
         return driver_check::cannot_read;
     }
     host::far_load(into.bytes, 0, &into.header, sizeof into.header);

@@ -33,14 +33,14 @@ failure write_driver(const std::string& own, const std::string& path, const LIBR
                      const host::far_block& driver)
 {
     host::temporary_file f = host::temporary_file::create_new(own);
-    if (!f) return failed_at(failure::step::make, own);
+    if (!f) return failed_at(failure::step::make, own, f.failure());
     const std::size_t len = sizeof e.dh + body_length(e);
     const bool dated = valid_dos_stamp(e.date, e.time);
     host::file& out = f.contents();
     if (out.write_far(driver, 0, len) != static_cast<std::int64_t>(len) ||
         !out.set_dos_time(dated ? e.date : EARLIEST_DATE, dated ? e.time : EARLIEST_TIME) || !out.flush())
-        return failed_at(failure::step::write, path);  // on stable storage before it takes its name
-    if (!f.give_name(path)) return failed_at(failure::step::name, path);
+        return failed_at(failure::step::write, path, out.failure());  // durable before it takes its name
+    if (!f.give_name(path)) return failed_at(failure::step::name, path, f.failure());
     return {};
 }
 
@@ -80,9 +80,11 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
         own.append(name, 0, name.size() - 4).append("._$_");  // NAME._$_ beside NAME.DRV
         failure failed;
         if (body) host::far_store(body, 0, &e.dh, sizeof e.dh);
-        if (!body || !set.contents().seek(e.drvaddr) ||
-            set.contents().read_far(body, sizeof e.dh, len) != static_cast<std::int64_t>(len))
-            failed = failed_at(failure::step::read, set.path());
+        if (!body)
+            failed = out_of_memory(failure::step::read, set.path());
+        else if (!set.contents().seek(e.drvaddr) ||
+                 set.contents().read_far(body, sizeof e.dh, len) != static_cast<std::int64_t>(len))
+            failed = failed_at(failure::step::read, set.path(), set.contents().failure());
         else
             failed = write_driver(own, path, e, body);
         if (!failed)

@@ -454,18 +454,20 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
         std::uint16_t version = 0;
         if (op == -1) {
             vordant::set_file set;
-            vordant::search_result found;
+            vordant::manager_result found;
             if (set.open(at))
                 found = vordant::find_manager(set, at, {vordant::search_for::kind::check}, nullptr);
-            result = found.result == outcome::found ? -2 : -1;
+            result = found.what == outcome::found ? -2 : -1;
             version = found.version;
         } else if (op == -2) {
-            vordant::search_result found;
             host::directory_lock lock;
-            result = vordant::remove_managers(at, lock, nullptr, found) == outcome::done ? 1 : 0;
+            result = vordant::remove_managers(at, lock, nullptr).what == outcome::done ? 1 : 0;
         } else {
             host::directory_lock lock;
-            const outcome o = vordant::update_manager(at, lock, static_cast<vordant::release>(op), version);
+            const vordant::manager_result m =
+                vordant::update_manager(at, lock, static_cast<vordant::release>(op));
+            const outcome o = m.what;
+            version = m.version;
             result = o == outcome::done ? 1 : o == outcome::kept ? -2 : o == outcome::other_family ? -3 : 0;
         }
         const outcome_model want = model(input, op);
