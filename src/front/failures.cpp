@@ -10,45 +10,52 @@ void failure_rows(const run_rows& said, const failure& f, const manager_family& 
 {
     using step = failure::step;
     using detail = failure::detail;
-    const bool no_memory = f.met == detail::no_memory;
-    switch (f.what) {
-    case step::open:
-    case step::lock:
-    case step::make:
-        said.err(E_CANNOT_OPEN, {f.path});
+    constexpr int none = -1;
+    // The rows of each step, by what it met: the first names the path where the table says so.
+    struct rows {
+        int first;
+        bool named;
+        int second;
+    };
+    static const rows by_step[] = {
+        {none, false, none},                      // none
+        {E_CANNOT_OPEN, true, none},              // open
+        {E_CANNOT_READ, true, none},              // read
+        {E_CANNOT_OPEN, true, none},              // lock
+        {E_CANNOT_OPEN, true, none},              // make
+        {E_CANNOT_WRITE, false, none},            // write
+        {E_CANNOT_WRITE, false, E_CANNOT_WRITE},  // copy: what the body met, then the new file
+        {E_CANNOT_RENAME, false, none},           // replace
+        {none, false, none},                      // name
+        {E_IMPROPER_VERSION, true, none},         // not_set
+        {none, false, none},                      // refused
+    };
+    static_assert(sizeof by_step / sizeof by_step[0] == static_cast<std::size_t>(step::refused) + 1);
+    rows r = by_step[static_cast<std::size_t>(f.what)];
+    switch (f.met) {
+    case detail::none:
+    case detail::wrong_version:
         break;
-    case step::not_set:
-        if (f.met == detail::wrong_version)
-            said.err(E_IMPROPER_VERSION, {f.path});
-        else if (f.met == detail::no_count)
-            said.err(E_CANNOT_READ, {f.path});
-        else
-            said.err(E_NO_MEMORY);  // a count outside 0 to 818, refused as one too large
+    case detail::no_count:
+        r.first = E_CANNOT_READ;
         break;
-    case step::read:
-        if (no_memory)
-            said.err(E_NO_MEMORY);
-        else
-            said.err(E_CANNOT_READ, {f.path});
+    case detail::bad_count:  // a count outside 0 to 818, refused as one too large
+    case detail::no_memory:
+        r = {E_NO_MEMORY, false, r.second};
         break;
-    case step::write:
-        said.err(no_memory ? E_NO_MEMORY : E_CANNOT_WRITE);
+    case detail::negative_body:
+        r.first = E_SEEK;
         break;
-    case step::copy:
-        // What the body met, then that the new set file cannot be written.
-        said.err(no_memory ? E_NO_MEMORY : f.met == detail::negative_body ? E_SEEK : E_CANNOT_WRITE);
-        said.err(E_CANNOT_WRITE);
-        break;
-    case step::replace:
-        said.err(E_CANNOT_RENAME);
-        break;
-    case step::refused:
-        if (f.met == detail::too_old) said.err(family.too_old);
-        break;
-    case step::none:
-    case step::name:
+    case detail::too_old:
+        r.first = family.too_old;
         break;
     }
+    if (r.first == none) return;
+    if (r.named)
+        said.err(r.first, {f.path});
+    else
+        said.err(r.first);
+    if (r.second != none) said.err(r.second);
 }
 
 void report(const failure& f)

@@ -222,9 +222,9 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     const places at = locate_places(setpath);
     host::recover(at.target, at.temporary);
     set_file set;
-    set.read(at.found);
+    const bool opened = set.read(at.found);
     failure f = set.failed();
-    if (!f && !set.is_set_file()) f.what = failure::step::not_set;
+    if (opened && !f && !set.is_set_file()) f.what = failure::step::not_set;
     if (f) {
         f.path = setpath;
         report(f);

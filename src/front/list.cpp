@@ -177,9 +177,9 @@ int run_list(const std::string& path)
     const places at = locate_places(path);
     host::recover(at.target, at.temporary);
     set_file file;
-    file.read(at.found);
+    const bool opened = file.read(at.found);
     failure failed = file.failed();
-    if (!failed && file.length() < 0)
+    if (opened && !failed && file.length() < 0)
         failed = failed_at(failure::step::read, path, file.contents().failure());
     if (failed) {
         failed.path = path;

@@ -24,7 +24,7 @@ namespace host {
 // reason of its own last failing call (file::failure, temporary_file::failure,
 // directory_lock::failure, body_copy::failure), taken at that call: there is no reason of the
 // process as a whole, so a failure can never be told with another call's reason.
-struct reason {
+struct [[nodiscard]] reason {
     enum class kind : std::uint8_t {
         none,
         system,      // code: the system's error number
@@ -74,7 +74,7 @@ constexpr std::size_t output_piece_bytes = 1024;
 constexpr std::size_t output_piece_bytes = 4096;
 #endif
 // A block of `bytes` bytes, zero-filled when asked; an empty block when there is no memory.
-far_block alloc_far(std::size_t bytes, bool zeroed);
+[[nodiscard]] far_block alloc_far(std::size_t bytes, bool zeroed);
 // Copies n bytes between a block (from offset at) and the program's own memory.
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
@@ -118,18 +118,18 @@ public:
     file& operator=(const file&) = delete;
     ~file() { close(); }
     explicit operator bool() const { return slot_ >= 0; }
-    std::int64_t read(void* buf, std::size_t n);
-    std::int64_t write(const void* buf, std::size_t n);
-    std::int64_t read_far(far_block& b, std::size_t at, std::size_t n);
-    std::int64_t write_far(const far_block& b, std::size_t at, std::size_t n);
-    bool seek(std::int64_t offset);  // from the start; a negative offset fails
-    std::int64_t length();           // -1 when it cannot be had
-    bool flush();                    // the contents to stable storage
+    [[nodiscard]] std::int64_t read(void* buf, std::size_t n);
+    [[nodiscard]] std::int64_t write(const void* buf, std::size_t n);
+    [[nodiscard]] std::int64_t read_far(far_block& b, std::size_t at, std::size_t n);
+    [[nodiscard]] std::int64_t write_far(const far_block& b, std::size_t at, std::size_t n);
+    [[nodiscard]] bool seek(std::int64_t offset);  // from the start; a negative offset fails
+    [[nodiscard]] std::int64_t length();           // -1 when it cannot be had
+    [[nodiscard]] bool flush();                    // the contents to stable storage
     // The file's modification time in the MS-DOS packed form, local time: false when it cannot
     // be had; a time before 1980 or after 2107 gives the nearest that the form holds.
-    bool dos_time(std::uint16_t& date, std::uint16_t& time);
+    [[nodiscard]] bool dos_time(std::uint16_t& date, std::uint16_t& time);
     // Sets the file's modification time from the MS-DOS packed form, local time.
-    bool set_dos_time(std::uint16_t date, std::uint16_t time);
+    [[nodiscard]] bool set_dos_time(std::uint16_t date, std::uint16_t time);
     void close();
     // The reason of this file's last failing call.
     reason failure() const { return why_; }
@@ -160,7 +160,7 @@ private:
 // no_memory has the reason no_memory; negative and outside made no host call, and have none.
 class body_copy {
 public:
-    enum class result : std::uint8_t {
+    enum class [[nodiscard]] result : std::uint8_t{
         done,
         no_memory,  // not even a buffer of the largest body
         negative,   // a body's offset is negative (what was planned before it has been run)
@@ -267,10 +267,10 @@ public:
     // Closes the file and puts it in the place of `set`, the old set file or the complete new one
     // at every instant, and makes the change durable. False when `set` could not be replaced: it
     // is then as it was, and the file is still this object's.
-    bool replace(const std::string& set);
+    [[nodiscard]] bool replace(const std::string& set);
     // Closes the file and gives it the name `name`, where nothing stands under it, and makes the
     // change durable. False when it cannot: the file is then still this object's.
-    bool give_name(const std::string& name);
+    [[nodiscard]] bool give_name(const std::string& name);
     reason failure() const { return contents_.failure(); }
 
 private:
@@ -308,7 +308,7 @@ public:
     ~directory_lock() { release(); }
     // Takes the lock of the directory that holds `file`, waiting while another run holds it (the
     // notice given at construction told of the wait, with `shown`). False when it cannot be had.
-    bool take(const std::string& file, const std::string& shown);
+    [[nodiscard]] bool take(const std::string& file, const std::string& shown);
     explicit operator bool() const { return held_; }
     reason failure() const { return why_; }
 
@@ -373,8 +373,8 @@ int read_key();
 #else
 #define HOST_PROGRAM_DATA
 #endif
-bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n);
-bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n);
+[[nodiscard]] bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n);
+[[nodiscard]] bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n);
 
 // An array of fixed-layout records in a far block, element by element.
 template <class T>

@@ -38,17 +38,17 @@ public:
     // Room for `room` entries more than the set file holds. A lock that cannot be had fails as
     // lock; the set file's read fails as set_file::open says. With `may_be_missing`, a set file
     // that does not exist begins empty (missing() then tells).
-    bool begin(std::int16_t room, bool may_be_missing = false);
+    [[nodiscard]] bool begin(std::int16_t room, bool may_be_missing = false);
     bool missing() const { return missing_; }
     set_file& set() { return set_; }
     directory_plan& plan() { return plan_; }
     const places& at() const { return at_; }
 
     // The new set file of the plan's entries and `extra` provisional ones behind them.
-    bool write(std::int16_t extra = 0, const std::vector<driver_file>* files = nullptr);
+    [[nodiscard]] bool write(std::int16_t extra = 0, const std::vector<driver_file>* files = nullptr);
     std::int32_t end() const { return out_.end(); }
-    bool append_body(const host::far_block& body, std::uint16_t n);
-    bool commit();
+    [[nodiscard]] bool append_body(const host::far_block& body, std::uint16_t n);
+    [[nodiscard]] bool commit();
 
     const failure& failed() const;
 

@@ -27,7 +27,7 @@ struct library_change {
     std::uint16_t replaced = 0;  // for a manager put in place of one of its name: that one's version
 };
 
-enum class library_result { done, too_many, missing, failed };
+enum class [[nodiscard]] library_result{done, too_many, missing, failed};
 
 // Puts the driver files in the set file, in their order: each takes the place of the first entry
 // with its short name (later ones with that name go), or is appended; a manager takes the place

@@ -41,18 +41,18 @@ class new_set_file {
 public:
     explicit new_set_file(set_file& from) : from_(from) {}
     // Fails as make (the temporary file cannot be made) or write (a write falls short).
-    bool create(const places& at, std::int16_t count);
+    [[nodiscard]] bool create(const places& at, std::int16_t count);
     // Fails as copy, with what the body that failed met (a negative drvaddr, no memory). A body
     // comes from the set file being read, at its entry's drvaddr, unless `origins` names a
     // driver file for it.
-    bool copy_bodies(const places& at, std::int16_t n, body_origins origins = {});
+    [[nodiscard]] bool copy_bodies(const places& at, std::int16_t n, body_origins origins = {});
     // Where the next body goes: behind the directory, then behind each body copied or appended.
     std::int32_t end() const { return end_; }
     // Fails as write.
-    bool append_body(const host::far_block& body, std::uint16_t n);
+    [[nodiscard]] bool append_body(const host::far_block& body, std::uint16_t n);
     // Fails as write (the directory falls short, the flush fails) or replace (the set file is
     // read-only, or cannot be replaced).
-    bool commit(const places& at);
+    [[nodiscard]] bool commit(const places& at);
     const failure& failed() const { return failed_; }
 
 private:

@@ -9,23 +9,14 @@ namespace vordant {
 
 namespace {
 
-manager_result failed(manager_result r, failure f)
+// The update on an edit that has begun, from its search on: what it ends in is in r, and a
+// failure in `failed`, which is empty where the edit's own failure says what failed.
+outcome update_on(set_file_edit& edit, const manager_family& family, const std::uint8_t* image,
+                  manager_result& r, failure& failed)
 {
-    r.what = outcome::failed;
-    r.failed = static_cast<failure&&>(f);
-    return r;
-}
-
-}  // namespace
-
-manager_result update_manager(places& at, host::directory_lock& lock, release rel)
-{
-    const manager_family& family = family_of(rel);
-    set_file_edit edit(at, lock);
-    if (!edit.begin(1)) return failed({}, edit.failed());
-    manager_result r =
-        find_manager(edit.set(), at, {search_for::kind::update, &family}, nullptr, &edit.plan());
-    if (r.what == outcome::failed || r.what == outcome::other_family) return r;
+    const places& at = edit.at();
+    r = find_manager(edit.set(), at, {search_for::kind::update, &family}, nullptr, &edit.plan());
+    if (r.what == outcome::failed || r.what == outcome::other_family) return r.what;
 
     // The new entry goes last; its header comes from the carried image once the bodies that stay
     // are copied. The new set file is built whole before the versions are compared.
@@ -36,27 +27,42 @@ manager_result update_manager(places& at, host::directory_lock& lock, release re
     edit.plan().compact();
     const auto slot = static_cast<std::size_t>(edit.plan().count());
     edit.set().directory().put(slot, entry);
-    if (!edit.write(1)) return failed(r, edit.failed());
-    entry.dh = image_header(select_image(rel));
+    if (!edit.write(1)) return outcome::failed;
+    entry.dh = image_header(image);
     edit.set().directory().put(slot, entry);
-    if (entry.dh.quildor_version < family.min_version)
-        return failed(r, {failure::step::refused, failure::detail::too_old, at.set_file, {}});
-    if (entry.dh.quildor_version <= r.version) {
-        r.what = outcome::kept;
-        return r;
+    if (entry.dh.quildor_version < family.min_version) {
+        failed = {failure::step::refused, failure::detail::too_old, at.set_file, {}};
+        return outcome::failed;
     }
+    if (entry.dh.quildor_version <= r.version) return outcome::kept;
     // The body straight from the image to the file's end.
     const std::uint16_t length = body_length(entry);
     host::far_block body = host::alloc_far(length, false);
-    if (!body) return failed(r, out_of_memory(failure::step::write, at.temporary));
+    if (!body) {
+        failed = out_of_memory(failure::step::write, at.temporary);
+        return outcome::failed;
+    }
     entry.drvaddr = edit.end();
-    if (!load_body(select_image(rel), body, length))
-        return failed(r, {failure::step::write, {}, at.temporary, {}});
-    if (!edit.append_body(body, length)) return failed(r, edit.failed());
+    if (!load_body(image, body, length)) {
+        failed = {failure::step::write, {}, at.temporary, {}};
+        return outcome::failed;
+    }
+    if (!edit.append_body(body, length)) return outcome::failed;
     edit.set().directory().put(slot, entry);
-    if (!edit.commit()) return failed(r, edit.failed());
-    r.what = outcome::done;
+    if (!edit.commit()) return outcome::failed;
     r.version = entry.dh.quildor_version;
+    return outcome::done;
+}
+
+}  // namespace
+
+manager_result update_manager(places& at, host::directory_lock& lock, release rel)
+{
+    set_file_edit edit(at, lock);
+    manager_result r;
+    failure failed;
+    r.what = edit.begin(1) ? update_on(edit, family_of(rel), select_image(rel), r, failed) : outcome::failed;
+    if (r.what == outcome::failed && !r.failed) r.failed = failed ? failed : edit.failed();
     return r;
 }
 

@@ -39,7 +39,8 @@ protected:
 
 // The names of `wanted` that no entry bears are in `missing`. False when any entry taken was not
 // written, or any name is missing.
-bool extract_drivers(set_file& set, const std::string& dir, const std::vector<std::array<char, 8>>& wanted,
-                     extraction_log& log, std::vector<std::array<char, 8>>& missing);
+[[nodiscard]] bool extract_drivers(set_file& set, const std::string& dir,
+                                   const std::vector<std::array<char, 8>>& wanted, extraction_log& log,
+                                   std::vector<std::array<char, 8>>& missing);
 
 }  // namespace vordant

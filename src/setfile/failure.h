@@ -10,7 +10,7 @@
 
 namespace vordant {
 
-struct failure {
+struct [[nodiscard]] failure {
     enum class step : std::uint8_t {
         none,
         open,     // the file cannot be opened
@@ -41,19 +41,22 @@ struct failure {
     std::string path;
     host::reason why;
     explicit operator bool() const { return what != step::none; }
+
+    // Out of line (setfile/failure.cpp): the MS-DOS program has room for one copy of each.
+    failure();
+    failure(step s, detail d, const std::string& p, host::reason r);
+    failure(const failure& other);
+    failure(failure&& other) noexcept;
+    failure& operator=(const failure& other);
+    failure& operator=(failure&& other) noexcept;
+    ~failure();
 };
 
 // The failure of `s` on `path`, with the reason of the host call that has just failed.
-inline failure failed_at(failure::step s, const std::string& path, host::reason why,
-                         failure::detail met = failure::detail::none)
-{
-    return {s, met, path, why};
-}
+failure failed_at(failure::step s, const std::string& path, host::reason why,
+                  failure::detail met = failure::detail::none);
 
 // The failure of a step that needed memory it could not have.
-inline failure out_of_memory(failure::step s, const std::string& path)
-{
-    return {s, failure::detail::no_memory, path, {host::reason::kind::no_memory}};
-}
+failure out_of_memory(failure::step s, const std::string& path);
 
 }  // namespace vordant

@@ -10,7 +10,7 @@
 
 namespace vordant {
 
-enum class outcome {
+enum class [[nodiscard]] outcome{
     done,          // the set file was rewritten and replaced
     found,         // the search found a manager entry
     no_manager,    // the search found none
@@ -20,7 +20,7 @@ enum class outcome {
     failed,        // a failure: the set file as it was
 };
 
-struct manager_result {
+struct [[nodiscard]] manager_result {
     outcome what = outcome::failed;
     std::int16_t kept = 0;       // a search's: the entries that go on
     std::uint16_t version = 0;   // the version word of the manager entry found last (0 if none), or

@@ -31,7 +31,7 @@ public:
     }
     // Room for where each body comes from, for a plan that takes bodies from driver files: false
     // when that memory cannot be had.
-    bool with_origins() { return origin_.allocate(static_cast<std::size_t>(set_.room())); }
+    [[nodiscard]] bool with_origins() { return origin_.allocate(static_cast<std::size_t>(set_.room())); }
     // The entries of the copy, those taken out included, until compact().
     std::int16_t count() const { return count_; }
     // The entries that go on.
@@ -42,7 +42,7 @@ public:
     void put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
     // False when the copy has no room for one more, or the set file would hold more than 818. (A
     // full copy is squeezed first, so indices of entries behind one taken out change then.)
-    bool append(const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
+    [[nodiscard]] bool append(const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
     // The entries taken out leave the copy; those that stay keep their order, and the slots
     // behind them are empty.
     void compact();

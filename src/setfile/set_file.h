@@ -29,19 +29,19 @@ class set_file {
 public:
     // False when the file cannot be opened. A header word that the file is too short to hold is
     // missing from view().
-    bool read_head(const std::string& path);
+    [[nodiscard]] bool read_head(const std::string& path);
     // False when the copy cannot be had. Reads nothing when the count lies outside 0 to 818.
-    bool read_directory(std::int16_t room);
-    bool read(const std::string& path);
+    [[nodiscard]] bool read_directory(std::int16_t room);
+    [[nodiscard]] bool read(const std::string& path);
     // As the runs that change a set file read it: false when the set file cannot be opened
     // (failed() says open), has another version word, has no entry count, or its count lies
     // outside 0 to 818 (not_set, with what it met), or the copy cannot be had (read, no_memory).
     // Each names the set file as typed, but the copy's, which names it as found. The copy has
     // `room` entries more than the count, to a most of 819 in all.
-    bool open(const places& at, std::int16_t room = 1);
+    [[nodiscard]] bool open(const places& at, std::int16_t room = 1);
     // A set file to be made anew, with no entries yet and room for `room`: false when the copy
     // cannot be had.
-    bool start_empty(std::int16_t room);
+    [[nodiscard]] bool start_empty(std::int16_t room);
     // The header words, the length and the entries read, as the integrity check sees them (the
     // length as far as it has been asked for: read() asks).
     directory_view view() const;
@@ -87,7 +87,7 @@ std::int64_t inspect(const set_file& set, report_fn report, void* context);
 
 // Whether a set file is fit to be rewritten by a library run: no finding but overlapping bodies
 // and more than one manager, which a rewrite copes with. When unfit, `first` is the first finding.
-enum class fitness { fit, unfit, no_memory };
+enum class [[nodiscard]] fitness{fit, unfit, no_memory};
 fitness fit_to_rewrite(set_file& set, finding& first);
 
 }  // namespace vordant
