@@ -24,12 +24,12 @@ outcome update_on(set_file_edit& edit, const manager_family& family, const std::
     std::memcpy(entry.shortname.data(), family.shortname, 8);
     entry.date = family.date;
     entry.time = family.time;
-    edit.plan().compact();
-    const auto slot = static_cast<std::size_t>(edit.plan().count());
-    edit.set().directory().put(slot, entry);
+    directory_plan& plan = edit.plan();
+    plan.compact();
+    plan.put_provisional(0, entry);
     if (!edit.write(1)) return outcome::failed;
     entry.dh = image_header(image);
-    edit.set().directory().put(slot, entry);
+    plan.put_provisional(0, entry);
     if (entry.dh.quildor_version < family.min_version) {
         failed = {failure::step::refused, failure::detail::too_old, at.set_file, {}};
         return outcome::failed;
@@ -48,7 +48,7 @@ outcome update_on(set_file_edit& edit, const manager_family& family, const std::
         return outcome::failed;
     }
     if (!edit.append_body(body, length)) return outcome::failed;
-    edit.set().directory().put(slot, entry);
+    plan.put_provisional(0, entry);
     if (!edit.commit()) return outcome::failed;
     r.version = entry.dh.quildor_version;
     return outcome::done;

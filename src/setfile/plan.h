@@ -46,6 +46,12 @@ public:
     // The entries taken out leave the copy; those that stay keep their order, and the slots
     // behind them are empty.
     void compact();
+    // After compact(): the k-th of the provisional entries behind the plan's, which the new set
+    // file holds where the edit writes it with room for them (an update's new entry).
+    void put_provisional(std::int16_t k, const LIBRARY_HEADER& e)
+    {
+        set_.directory().put(static_cast<std::size_t>(count_ + k), e);
+    }
     // Where each body comes from; empty where every body is the set file's own.
     const host::far_array<std::uint16_t>& origins() const { return origin_; }
 
