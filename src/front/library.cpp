@@ -237,7 +237,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     no_entries(missing, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {
-        unfit_line(setpath, {finding_kind::cut_short, 0, 0, set.entries_read(), set.count()}, "");
+        unfit_line(setpath, finding::cut_short(set.entries_read(), set.count()), "");
         all = false;
     }
     return all ? 0 : 1;

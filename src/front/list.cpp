@@ -45,56 +45,53 @@ private:
     std::string pending_;
 };
 
-// The text of a finding, without its "finding: " and its newline: its kind's words, in which %f
-// and %s stand for the entries (first, second), %x and %y for the numbers, %h for x in hex.
+// The text of a finding, without its "finding: " and its newline: its kind's words, with its
+// facts.
 line finding_words(const finding& f)
 {
-    static const char* const words[] = {
-        "version word %h is not 0x0100",
-        "entry count %x lies outside 0 to 818",
-        "directory cut short: %x of %y entries in the file",
-        "entry %f: drvaddr %x is negative",
-        "entry %f: drvsize %x is below 64; its body length wraps to %y",
-        "entry %f: body from %x to %y lies outside the file",
-        "entry %f: body from %x to %y ends past 2147483647, where no body may reach",
-        "entries %f and %s: bodies overlap",
-        "%x manager entries, the first two %f and %s",
-    };
-    static_assert(sizeof words / sizeof words[0] ==
-                  static_cast<std::size_t>(finding_kind::many_managers) + 1);
-    const char* w = words[static_cast<std::size_t>(f.kind)];
-    if (f.first < 0)  // a header word that the file is too short to hold
-        w = f.kind == finding_kind::wrong_version ? "no version word: the file is shorter than 2 bytes"
-                                                  : "no entry count: the file is shorter than 4 bytes";
     line l;
-    for (const char* p = w; *p; ++p) {
-        if (*p != '%') {
-            const char* q = p;
-            while (q[1] && q[1] != '%')
-                ++q;
-            l.text(std::string_view(p, static_cast<std::size_t>(q - p + 1)));
-            p = q;
-            continue;
-        }
-        switch (*++p) {
-        case 'h':
-            l.hex4(static_cast<std::uint16_t>(f.x));
-            break;
-        case 'f':
-            l.num(f.first);
-            break;
-        case 's':
-            l.num(f.second);
-            break;
-        case 'x':
-            l.num(f.x);
-            break;
-        default:
-            l.num(f.y);
-            break;
-        }
+    switch (f.kind) {
+    case finding_kind::wrong_version:
+        if (f.word.missing) return l.text("no version word: the file is shorter than 2 bytes");
+        return l.text("version word ").hex4(static_cast<std::uint16_t>(f.word.value)).text(" is not 0x0100");
+    case finding_kind::bad_count:
+        if (f.word.missing) return l.text("no entry count: the file is shorter than 4 bytes");
+        return l.text("entry count ").num(f.word.value).text(" lies outside 0 to 818");
+    case finding_kind::cut_short:
+        return l.text("directory cut short: ")
+            .num(f.cut.present)
+            .text(" of ")
+            .num(f.cut.count)
+            .text(" entries in the file");
+    case finding_kind::negative_addr:
+        return l.text("entry ").num(f.addr.entry).text(": drvaddr ").num(f.addr.drvaddr).text(" is negative");
+    case finding_kind::small_drvsize:
+        return l.text("entry ")
+            .num(f.size.entry)
+            .text(": drvsize ")
+            .num(f.size.drvsize)
+            .text(" is below 64; its body length wraps to ")
+            .num(f.size.body_length);
+    case finding_kind::outside:
+    case finding_kind::past_reach:
+        l.text("entry ")
+            .num(f.body.entry)
+            .text(": body from ")
+            .num(f.body.start)
+            .text(" to ")
+            .num(f.body.end);
+        return l.text(f.kind == finding_kind::outside ? " lies outside the file"
+                                                      : " ends past 2147483647, where no body may reach");
+    case finding_kind::overlap:
+        return l.text("entries ").num(f.pair.entry).text(" and ").num(f.pair.inside).text(": bodies overlap");
+    case finding_kind::many_managers:
+        break;
     }
-    return l;
+    return l.num(f.managers.count)
+        .text(" manager entries, the first two ")
+        .num(f.managers.first)
+        .text(" and ")
+        .num(f.managers.second);
 }
 
 void finding_line(output& out, const finding& f)
