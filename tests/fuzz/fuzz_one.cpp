@@ -312,7 +312,9 @@ bool survives_the_trip(const std::vector<driver>& entries)
         bool safe = false;
         const std::string file = vordant::drv_file_name(d.entry.shortname, safe);
         std::array<char, 8> back{};
-        if (safe || !vordant::short_name_of(file, back) || back != d.entry.shortname) return false;
+        if (safe || !vordant::short_name(file, vordant::short_name_from::file_name, back) ||
+            back != d.entry.shortname)
+            return false;
         if (!names.insert(file).second) return false;
         if (vordant::family_named(d.entry.shortname) && ++managers > 1) return false;
         const unsigned month = (d.entry.date >> 5) & 15, day = d.entry.date & 31, hour = d.entry.time >> 11,
