@@ -11,6 +11,7 @@
 #include "images/driver_header.h"
 #include "images/families.h"
 #include "setfile/integrity.h"
+#include "setfile/manager_policy.h"
 #include "setfile/places.h"
 #include "setfile/set_file.h"
 #include "text/line.h"
@@ -203,7 +204,9 @@ int run_list(const std::string& path)
     bool marked = false;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = file.directory().get(static_cast<std::size_t>(i));
-        const bool reported = !marked && family_named(e.shortname);  // the entry that a check reports
+        // The entry that a check reports: the first it stops at.
+        const bool reported =
+            !marked && verdict_on(manager_run::check, nullptr, e.shortname) == manager_verdict::report;
         marked = marked || reported;
         entry_line(out, i, e, reported);
     }

@@ -30,13 +30,14 @@ search_result find_manager(set_file& set, const places& at, search_for what, rem
         }
         const LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
         const manager_family* family = family_named(e.shortname);
-        if (what.what == kind::update && family && family != what.family) {
+        const manager_verdict verdict = verdict_on(what.what, what.family, family);
+        if (verdict == manager_verdict::refuse) {
             err(family->met_by_other);
             err(family->met_by_other + 1, {at.set_file});
             r.result = outcome::other_family;
             return r;
         }
-        if (!family) continue;
+        if (verdict == manager_verdict::keep) continue;
         r.result = outcome::found;
         r.version = e.dh.quildor_version;
         r.name = e.shortname;
@@ -46,7 +47,7 @@ search_result find_manager(set_file& set, const places& at, search_for what, rem
         }
         msg(M_FOUND, {std::string_view(e.shortname.data(), e.shortname.size()), version_text(r.version)});
         msg(family->serves);
-        if (what.what == kind::check) return r;
+        if (verdict == manager_verdict::report) return r;
         if (ask && !ask->take_out(e)) {
             r.result = outcome::escaped;
             return r;
