@@ -46,53 +46,77 @@ private:
     std::string pending_;
 };
 
-// The text of a finding, without its "finding: " and its newline: its kind's words, with its
-// facts.
+// The text of a finding, without its "finding: " and its newline: its kind's words, in which
+// each % stands for the next of its facts (%h in hex, else in decimal).
 line finding_words(const finding& f)
 {
-    line l;
+    const char* w = "";
+    std::int64_t facts[3] = {};
     switch (f.kind) {
     case finding_kind::wrong_version:
-        if (f.word.missing) return l.text("no version word: the file is shorter than 2 bytes");
-        return l.text("version word ").hex4(static_cast<std::uint16_t>(f.word.value)).text(" is not 0x0100");
+        w = f.word.missing ? "no version word: the file is shorter than 2 bytes"
+                           : "version word %h is not 0x0100";
+        facts[0] = f.word.value;
+        break;
     case finding_kind::bad_count:
-        if (f.word.missing) return l.text("no entry count: the file is shorter than 4 bytes");
-        return l.text("entry count ").num(f.word.value).text(" lies outside 0 to 818");
+        w = f.word.missing ? "no entry count: the file is shorter than 4 bytes"
+                           : "entry count % lies outside 0 to 818";
+        facts[0] = f.word.value;
+        break;
     case finding_kind::cut_short:
-        return l.text("directory cut short: ")
-            .num(f.cut.present)
-            .text(" of ")
-            .num(f.cut.count)
-            .text(" entries in the file");
+        w = "directory cut short: % of % entries in the file";
+        facts[0] = f.cut.present;
+        facts[1] = f.cut.count;
+        break;
     case finding_kind::negative_addr:
-        return l.text("entry ").num(f.addr.entry).text(": drvaddr ").num(f.addr.drvaddr).text(" is negative");
+        w = "entry %: drvaddr % is negative";
+        facts[0] = f.addr.entry;
+        facts[1] = f.addr.drvaddr;
+        break;
     case finding_kind::small_drvsize:
-        return l.text("entry ")
-            .num(f.size.entry)
-            .text(": drvsize ")
-            .num(f.size.drvsize)
-            .text(" is below 64; its body length wraps to ")
-            .num(f.size.body_length);
+        w = "entry %: drvsize % is below 64; its body length wraps to %";
+        facts[0] = f.size.entry;
+        facts[1] = f.size.drvsize;
+        facts[2] = f.size.body_length;
+        break;
     case finding_kind::outside:
     case finding_kind::past_reach:
-        l.text("entry ")
-            .num(f.body.entry)
-            .text(": body from ")
-            .num(f.body.start)
-            .text(" to ")
-            .num(f.body.end);
-        return l.text(f.kind == finding_kind::outside ? " lies outside the file"
-                                                      : " ends past 2147483647, where no body may reach");
+        w = f.kind == finding_kind::outside
+                ? "entry %: body from % to % lies outside the file"
+                : "entry %: body from % to % ends past 2147483647, where no body may reach";
+        facts[0] = f.body.entry;
+        facts[1] = f.body.start;
+        facts[2] = f.body.end;
+        break;
     case finding_kind::overlap:
-        return l.text("entries ").num(f.pair.entry).text(" and ").num(f.pair.inside).text(": bodies overlap");
+        w = "entries % and %: bodies overlap";
+        facts[0] = f.pair.entry;
+        facts[1] = f.pair.inside;
+        break;
     case finding_kind::many_managers:
+        w = "% manager entries, the first two % and %";
+        facts[0] = f.managers.count;
+        facts[1] = f.managers.first;
+        facts[2] = f.managers.second;
         break;
     }
-    return l.num(f.managers.count)
-        .text(" manager entries, the first two ")
-        .num(f.managers.first)
-        .text(" and ")
-        .num(f.managers.second);
+    line l;
+    const std::int64_t* fact = facts;
+    for (const char* p = w; *p; ++p) {
+        if (*p != '%') {
+            const char* q = p;
+            while (q[1] && q[1] != '%')
+                ++q;
+            l.text(std::string_view(p, static_cast<std::size_t>(q - p + 1)));
+            p = q;
+        } else if (p[1] == 'h') {
+            ++p;
+            l.hex4(static_cast<std::uint16_t>(*fact++));
+        } else {
+            l.num(*fact++);
+        }
+    }
+    return l;
 }
 
 void finding_line(output& out, const finding& f)

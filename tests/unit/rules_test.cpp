@@ -26,23 +26,23 @@ TEST(ShortName, OneRuleForNamesGivenAndForDriverFiles)
         const char* as_file_name;
     } cases[] = {
         {"MOUSE", "MOUSE   ", "MOUSE   "},
-        {"mouse", "mouse   ", "MOUSE   "},           // a name given keeps its case
-        {"MoUsE.drv", "", "MOUSE   "},             // a dot: a file's name, no entry's
-        {"ABCDEFGH", "ABCDEFGH", "ABCDEFGH"},       // eight characters
-        {"ABCDEFGHI", "", ""},                      // nine
+        {"mouse", "mouse   ", "MOUSE   "},     // a name given keeps its case
+        {"MoUsE.drv", "", "MOUSE   "},         // a dot: a file's name, no entry's
+        {"ABCDEFGH", "ABCDEFGH", "ABCDEFGH"},  // eight characters
+        {"ABCDEFGHI", "", ""},                 // nine
         {"ABCDEFGH.DRV", "", "ABCDEFGH"},
         {"ABCDEFGHI.DRV", "", ""},
         {"", "", ""},
-        {".DRV", "", ""},                           // no base name
-        {"dir/MOUSE.DRV", "", "MOUSE   "},          // a path: its base name
+        {".DRV", "", ""},                   // no base name
+        {"dir/MOUSE.DRV", "", "MOUSE   "},  // a path: its base name
         {"C:\\TAB\\PLOT.DRV", "", "PLOT    "},
         {"C:PLOT", "", "PLOT    "},
-        {"A.B.DRV", "", ""},                        // a dot within the base name
-        {"NO EXT", "NO EXT  ", ""},                 // a blank: no MS-DOS name takes it
+        {"A.B.DRV", "", ""},         // a dot within the base name
+        {"NO EXT", "NO EXT  ", ""},  // a blank: no MS-DOS name takes it
         {"X*", "X*      ", ""},
-        {"!#$%&'()", "!#$%&'()", "!#$%&'()"},       // what MS-DOS names take besides letters
+        {"!#$%&'()", "!#$%&'()", "!#$%&'()"},  // what MS-DOS names take besides letters
         {"-@^_`{}~", "-@^_`{}~", "-@^_`{}~"},
-        {"\xE9t\xE9", "\xE9t\xE9     ", ""},          // a byte past ASCII
+        {"\xE9t\xE9", "\xE9t\xE9     ", ""},  // a byte past ASCII
         {"QUILDOR", "QUILDOR ", "QUILDOR "},
         {"quildor.drv", "", "QUILDOR "},
         {"dir/", "", ""},
@@ -89,7 +89,7 @@ TEST(ManagerPolicy, WhatEachRunDoesWithEachEntry)
 // The entry's name is read through the family table: in any case of its letters, over all 8.
 TEST(ManagerPolicy, AnEntryIsAManagerByItsNameInTheFamilyTable)
 {
-    const auto name = [](const char (&s)[9]) {
+    const auto name = [](const char(&s)[9]) {
         std::array<char, 8> n{};
         for (int i = 0; i < 8; ++i)
             n[static_cast<std::size_t>(i)] = s[i];
@@ -117,12 +117,14 @@ TEST(BodyPlace, TheFindingsOfAnEntrysBodyInTheirOrder)
         std::int64_t length;
         std::vector<finding> want;
     } cases[] = {
-        {entry(100, 164), 200, {}},                                              // ends at the end
-        {entry(100, 165), 200, {finding::body_outside(3, 100, 201, false)}},     // one byte past
-        {entry(100, 64), 50, {}},                                                // no body: nowhere
-        {entry(-5, 164), 1000, {finding::negative_addr(3, -5)}},                 // not placed
+        {entry(100, 164), 200, {}},                                           // ends at the end
+        {entry(100, 165), 200, {finding::body_outside(3, 100, 201, false)}},  // one byte past
+        {entry(100, 64), 50, {}},                                             // no body: nowhere
+        {entry(-5, 164), 1000, {finding::negative_addr(3, -5)}},              // not placed
         {entry(-5, 10), 1000, {finding::negative_addr(3, -5), finding::small_drvsize(3, 10, 65482)}},
-        {entry(100, 10), 1000, {finding::small_drvsize(3, 10, 65482), finding::body_outside(3, 100, 65582, false)}},
+        {entry(100, 10),
+         1000,
+         {finding::small_drvsize(3, 10, 65482), finding::body_outside(3, 100, 65582, false)}},
         {entry(100, 10), 70000, {finding::small_drvsize(3, 10, 65482)}},
         // A body of 192 bytes that ends at 2^31 - 1, and one that ends a byte past it.
         {entry(0x7FFFFF3F, 0x100), big, {}},
