@@ -46,19 +46,6 @@ void nothing(std::string_view done, const std::string& setpath)
     problem().text("nothing was ").text(done).name(setpath).err();
 }
 
-// A name of the command line as a short name: blank-filled to 8, as the entries hold it; false
-// when it can be no short name (empty, longer than 8 characters, or a file's name or path).
-bool name8(const char* w, std::array<char, 8>& name)
-{
-    name.fill(' ');
-    std::size_t n = 0;
-    for (; w[n]; ++n) {
-        if (n == 8 || w[n] == '.' || w[n] == '\\' || w[n] == '/' || w[n] == ':') return false;
-        name[n] = w[n];
-    }
-    return n > 0;
-}
-
 // The names of the command line; a name that can be no short name is named, and false returned.
 bool names_of(int count, const char* const* words, const std::string& setpath,
               std::vector<std::array<char, 8>>& names)
@@ -66,7 +53,7 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
     bool all = true;
     for (int i = 0; i < count; ++i) {
         std::array<char, 8> n;
-        if (name8(words[i], n)) {
+        if (short_name(words[i], short_name_from::entry_name, n)) {
             names.push_back(n);
             continue;
         }
@@ -237,7 +224,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     no_entries(missing, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {
-        unfit_line(setpath, {finding_kind::cut_short, 0, 0, set.entries_read(), set.count()}, "");
+        unfit_line(setpath, finding::cut_short(set.entries_read(), set.count()), "");
         all = false;
     }
     return all ? 0 : 1;

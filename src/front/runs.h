@@ -6,7 +6,7 @@
 
 #include "front/cmdline.h"
 #include "images/families.h"
-#include "setfile/integrity.h"
+#include "setfile/finding.h"
 #include "setfile/places.h"
 #include "text/print.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "images/families.h"
+#include "setfile/manager_policy.h"
 #include "text/ascii.h"
 
 namespace vordant {
@@ -46,9 +47,11 @@ library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& 
         entry.date = f.date;
         entry.time = f.time;
         entry.dh = f.header;
-        const bool manager = family_named(f.shortname) != nullptr;
-        // The first entry of its name takes it; the others of its name, and for a manager every
-        // entry of either family, go.
+        const manager_family* family = family_named(f.shortname);
+        const bool manager = family != nullptr;
+        const manager_run run = manager ? manager_run::add_manager : manager_run::add_driver;
+        // The first entry of its name takes it; the others of its name go, and so do the entries
+        // that the policy has it take out (for a manager, every entry of either family).
         std::int16_t place = -1;
         LIBRARY_HEADER replaced{};
         for (std::int16_t i = 0; i < plan.count(); ++i) {
@@ -58,7 +61,7 @@ library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& 
             if (same && place < 0) {
                 place = i;
                 replaced = e;
-            } else if (same || (manager && family_named(e.shortname))) {
+            } else if (same || verdict_on(run, family, e.shortname) == manager_verdict::take_out) {
                 removed(done, e);
                 plan.take_out(i);
             }

@@ -31,8 +31,8 @@ enum class [[nodiscard]] library_result{done, too_many, missing, failed};
 
 // Puts the driver files in the set file, in their order: each takes the place of the first entry
 // with its short name (later ones with that name go), or is appended; a manager takes the place
-// of every entry of either family. Ends in done, too_many (more than 818 entries would stand) or
-// failed.
+// of every entry of either family (setfile/manager_policy.h). Ends in done, too_many (more than 818 entries
+// would stand) or failed.
 library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& files,
                            std::vector<library_change>& done);
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "setfile/failure.h"
-#include "setfile/integrity.h"
+#include "setfile/finding.h"
 #include "setfile/set_file.h"
 
 namespace vordant {

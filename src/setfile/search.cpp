@@ -25,12 +25,13 @@ manager_result find_manager(set_file& set, const places& at, search_for what, se
         }
         const LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
         const manager_family* family = family_named(e.shortname);
-        if (what.what == kind::update && family && family != what.family) {
+        const manager_verdict verdict = verdict_on(what.what, what.family, family);
+        if (verdict == manager_verdict::refuse) {
             r.other = family;
             r.what = outcome::other_family;
             return r;
         }
-        if (!family) continue;
+        if (verdict == manager_verdict::keep) continue;
         r.what = outcome::found;
         r.version = e.dh.quildor_version;
         r.name = e.shortname;
@@ -39,7 +40,7 @@ manager_result find_manager(set_file& set, const places& at, search_for what, se
             continue;
         }
         if (events) events->found(e, *family);
-        if (what.what == kind::check) return r;
+        if (verdict == manager_verdict::report) return r;
         if (events && !events->take_out(e)) {
             r.what = outcome::escaped;
             return r;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "images/families.h"
+#include "setfile/manager_policy.h"
 #include "setfile/outcome.h"
 #include "setfile/plan.h"
 #include "setfile/records.h"
@@ -36,10 +37,11 @@ protected:
     ~search_events() = default;
 };
 
-// What the search is for: a check stops at the first manager entry; a removal takes out every
-// manager entry; an update takes out its own family's entries and refuses the other family's.
+// What the search is for: a check, a removal or an update (what each does with a manager entry
+// is the policy of setfile/manager_policy.h).
 struct search_for {
-    enum class kind { check, removal, update } what;
+    using kind = manager_run;  // check, removal or update
+    kind what;
     const manager_family* family = nullptr;  // an update's own
 };
 

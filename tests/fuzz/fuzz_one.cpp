@@ -182,27 +182,26 @@ outcome_model model(const bytes& in, int op)
 std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free_bytes)
 {
     using vordant::finding;
-    using vordant::finding_kind;
     std::vector<finding> out;
     const std::int64_t length = static_cast<std::int64_t>(in.size());
     std::vector<bool> held(in.size(), false);
     std::uint16_t ver = 0;
     std::int16_t count = 0;
-    if (in.size() < 2) out.push_back({finding_kind::wrong_version, -1});
+    if (in.size() < 2) out.push_back(finding::no_version());
     if (in.size() >= 2) {
         std::memcpy(&ver, in.data(), 2);
-        if (ver != 0x0100) out.push_back({finding_kind::wrong_version, 0, 0, ver});
+        if (ver != 0x0100) out.push_back(finding::wrong_version(ver));
     }
     std::int32_t present = 0;
     if (in.size() < 4) {
-        out.push_back({finding_kind::bad_count, -1});
+        out.push_back(finding::no_count());
     } else {
         std::memcpy(&count, in.data() + 2, 2);
         if (count < 0 || count > 818) {
-            out.push_back({finding_kind::bad_count, 0, 0, count});
+            out.push_back(finding::bad_count(count));
         } else {
             present = std::min<std::int32_t>(count, static_cast<std::int32_t>((in.size() - 4) / 80));
-            if (present < count) out.push_back({finding_kind::cut_short, 0, 0, present, count});
+            if (present < count) out.push_back(finding::cut_short(present, count));
         }
     }
     const std::size_t head =
@@ -220,11 +219,12 @@ std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free
         LIBRARY_HEADER e;
         std::memcpy(&e, in.data() + 4 + 80 * static_cast<std::size_t>(i), 80);
         const std::int64_t len = static_cast<std::uint16_t>(e.dh.drvsize - 64);
-        if (e.drvaddr < 0) out.push_back({finding_kind::negative_addr, i, 0, e.drvaddr});
-        if (e.dh.drvsize < 64) out.push_back({finding_kind::small_drvsize, i, 0, e.dh.drvsize, len});
+        if (e.drvaddr < 0) out.push_back(finding::negative_addr(i, e.drvaddr));
+        if (e.dh.drvsize < 64)
+            out.push_back(finding::small_drvsize(i, e.dh.drvsize, static_cast<std::uint16_t>(len)));
         if (e.drvaddr >= 0 && len > 0) {
             if (e.drvaddr + len > length)
-                out.push_back({finding_kind::outside, i, 0, e.drvaddr, e.drvaddr + len});
+                out.push_back(finding::body_outside(i, e.drvaddr, e.drvaddr + len, false));
             spans.push_back({e.drvaddr, e.drvaddr + len, i});
             for (std::int64_t b = e.drvaddr; b < e.drvaddr + len && b < length; ++b)
                 held[static_cast<std::size_t>(b)] = true;
@@ -238,11 +238,11 @@ std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free
         for (std::size_t j = 1; j < i; ++j)
             if (spans[j].end > spans[furthest].end) furthest = j;
         if (spans[i].start < spans[furthest].end)
-            out.push_back({finding_kind::overlap, spans[furthest].entry, spans[i].entry});
+            out.push_back(finding::overlap(spans[furthest].entry, spans[i].entry));
     }
     if (managers.size() > 1)
-        out.push_back({finding_kind::many_managers, managers[0], managers[1],
-                       static_cast<std::int64_t>(managers.size())});
+        out.push_back(
+            finding::many_managers(static_cast<std::int32_t>(managers.size()), managers[0], managers[1]));
     free_bytes = std::count(held.begin(), held.end(), false);
     return out;
 }
@@ -269,8 +269,7 @@ std::string check_listing(const bytes& in, const std::string& path)
                std::to_string(want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         const vordant::finding &a = got[i], &b = want[i];
-        if (a.kind != b.kind || a.first != b.first || a.second != b.second || a.x != b.x || a.y != b.y)
-            return "listing: finding " + std::to_string(i) + " differs";
+        if (!(a == b)) return "listing: finding " + std::to_string(i) + " differs";
     }
     if (free_bytes != want_free)
         return "listing: " + std::to_string(free_bytes) + " free bytes, expected " +
@@ -313,7 +312,9 @@ bool survives_the_trip(const std::vector<driver>& entries)
         bool safe = false;
         const std::string file = vordant::drv_file_name(d.entry.shortname, safe);
         std::array<char, 8> back{};
-        if (safe || !vordant::short_name_of(file, back) || back != d.entry.shortname) return false;
+        if (safe || !vordant::short_name(file, vordant::short_name_from::file_name, back) ||
+            back != d.entry.shortname)
+            return false;
         if (!names.insert(file).second) return false;
         if (vordant::family_named(d.entry.shortname) && ++managers > 1) return false;
         const unsigned month = (d.entry.date >> 5) & 15, day = d.entry.date & 31, hour = d.entry.time >> 11,
