@@ -355,12 +355,8 @@ std::string check_library(const bytes& in, const std::string& lname)
     vordant::locate_temporary(at);
     if (!entries.empty()) {
         const std::array<char, 8> name = entries[0].entry.shortname;
-        std::vector<vordant::library_change> done;
-        std::vector<std::array<char, 8>> missing;
         host::directory_lock lock;
-        vordant::set_file_edit edit(at, lock);
-        if (!edit.begin(0) ||
-            vordant::delete_drivers(edit, {name}, done, missing) != vordant::library_result::done)
+        if (vordant::delete_drivers(at, lock, {name}).what != vordant::library_result::done)
             return "library: the delete failed";
         std::vector<driver> stay;
         for (const driver& d : entries)
@@ -395,12 +391,10 @@ std::string check_library(const bytes& in, const std::string& lname)
         placed = placed || same;
     }
     if (!placed) want.push_back(added);
-    std::vector<vordant::library_change> done;
     vordant::library_result r = vordant::library_result::failed;
     {
         host::directory_lock lock;
-        vordant::set_file_edit edit(at, lock);
-        if (edit.begin(1, true)) r = vordant::add_drivers(edit, files, done);
+        r = vordant::add_drivers(at, lock, files).what;
     }
     if (want.size() > 818)
         return r == vordant::library_result::too_many ? std::string() : "library: 819 entries taken";
@@ -429,10 +423,7 @@ std::string check_library(const bytes& in, const std::string& lname)
     vordant::locate_temporary(trip);
     {
         host::directory_lock lock;
-        vordant::set_file_edit edit(trip, lock);
-        const auto room = static_cast<std::int16_t>(back.size() > 819 ? 819 : back.size());
-        if (!edit.begin(room, true) ||
-            vordant::add_drivers(edit, back, done) != vordant::library_result::done)
+        if (vordant::add_drivers(trip, lock, back).what != vordant::library_result::done)
             return "library: the trip's add failed";
     }
     if (load(out + "TRIP.SET") != load(lname)) return "library: the round trip gives other bytes";
