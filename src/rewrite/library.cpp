@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "images/families.h"
-#include "text/ascii.h"
 
 namespace vordant {
 

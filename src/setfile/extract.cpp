@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "host/host.h"
 #include "setfile/driver_file.h"
-#include "text/ascii.h"
 
 namespace vordant {
 

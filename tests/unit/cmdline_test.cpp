@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "text/paths.h"
+#include "base/paths.h"
+#include "base/utf8.h"
 #include "text/tables.h"
-#include "text/utf8.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class SetPath : public testing::TestWithParam<path_case> {};
 TEST_P(SetPath, IsCompletedToTheSetExtension)
 {
     EXPECT_EQ(complete_setpath(GetParam().typed), GetParam().setpath);
-    const path_parts p = split_path(GetParam().typed);
+    const path_parts p = split_path<host::names_are_utf8>(GetParam().typed);
     EXPECT_EQ(p.drive, GetParam().drive);
     EXPECT_EQ(p.dir, GetParam().dir);
 }
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetPath, DeepDirectoryIsKeptWhole)
 {
     ASSERT_GT(deep.size(), 129u);
-    EXPECT_EQ(split_path(deep + "X").dir.size(), deep.size() - 2);
+    EXPECT_EQ(split_path<host::names_are_utf8>(deep + "X").dir.size(), deep.size() - 2);
 }
 
 struct line_case {
