@@ -1,7 +1,7 @@
 // The release choice by the length of TBN.DYN.
+#include "base/paths.h"
 #include "front/runs.h"
 #include "host/host.h"
-#include "text/paths.h"
 #include "text/print.h"
 #include "text/tables.h"
 
@@ -10,7 +10,7 @@ namespace vordant {
 dyn_place dyn_path(const command_line& cl)
 {
     if (cl.dyndir.empty()) {
-        const path_parts set = split_path(cl.setpath);
+        const path_parts set = split_path<host::names_are_utf8>(cl.setpath);
         return {make_path(set.drive, set.dir, "TBN", ".DYN"), std::string(set.drive), std::string(set.dir)};
     }
     std::string dir = cl.dyndir;

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "images/families.h"
 #include "setfile/manager_policy.h"
-#include "text/ascii.h"
 
 namespace vordant {
 

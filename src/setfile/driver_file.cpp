@@ -1,8 +1,8 @@
 // Reading and checking driver files, and the names between them and directory entries.
 #include "setfile/driver_file.h"
 
+#include "base/ascii.h"
 #include "host/host.h"
-#include "text/ascii.h"
 
 namespace vordant {
 

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "host/host.h"
 #include "setfile/body_place.h"
 #include "setfile/driver_file.h"
-#include "text/ascii.h"
 
 namespace vordant {
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/ascii.h"
 #include "host/host.h"
 #include "images/families.h"
 #include "images/images.h"
@@ -31,7 +32,6 @@
 #include "setfile/integrity.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
-#include "text/ascii.h"
 
 namespace fuzzing {
 namespace {
