@@ -3,10 +3,10 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
+#include "base/paths.h"
 #include "host/host.h"
-#include "text/ascii.h"
 #include "text/line.h"
-#include "text/paths.h"
 
 namespace vordant {
 
@@ -24,7 +24,7 @@ bool is_root_directory(const std::string& arg)
 
 std::string complete_setpath(const std::string& arg)
 {
-    const path_parts p = split_path(arg);
+    const path_parts p = split_path<host::names_are_utf8>(arg);
     return ascii::same_ignoring_case(p.ext, ".SET") ? arg : make_path(p.drive, p.dir, p.name, ".SET");
 }
 

@@ -46,19 +46,6 @@ void nothing(std::string_view done, const std::string& setpath)
     problem().text("nothing was ").text(done).name(setpath).err();
 }
 
-// A name of the command line as a short name: blank-filled to 8, as the entries hold it; false
-// when it can be no short name (empty, longer than 8 characters, or a file's name or path).
-bool name8(const char* w, std::array<char, 8>& name)
-{
-    name.fill(' ');
-    std::size_t n = 0;
-    for (; w[n]; ++n) {
-        if (n == 8 || w[n] == '.' || w[n] == '\\' || w[n] == '/' || w[n] == ':') return false;
-        name[n] = w[n];
-    }
-    return n > 0;
-}
-
 // The names of the command line; a name that can be no short name is named, and false returned.
 bool names_of(int count, const char* const* words, const std::string& setpath,
               std::vector<std::array<char, 8>>& names)
@@ -66,7 +53,7 @@ bool names_of(int count, const char* const* words, const std::string& setpath,
     bool all = true;
     for (int i = 0; i < count; ++i) {
         std::array<char, 8> n;
-        if (name8(words[i], n)) {
+        if (short_name(words[i], short_name_from::entry_name, n)) {
             names.push_back(n);
             continue;
         }
@@ -88,31 +75,18 @@ void unfit_line(const std::string& setpath, const finding& f, std::string_view t
     problem().name(setpath).text(": ").text(finding_text(f)).text(then).err();
 }
 
-// Why an edit did not begin or did not end, then the line that nothing was done: a set file that
-// is unfit to be rewritten is named with its first finding. Status 1.
-int not_done(set_file_edit& edit, std::string_view done)
+// Why a library run did nothing, then the line that nothing was done: a set file that is unfit
+// to be rewritten is named with its first finding. Status 1.
+int not_done(const library_outcome& r, const std::string& set, std::string_view done)
 {
-    const failure& f = edit.failed();
-    const std::string& set = edit.at().set_file;
-    finding first{};
-    const fitness fit =
-        f && f.what != failure::step::not_set ? fitness::fit : fit_to_rewrite(edit.set(), first);
-    if (fit == fitness::unfit)
-        unfit_line(set, first, "; it is not rewritten");
-    else if (f)
-        report(f);
+    if (r.what == library_result::unfit)
+        unfit_line(set, r.first, "; it is not rewritten");
+    else if (r.what == library_result::failed)
+        report(r.failed);
     else
         problem().name(set).text(": not enough memory").err();
     nothing(done, set);
     return 1;
-}
-
-// Begins an edit for a library run: the set file read, and fit to be rewritten by one.
-bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing)
-{
-    finding first{};
-    return edit.begin(room, may_be_missing) &&
-           (edit.missing() || fit_to_rewrite(edit.set(), first) == fitness::fit);
 }
 
 // Lines of what an add or a delete did. A manager's name goes with its version, and the line of
@@ -222,11 +196,11 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     const places at = locate_places(setpath);
     host::recover(at.target, at.temporary);
     set_file set;
-    set.read(at.found);
+    const bool opened = set.read(at.found);
     failure f = set.failed();
-    if (!f && !set.is_set_file()) f.what = failure::step::not_set;
+    if (opened && !f && !set.is_set_file()) f.what = failure::step::not_set;
     if (f) {
-        f.path = &setpath;
+        f.path = setpath;
         report(f);
         return 1;
     }
@@ -237,7 +211,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
     no_entries(missing, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {
-        unfit_line(setpath, {finding_kind::cut_short, 0, 0, set.entries_read(), set.count()}, "");
+        unfit_line(setpath, finding::cut_short(set.entries_read(), set.count()), "");
         all = false;
     }
     return all ? 0 : 1;
@@ -259,22 +233,17 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         return 1;
     }
     host::directory_lock lock(waiting);
-    set_file_edit edit(at, lock);
-    const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
-    if (!begun(edit, room, true)) return not_done(edit, "added to ");
-    std::vector<library_change> done;
-    switch (add_drivers(edit, files, done)) {
+    const library_outcome r = add_drivers(at, lock, files);
+    switch (r.what) {
     case library_result::done:
-        report_changes(done);
+        report_changes(r.done);
         return 0;
     case library_result::too_many:
         problem().name(setpath).text(" would hold more than 818 entries; nothing was added").err();
         return 1;
-    case library_result::missing:
-    case library_result::failed:
-        break;
+    default:
+        return not_done(r, setpath, "added to ");
     }
-    return not_done(edit, "added to ");
 }
 
 int run_delete(const std::string& setpath, int count, const char* const* words)
@@ -286,23 +255,18 @@ int run_delete(const std::string& setpath, int count, const char* const* words)
     }
     places at = locate_places(setpath);
     host::directory_lock lock(waiting);
-    set_file_edit edit(at, lock);
-    if (!begun(edit, 0, false)) return not_done(edit, "removed from ");
-    std::vector<library_change> done;
-    std::vector<std::array<char, 8>> missing;
-    switch (delete_drivers(edit, names, done, missing)) {
+    const library_outcome r = delete_drivers(at, lock, names);
+    switch (r.what) {
     case library_result::done:
-        report_changes(done);
+        report_changes(r.done);
         return 0;
     case library_result::missing:
-        no_entries(missing, setpath);
+        no_entries(r.missing, setpath);
         nothing("removed from ", setpath);
         return 1;
-    case library_result::too_many:
-    case library_result::failed:
-        break;
+    default:
+        return not_done(r, setpath, "removed from ");
     }
-    return not_done(edit, "removed from ");
 }
 
 }  // namespace vordant

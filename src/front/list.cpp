@@ -11,6 +11,7 @@
 #include "images/driver_header.h"
 #include "images/families.h"
 #include "setfile/integrity.h"
+#include "setfile/manager_policy.h"
 #include "setfile/places.h"
 #include "setfile/set_file.h"
 #include "text/line.h"
@@ -45,28 +46,62 @@ private:
     std::string pending_;
 };
 
-// The text of a finding, without its "finding: " and its newline: its kind's words, in which %f
-// and %s stand for the entries (first, second), %x and %y for the numbers, %h for x in hex.
+// The text of a finding, without its "finding: " and its newline: its kind's words, in which
+// each % stands for the next of its facts (%h in hex, else in decimal).
 line finding_words(const finding& f)
 {
-    static const char* const words[] = {
-        "version word %h is not 0x0100",
-        "entry count %x lies outside 0 to 818",
-        "directory cut short: %x of %y entries in the file",
-        "entry %f: drvaddr %x is negative",
-        "entry %f: drvsize %x is below 64; its body length wraps to %y",
-        "entry %f: body from %x to %y lies outside the file",
-        "entry %f: body from %x to %y ends past 2147483647, where no body may reach",
-        "entries %f and %s: bodies overlap",
-        "%x manager entries, the first two %f and %s",
-    };
-    static_assert(sizeof words / sizeof words[0] ==
-                  static_cast<std::size_t>(finding_kind::many_managers) + 1);
-    const char* w = words[static_cast<std::size_t>(f.kind)];
-    if (f.first < 0)  // a header word that the file is too short to hold
-        w = f.kind == finding_kind::wrong_version ? "no version word: the file is shorter than 2 bytes"
-                                                  : "no entry count: the file is shorter than 4 bytes";
+    const char* w = "";
+    std::int64_t facts[3] = {};
+    switch (f.kind) {
+    case finding_kind::wrong_version:
+        w = f.word.missing ? "no version word: the file is shorter than 2 bytes"
+                           : "version word %h is not 0x0100";
+        facts[0] = f.word.value;
+        break;
+    case finding_kind::bad_count:
+        w = f.word.missing ? "no entry count: the file is shorter than 4 bytes"
+                           : "entry count % lies outside 0 to 818";
+        facts[0] = f.word.value;
+        break;
+    case finding_kind::cut_short:
+        w = "directory cut short: % of % entries in the file";
+        facts[0] = f.cut.present;
+        facts[1] = f.cut.count;
+        break;
+    case finding_kind::negative_addr:
+        w = "entry %: drvaddr % is negative";
+        facts[0] = f.addr.entry;
+        facts[1] = f.addr.drvaddr;
+        break;
+    case finding_kind::small_drvsize:
+        w = "entry %: drvsize % is below 64; its body length wraps to %";
+        facts[0] = f.size.entry;
+        facts[1] = f.size.drvsize;
+        facts[2] = f.size.body_length;
+        break;
+    case finding_kind::outside:
+    case finding_kind::past_reach:
+        w = f.kind == finding_kind::outside
+                ? "entry %: body from % to % lies outside the file"
+                : "entry %: body from % to % ends past 2147483647, where no body may reach";
+        facts[0] = f.body.entry;
+        facts[1] = f.body.start;
+        facts[2] = f.body.end;
+        break;
+    case finding_kind::overlap:
+        w = "entries % and %: bodies overlap";
+        facts[0] = f.pair.entry;
+        facts[1] = f.pair.inside;
+        break;
+    case finding_kind::many_managers:
+        w = "% manager entries, the first two % and %";
+        facts[0] = f.managers.count;
+        facts[1] = f.managers.first;
+        facts[2] = f.managers.second;
+        break;
+    }
     line l;
+    const std::int64_t* fact = facts;
     for (const char* p = w; *p; ++p) {
         if (*p != '%') {
             const char* q = p;
@@ -74,24 +109,11 @@ line finding_words(const finding& f)
                 ++q;
             l.text(std::string_view(p, static_cast<std::size_t>(q - p + 1)));
             p = q;
-            continue;
-        }
-        switch (*++p) {
-        case 'h':
-            l.hex4(static_cast<std::uint16_t>(f.x));
-            break;
-        case 'f':
-            l.num(f.first);
-            break;
-        case 's':
-            l.num(f.second);
-            break;
-        case 'x':
-            l.num(f.x);
-            break;
-        default:
-            l.num(f.y);
-            break;
+        } else if (p[1] == 'h') {
+            ++p;
+            l.hex4(static_cast<std::uint16_t>(*fact++));
+        } else {
+            l.num(*fact++);
         }
     }
     return l;
@@ -177,11 +199,12 @@ int run_list(const std::string& path)
     const places at = locate_places(path);
     host::recover(at.target, at.temporary);
     set_file file;
-    file.read(at.found);
+    const bool opened = file.read(at.found);
     failure failed = file.failed();
-    if (!failed && file.length() < 0) failed = failed_at(failure::step::read, path);
+    if (opened && !failed && file.length() < 0)
+        failed = failed_at(failure::step::read, path, file.contents().failure());
     if (failed) {
-        failed.path = &path;
+        failed.path = path;
         report(failed);
         return 1;
     }
@@ -206,7 +229,9 @@ int run_list(const std::string& path)
     bool marked = false;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = file.directory().get(static_cast<std::size_t>(i));
-        const bool reported = !marked && family_named(e.shortname);  // the entry that a check reports
+        // The entry that a check reports: the first it stops at.
+        const bool reported =
+            !marked && verdict_on(manager_run::check, nullptr, e.shortname) == manager_verdict::report;
         marked = marked || reported;
         entry_line(out, i, e, reported);
     }

@@ -33,7 +33,6 @@ int main(int argc, char** argv)
         break;
     }
     const command_line cl = read_command_line(argc, argv);
-    set_verbose(cl.verbose);
-    print_banner();
+    print_banner(run_rows(cl.verbose));
     host::exit(dispatch(cl));
 }

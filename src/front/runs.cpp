@@ -2,65 +2,72 @@
 // place where what a run ended in becomes its report and its exit status.
 #include "front/runs.h"
 
+#include "front/failures.h"
 #include "host/host.h"
 #include "rewrite/operations.h"
 #include "setfile/search.h"
-#include "text/print.h"
 #include "text/tables.h"
 
 namespace vordant {
 
 namespace {
 
-// What a run saw of the manager, for its report.
-struct seen {
-    std::uint16_t version = 0;   // the manager's version word
-    std::array<char, 8> name{};  // a removed manager's short name, as it stood
-};
-
-// The report and the status of a run that ended in o.
-int ending(const run& r, outcome o, const seen& m)
+// The report and the status of a run that ended in m.
+int ending(const run& r, const manager_result& m)
 {
-    switch (o) {
+    const run_rows& said = r.said;
+    const manager_family& family = family_of(r.rel);
+    switch (m.what) {
     case outcome::found:  // a check
         return check_status(m.version);
     case outcome::done:
         if (r.op == operation::removal) {
-            msg(M_REMOVED,
-                {cut_at_blank(std::string_view(m.name.data(), m.name.size())), version_text(m.version)});
-            msg(M_REMOVED_FROM, {r.at.set_file});
+            said.msg(M_REMOVED,
+                     {cut_at_blank(std::string_view(m.name.data(), m.name.size())), version_text(m.version)});
+            said.msg(M_REMOVED_FROM, {r.at.set_file});
             return -1;
         }
         [[fallthrough]];
     case outcome::kept: {
-        msg(M_SET_FILE, {r.at.set_file});
-        msg(o == outcome::kept ? M_NOT_MODIFIED : M_MODIFIED);
-        msg(M_CONTAINS, {cut_at_blank(family_of(r.rel).shortname), version_text(m.version)});
-        msg(M_CORRECT_FOR, {release_text(r.rel)});
+        if (m.what == outcome::kept) said.msg(M_NOT_NEWER, {std::string_view(family.shortname, 8)});
+        said.msg(M_SET_FILE, {r.at.set_file});
+        said.msg(m.what == outcome::kept ? M_NOT_MODIFIED : M_MODIFIED);
+        said.msg(M_CONTAINS, {cut_at_blank(family.shortname), version_text(m.version)});
+        said.msg(M_CORRECT_FOR, {release_text(r.rel)});
         return 0;
     }
     case outcome::escaped:  // ESC at the question ends quietly
         return 1;
+    case outcome::failed:
+        failure_rows(said, m.failed, family);
+        break;
     case outcome::no_manager:
     case outcome::other_family:
-    case outcome::failed:
         break;
     }
-    msg(M_NO_MANAGER, {r.at.set_file});
+    said.msg(M_NO_MANAGER, {r.at.set_file});
     return 1;
 }
 
-// The removal's question, asked with /V before each manager entry that leaves the set file:
-// Enter takes it out; ESC, end of input or a read failure stops the run.
-class ask_at_console final : public removal_question {
+// What the search finds, with /V: each manager entry, and before a removal takes one out, the
+// question: Enter takes it out; ESC, end of input or a read failure stops the run. Without /V,
+// nothing is said and every manager entry goes.
+class at_console final : public search_events {
 public:
-    explicit ask_at_console(const std::string& set_file) : set_file_(set_file) {}
+    explicit at_console(const run& r) : r_(r) {}
+    void found(const LIBRARY_HEADER& e, const manager_family& family) override
+    {
+        r_.said.msg(M_FOUND, {std::string_view(e.shortname.data(), e.shortname.size()),
+                              version_text(e.dh.quildor_version)});
+        r_.said.msg(family.serves);
+    }
     bool take_out(const LIBRARY_HEADER&) override
     {
+        if (!r_.said.on()) return true;
         constexpr int ENTER = 0x0D;
         constexpr int ESC = 0x1B;
-        msg(M_PRESS_ENTER, {set_file_});
-        msg(M_PRESS_ESC);
+        r_.said.msg(M_PRESS_ENTER, {r_.at.set_file});
+        r_.said.msg(M_PRESS_ESC);
         for (;;) {
             const int key = host::read_key();
             if (key == ENTER) return true;
@@ -69,25 +76,18 @@ public:
     }
 
 private:
-    const std::string& set_file_;
+    const run& r_;
 };
-
-// Runs that change set files in one directory take turns: the first edit takes the lock, and
-// the run holds it across the edits that follow.
-outcome remove_with_question(run& r, host::directory_lock& lock, seen& m)
-{
-    ask_at_console ask(r.at.set_file);
-    search_result found;
-    const outcome o = remove_managers(r.at, lock, verbose() ? &ask : nullptr, found);
-    m.version = found.version;
-    m.name = found.name;
-    return o;
-}
 
 // What a run that waits a second for the lock of the set file's directory says under /V.
 void waiting_under_v(const std::string& set_file)
 {
-    if (verbose()) say("Waiting for another run that changes the directory of %s...\n\n", {set_file});
+    say("Waiting for another run that changes the directory of %s...\n\n", {set_file});
+}
+
+host::directory_lock lock_for(const run& r)
+{
+    return host::directory_lock(r.said.on() ? waiting_under_v : nullptr);
 }
 
 }  // namespace
@@ -97,35 +97,47 @@ int run_check(const run& r)
     // A replacement that was stopped halfway (where it goes through a backup) is made whole
     // first, so that no check sees a set file missing.
     host::recover(r.at.target, r.at.temporary);
-    msg(M_CHECKING, {r.at.set_file});
+    r.said.msg(M_CHECKING, {r.at.set_file});
     set_file set;
-    search_result found;
-    if (set.open(r.at)) found = find_manager(set, r.at, {search_for::kind::check}, nullptr);
-    return ending(r, found.result, {found.version, found.name});
+    manager_result found;
+    at_console events(r);
+    if (set.open(r.at))
+        found = find_manager(set, r.at, {search_for::kind::check}, &events);
+    else
+        found.failed = set.failed();
+    return ending(r, found);
 }
 
+// Runs that change set files in one directory take turns: the first edit takes the lock, and
+// the run holds it across the edits that follow.
 int run_removal(run& r)
 {
-    host::directory_lock lock(waiting_under_v);
-    seen m;
-    return ending(r, remove_with_question(r, lock, m), m);
+    host::directory_lock lock = lock_for(r);
+    at_console events(r);
+    return ending(r, remove_managers(r.at, lock, &events));
 }
 
 int run_update(run& r)
 {
-    host::directory_lock lock(waiting_under_v);
-    seen m;
+    host::directory_lock lock = lock_for(r);
+    at_console events(r);
+    const manager_family& family = family_of(r.rel);
     for (bool other_removed = false;;) {
-        msg(M_UPDATING, {release_text(r.rel), family_of(r.rel).driver_file});
-        const outcome o = update_manager(r.at, lock, r.rel, m.version);
-        if (o != outcome::other_family) return ending(r, o, m);
+        r.said.msg(M_UPDATING, {release_text(r.rel), family.driver_file});
+        manager_result m = update_manager(r.at, lock, r.rel);
+        if (m.what != outcome::other_family) return ending(r, m);
+        r.said.err(m.other->met_by_other);
+        r.said.err(m.other->met_by_other + 1, {r.at.set_file});
         // The other family's manager goes first, and the update runs once more; a second meeting
         // with it (which the held lock rules out) ends the run as a failure.
-        if (other_removed) return ending(r, outcome::failed, m);
+        m.what = outcome::failed;
+        if (other_removed) return ending(r, m);
         other_removed = true;
-        seen removed;
-        const outcome gone = remove_with_question(r, lock, removed);
-        if (gone != outcome::done) return ending(r, gone == outcome::escaped ? gone : outcome::failed, m);
+        manager_result gone = remove_managers(r.at, lock, &events);
+        if (gone.what == outcome::done) continue;
+        if (gone.what != outcome::escaped) gone.what = outcome::failed;
+        gone.version = m.version;
+        return ending(r, gone);
     }
 }
 
@@ -134,6 +146,7 @@ int dispatch(const command_line& cl)
     run r;
     r.at = locate_places(cl.setpath);
     r.rel = cl.chosen;
+    r.said = run_rows(cl.verbose);
     switch (cl.run_mode) {
     case mode::check:
         return run_check(r);

@@ -6,8 +6,9 @@
 
 #include "front/cmdline.h"
 #include "images/families.h"
-#include "setfile/integrity.h"
+#include "setfile/finding.h"
 #include "setfile/places.h"
+#include "text/print.h"
 
 namespace vordant {
 
@@ -18,6 +19,7 @@ struct run {
     operation op = operation::check;
     release rel = release::r2_01;  // the update's release
     places at;
+    run_rows said{false};  // its rows, printed with /V
 };
 
 // The check status of a version word: the decimal digits that begin the lower-case hex text
@@ -30,7 +32,7 @@ void print_usage(bool with_error_line);
 void print_help();
 // One line: the program, its version and the versions of the carried managers.
 void print_version();
-void print_banner();
+void print_banner(const run_rows& said);
 
 // The path of TBN.DYN and the two texts that name where it was sought.
 struct dyn_place {

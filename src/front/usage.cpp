@@ -7,10 +7,10 @@
 
 namespace vordant {
 
-void print_banner()
+void print_banner(const run_rows& said)
 {
     for (int i = M_BANNER_FIRST; i <= M_BANNER_LAST; ++i)
-        msg(i);
+        said.msg(i);
 }
 
 namespace {

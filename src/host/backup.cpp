@@ -2,9 +2,9 @@
 // calls of the host; each step is a host call of its own for the fault seam.
 #include "host/backup.h"
 
+#include "base/paths.h"
 #include "host/seam.h"
 #include "host/system.h"
-#include "text/paths.h"
 
 namespace host::backup {
 namespace {

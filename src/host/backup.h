@@ -1,7 +1,7 @@
 // The replacement of a set file where a file cannot be renamed over another (MS-DOS), and the
 // recovery that makes a set file whole again after such a replacement was interrupted: the
 // core's own way for such a host, over its system calls. The backup's name is the set file's
-// with the extension "._$S" (text/paths.h).
+// with the extension "._$S" (base/paths.h).
 #pragma once
 
 #include <string>

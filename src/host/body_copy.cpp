@@ -66,7 +66,10 @@ body_copy::result body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t
         if (finish() != result::done) return result::failed;
         return at < 0 ? result::negative : result::outside;
     }
-    if (!buf_ && !buffer()) return result::no_memory;
+    if (!buf_ && !buffer()) {
+        why_ = {reason::kind::no_memory};
+        return result::no_memory;
+    }
     // The bodies go out back to back; one that does not would start a new buffer. A body that
     // does not fit is split across two fillings, unless the room left is under an eighth of the
     // buffer: then the buffer goes out first, and the body takes one read, not two (a set file
@@ -100,7 +103,10 @@ body_copy::result body_copy::add_block(const far_block& b, std::size_t at, std::
 {
     // What is planned goes out first, then the block straight to its place.
     if (!plan_write() || !run()) return result::failed;
-    if (n > 0 && (!to_.seek(to) || to_.write_far(b, at, n) != n)) return result::failed;
+    if (n > 0 && (!to_.seek(to) || to_.write_far(b, at, n) != n)) {
+        why_ = to_.failure();
+        return result::failed;
+    }
     return result::done;
 }
 

@@ -40,35 +40,39 @@ int take(sys::handle h)
     return -1;
 }
 
-// The reason of the last call that failed (host::last_failure).
-reason last_reason;
+// The system's reason for the call that has just failed.
+reason in_system() { return {reason::kind::system, sys::error_code()}; }
 
-void failed(reason::kind what, std::uint32_t code = 0) { last_reason = {what, code}; }
-void failed_in_system() { failed(reason::kind::system, sys::error_code()); }
-
-// The seam's check of a host call: true when the test build fails this one. (Out of line: the
-// MS-DOS test build has room for one copy.)
-[[gnu::noinline]] bool injected(const char* name)
+// The seam's check of a host call: true when the test build fails this one, its reason then in
+// `why`. (Out of line: the MS-DOS test build has room for one copy.)
+[[gnu::noinline]] bool injected(const char* name, reason& why)
 {
     if (!seam::fail(name)) return false;
-    failed(reason::kind::injected);
+    why = {reason::kind::injected};
     return true;
+}
+
+// The check of a call whose failure has no owner to keep its reason.
+bool injected(const char* name)
+{
+    reason none;
+    return injected(name, none);
 }
 
 // Moves n bytes at the slot's position through `step` (one system transfer of at most the
 // count it is given, from the offset it is given). A read stops at the end of the file; a write
 // that moves nothing stops where the disk is full.
 template <class Step>
-std::int64_t move_all(int s, std::size_t n, bool reading, Step step)
+std::int64_t move_all(int s, reason& why, std::size_t n, bool reading, Step step)
 {
     slot* f = find(s);
     if (!f) return -1;
     std::size_t done = 0;
     while (done < n) {
         const std::int64_t got = step(f->h, done, n - done, f->pos + static_cast<std::int64_t>(done));
-        if (got < 0) failed_in_system();
+        if (got < 0) why = in_system();
         if (got < 0 && reading) return -1;
-        if (got == 0) failed(reading ? reason::kind::ends_early : reason::kind::disk_full);
+        if (got == 0) why = {reading ? reason::kind::ends_early : reason::kind::disk_full};
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -129,6 +133,7 @@ file& file::operator=(file&& other) noexcept
     if (this != &other) {
         close();
         slot_ = other.slot_;
+        why_ = other.why_;
         other.slot_ = -1;
     }
     return *this;
@@ -136,8 +141,8 @@ file& file::operator=(file&& other) noexcept
 
 std::int64_t file::read(void* buf, std::size_t n)
 {
-    if (injected("read")) return -1;
-    return move_all(slot_, n, true,
+    if (injected("read", why_)) return -1;
+    return move_all(slot_, why_, n, true,
                     [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::read_at(h, static_cast<char*>(buf) + done, left, pos);
                     });
@@ -145,8 +150,8 @@ std::int64_t file::read(void* buf, std::size_t n)
 
 std::int64_t file::write(const void* buf, std::size_t n)
 {
-    if (injected("write")) n /= 2;  // a full disk: only part of it goes out
-    return move_all(slot_, n, false,
+    if (injected("write", why_)) n /= 2;  // a full disk: only part of it goes out
+    return move_all(slot_, why_, n, false,
                     [buf](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         const char* from = static_cast<const char*>(buf) + done;
                         const std::int64_t put = sys::write_at(h, from, left, pos);
@@ -158,8 +163,8 @@ std::int64_t file::write(const void* buf, std::size_t n)
 
 std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 {
-    if (injected("read")) return -1;
-    return move_all(slot_, n, true,
+    if (injected("read", why_)) return -1;
+    return move_all(slot_, why_, n, true,
                     [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
                         return sys::read_far_at(h, b.base(), at + done, left, pos);
                     });
@@ -167,9 +172,9 @@ std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 
 std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
 {
-    if (injected("write")) n /= 2;
+    if (injected("write", why_)) n /= 2;
     return move_all(
-        slot_, n, false, [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+        slot_, why_, n, false, [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
             const std::int64_t put = sys::write_far_at(h, b.base(), at + done, left, pos);
             if (put > 0)
                 seam::trace_far(seam::op::write, h, pos, b.base(), at + done, static_cast<std::size_t>(put));
@@ -190,13 +195,16 @@ bool body_copy::run()
         case sys::steps_end::done:
             return true;
         case sys::steps_end::failed:
-            failed_in_system();
+            why_ = in_system();
+            break;
+        case sys::steps_end::injected:
+            why_ = {reason::kind::injected};
             break;
         case sys::steps_end::short_read:
-            failed(reason::kind::ends_early);
+            why_ = {reason::kind::ends_early};
             break;
         case sys::steps_end::short_write:
-            failed(reason::kind::disk_full);
+            why_ = {reason::kind::disk_full};
             break;
         }
         return false;
@@ -206,37 +214,44 @@ bool body_copy::run()
         const step& s = steps_[i];
         const bool writing = s.at == step::write;
         file& f = writing ? to_ : from_;
-        if (!f.seek(s.pos)) return false;
-        const std::int64_t moved = writing ? f.write_far(buf_, 0, s.len) : f.read_far(buf_, s.at, s.len);
-        if (moved != static_cast<std::int64_t>(s.len)) return false;
+        const std::int64_t moved = !f.seek(s.pos) ? -1
+                                   : writing      ? f.write_far(buf_, 0, s.len)
+                                                  : f.read_far(buf_, s.at, s.len);
+        if (moved != static_cast<std::int64_t>(s.len)) {
+            why_ = f.failure();
+            return false;
+        }
     }
     return true;
 }
 
 bool file::seek(std::int64_t offset)
 {
-    if (injected("seek")) return false;
+    if (injected("seek", why_)) return false;
     slot* f = find(slot_);
-    if (!f || offset < 0) return false;
+    if (!f || offset < 0) {
+        why_ = {};
+        return false;
+    }
     f->pos = offset;
     return true;
 }
 
 std::int64_t file::length()
 {
-    if (injected("length")) return -1;
+    if (injected("length", why_)) return -1;
     const slot* f = find(slot_);
     const std::int64_t n = f ? sys::size(f->h) : -1;
-    if (n < 0) failed_in_system();
+    if (n < 0) why_ = in_system();
     return n;
 }
 
 namespace {
 
-// A system call's success, its reason kept when it failed.
-bool noted(bool ok)
+// A system call's success, its reason kept in `why` when it failed.
+bool noted(bool ok, reason& why)
 {
-    if (!ok) failed_in_system();
+    if (!ok) why = in_system();
     return ok;
 }
 
@@ -244,25 +259,25 @@ bool noted(bool ok)
 
 bool file::flush()
 {
-    if (injected("flush")) return false;
+    if (injected("flush", why_)) return false;
     const slot* f = find(slot_);
-    if (!f || !noted(sys::sync(f->h))) return false;
+    if (!f || !noted(sys::sync(f->h), why_)) return false;
     seam::trace(seam::op::sync, f->h, 0, nullptr, 0);
     return true;
 }
 
 bool file::dos_time(std::uint16_t& date, std::uint16_t& time)
 {
-    if (injected("file_time")) return false;
+    if (injected("file_time", why_)) return false;
     const slot* f = find(slot_);
-    return f && noted(sys::dos_time(f->h, date, time));
+    return f && noted(sys::dos_time(f->h, date, time), why_);
 }
 
 bool file::set_dos_time(std::uint16_t date, std::uint16_t time)
 {
-    if (injected("set_time")) return false;
+    if (injected("set_time", why_)) return false;
     const slot* f = find(slot_);
-    return f && noted(sys::set_dos_time(f->h, date, time));
+    return f && noted(sys::set_dos_time(f->h, date, time), why_);
 }
 
 void file::close()
@@ -278,34 +293,30 @@ void file::close()
 file open_read(const std::string& path)
 {
     sys::handle h;
-    if (injected("open_read") || !noted(sys::open_read(path, h))) return {};
+    file f;
+    if (injected("open_read", f.why_) || !noted(sys::open_read(path, h), f.why_)) return f;
     return file(take(h));
 }
 
 file create_new(const std::string& path)
 {
     sys::handle h;
-    if (injected("create_new") || !noted(sys::create_new(path, h))) return {};
+    file f;
+    if (injected("create_new", f.why_) || !noted(sys::create_new(path, h), f.why_)) return f;
     trace_path(seam::op::create, h, path);
     return file(take(h));
 }
 
 bool remove(const std::string& path)
 {
-    if (injected("remove")) return false;
-    if (sys::is_readonly(path)) {
-        failed(reason::kind::read_only);
-        return false;
-    }
+    if (injected("remove") || sys::is_readonly(path)) return false;
     trace_path(seam::op::unlink, -1, path);
-    return noted(sys::remove(path));
+    return sys::remove(path);
 }
 
 bool exists(const std::string& path) { return sys::exists(path); }
 
 bool same_file(const std::string& a, const std::string& b) { return sys::same_file(a, b); }
-
-reason last_failure() { return last_reason; }
 
 std::string reason_text(reason r)
 {
@@ -349,14 +360,15 @@ temporary_file temporary_file::create(const std::string& path)
     // it is and looked at through the handle; only a regular file with this one name, no link,
     // is truncated and becomes the run's own. Anything else is left exactly as it was.
     temporary_file t;
-    if (injected("open_rw_create")) return t;
+    reason& why = t.contents_.why_;
+    if (injected("open_rw_create", why)) return t;
     if (sys::is_readonly(path)) {
-        failed(reason::kind::read_only);
+        why = {reason::kind::read_only};
         return t;
     }
     const endings_held held;
     sys::handle h;
-    if (!noted(sys::open_as_is(path, h))) return t;
+    if (!noted(sys::open_as_is(path, h), why)) return t;
     trace_path(seam::op::open, h, path);
     sys::object_seen seen = sys::look_at(h, path);
     if (seen.regular && !seen.link && seen.names == 1 && seen.foreign) {
@@ -364,17 +376,17 @@ temporary_file temporary_file::create(const std::string& path)
         // through it: it goes, and the file is made anew, where the run may remove it.
         sys::close(h);
         trace_path(seam::op::unlink, -1, path);
-        if (!noted(sys::remove(path)) || !noted(sys::open_as_is(path, h))) return t;
+        if (!noted(sys::remove(path), why) || !noted(sys::open_as_is(path, h), why)) return t;
         trace_path(seam::op::open, h, path);
         seen = sys::look_at(h, path);
     }
     if (!seen.regular || seen.link || seen.names != 1 || seen.foreign) {
         sys::close(h);
-        failed(reason::kind::not_own);
+        why = {reason::kind::not_own};
         return t;
     }
     t.owned_ = own(path);
-    const bool taken = t.owned_ >= 0 && noted(sys::take_over(h));
+    const bool taken = t.owned_ >= 0 && noted(sys::take_over(h), why);
     if (taken) seam::trace(seam::op::truncate, h, 0, nullptr, 0);
     const int s = taken ? take(h) : (sys::close(h), -1);
     if (s < 0) {
@@ -396,7 +408,8 @@ bool sys::link_unnamed(handle, const std::string&) { return false; }
 temporary_file temporary_file::create_new(const std::string& path)
 {
     temporary_file t;
-    if (injected("create_new")) return t;
+    reason& why = t.contents_.why_;
+    if (injected("create_new", why)) return t;
     sys::handle h;
     if (sys::has_unnamed_files && sys::create_unnamed(path, h)) {
         // A file without a name needs no ending to remove it: it vanishes with the run.
@@ -409,7 +422,7 @@ temporary_file temporary_file::create_new(const std::string& path)
         return t;
     }
     const endings_held held;
-    if (!noted(sys::create_new(sys::locate(path), h))) return t;
+    if (!noted(sys::create_new(sys::locate(path), h), why)) return t;
     trace_path(seam::op::create, h, path);
     t.owned_ = own(path);
     const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
@@ -432,7 +445,7 @@ void temporary_file::adopt_attributes(const std::string& like)
 bool temporary_file::replace(const std::string& set)
 {
     contents_.close();
-    if (injected("replace")) return false;
+    if (injected("replace", contents_.why_)) return false;
     const endings_held held;
     bool done;
     if (sys::renames_over()) {
@@ -448,7 +461,7 @@ bool temporary_file::replace(const std::string& set)
         sys::ending.replacing = nullptr;
         sys::ending.replaced_by = nullptr;
     }
-    if (!noted(done)) return false;
+    if (!noted(done, contents_.why_)) return false;
     sys::ending.replaced = true;
     disown(owned_);
     path_.clear();
@@ -459,18 +472,18 @@ bool temporary_file::give_name(const std::string& name)
 {
     if (unnamed_) {
         const slot* f = find(contents_.slot_);
-        if (injected("rename_new") || !f) return false;
+        if (injected("rename_new", contents_.why_) || !f) return false;
         trace_path(seam::op::link, f->h, name);
-        if (!noted(sys::link_unnamed(f->h, name))) return false;
+        if (!noted(sys::link_unnamed(f->h, name), contents_.why_)) return false;
         contents_.close();
         unnamed_ = false;
         sys::commit_dir(name);  // the new name durable, as a replacement's is
         return true;
     }
     contents_.close();
-    if (injected("rename_new")) return false;
+    if (injected("rename_new", contents_.why_)) return false;
     const endings_held held;
-    if (!noted(sys::rename_new(path_, name))) return false;
+    if (!noted(sys::rename_new(path_, name), contents_.why_)) return false;
     if (!sys::traces_renames) trace_paths(seam::op::rename, path_, name);
     sys::commit_dir(name);  // the new name durable, as a replacement's is
     disown(owned_);
@@ -511,6 +524,7 @@ directory_lock& directory_lock::operator=(directory_lock&& other) noexcept
         lock_ = other.lock_;
         held_ = other.held_;
         told_ = other.told_;
+        why_ = other.why_;
         other.held_ = false;
     }
     return *this;
@@ -531,16 +545,16 @@ void directory_lock::release()
 bool directory_lock::take(const std::string& file, const std::string& shown)
 {
     release();
-    if (injected("lock_dir_of")) return false;
+    if (injected("lock_dir_of", why_)) return false;
     switch (sys::lock_directory_of(file, lock_, told_, shown)) {
     case sys::lock_end::taken:
         held_ = true;
         break;
     case sys::lock_end::failed:
-        failed_in_system();
+        why_ = in_system();
         break;
     case sys::lock_end::not_own:
-        failed(reason::kind::not_own);
+        why_ = {reason::kind::not_own};
         break;
     }
     return held_;
@@ -602,9 +616,7 @@ std::size_t copy_buffer_bytes() { return sys::copy_buffer_bytes(); }
 far_block alloc_far(std::size_t bytes, bool zeroed)
 {
     if (injected("alloc")) return {};
-    far_block b = far_block::adopt(sys::alloc_far(bytes, zeroed), bytes);
-    if (!b) failed(reason::kind::no_memory);
-    return b;
+    return far_block::adopt(sys::alloc_far(bytes, zeroed), bytes);
 }
 
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n)

@@ -380,21 +380,23 @@ steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_cop
         const body_copy::step& s = steps[i];
         auto len = static_cast<std::uint16_t>(s.len);
         const auto pos = static_cast<std::uint32_t>(s.pos);
-        if (seam::fail("seek")) return steps_end::failed;
+        if (seam::fail("seek")) return steps_end::injected;
         // A read and a write each with its constants, so that nothing between two transfers but
-        // the step's own fields is loaded.
+        // the step's own fields is loaded. A transfer that the seam cut short ends as injected.
         if (s.at == body_copy::step::write) {
             if (seam::fail("write")) len = static_cast<std::uint16_t>(len / 2);
             const std::int32_t moved = seek_and_transfer(h16(out), 0x4000, seg, 0, len, pos);
             if (moved < 0) return steps_end::failed;
             seam::trace_far(seam::op::write, out, s.pos, block, 0, static_cast<std::size_t>(moved));
-            if (moved != static_cast<std::int32_t>(s.len)) return steps_end::short_write;
+            if (moved != static_cast<std::int32_t>(s.len))
+                return len != s.len ? steps_end::injected : steps_end::short_write;
         } else {
             if (seam::fail("read")) len = static_cast<std::uint16_t>(len / 2);
             const std::int32_t moved =
                 seek_and_transfer(h16(in), 0x3F00, seg, static_cast<std::uint16_t>(s.at), len, pos);
             if (moved < 0) return steps_end::failed;
-            if (moved != static_cast<std::int32_t>(s.len)) return steps_end::short_read;
+            if (moved != static_cast<std::int32_t>(s.len))
+                return len != s.len ? steps_end::injected : steps_end::short_read;
         }
     }
     return steps_end::done;

@@ -20,9 +20,11 @@
 namespace host {
 
 // Why a host call failed, as the host door saw it: the system's own error number (errno,
-// GetLastError, the DOS error code), or what the host layer itself found. It is kept from the
-// failing call until another fails, and a result value takes it from there (last_failure).
-struct reason {
+// GetLastError, the DOS error code), or what the host layer itself found. Each owner keeps the
+// reason of its own last failing call (file::failure, temporary_file::failure,
+// directory_lock::failure, body_copy::failure), taken at that call: there is no reason of the
+// process as a whole, so a failure can never be told with another call's reason.
+struct [[nodiscard]] reason {
     enum class kind : std::uint8_t {
         none,
         system,      // code: the system's error number
@@ -36,8 +38,6 @@ struct reason {
     kind what = kind::none;
     std::uint32_t code = 0;
 };
-// The reason of the last host call that failed.
-reason last_failure();
 // The reason in words: the system's own text on POSIX and Windows, a short table on MS-DOS.
 std::string reason_text(reason r);
 
@@ -74,7 +74,7 @@ constexpr std::size_t output_piece_bytes = 1024;
 constexpr std::size_t output_piece_bytes = 4096;
 #endif
 // A block of `bytes` bytes, zero-filled when asked; an empty block when there is no memory.
-far_block alloc_far(std::size_t bytes, bool zeroed);
+[[nodiscard]] far_block alloc_far(std::size_t bytes, bool zeroed);
 // Copies n bytes between a block (from offset at) and the program's own memory.
 void far_load(const far_block& b, std::size_t at, void* to, std::size_t n);
 void far_store(far_block& b, std::size_t at, const void* from, std::size_t n);
@@ -105,28 +105,34 @@ class body_copy;
 // An open file, closed when the object goes. Reads and writes start at the file's position,
 // which seek sets and which each moves on; each gives the count moved (fewer at the end of the
 // file, or when the disk is full), or -1.
+//
+// Error handling: a call that fails, or moves fewer bytes than it was given, leaves its reason
+// in failure() until another call of this file fails; an empty file from open_read or
+// create_new holds the reason why it could not be opened. Closing keeps it.
 class file {
 public:
     file() = default;
-    file(file&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+    file(file&& other) noexcept : slot_(other.slot_), why_(other.why_) { other.slot_ = -1; }
     file& operator=(file&& other) noexcept;
     file(const file&) = delete;
     file& operator=(const file&) = delete;
     ~file() { close(); }
     explicit operator bool() const { return slot_ >= 0; }
-    std::int64_t read(void* buf, std::size_t n);
-    std::int64_t write(const void* buf, std::size_t n);
-    std::int64_t read_far(far_block& b, std::size_t at, std::size_t n);
-    std::int64_t write_far(const far_block& b, std::size_t at, std::size_t n);
-    bool seek(std::int64_t offset);  // from the start; a negative offset fails
-    std::int64_t length();           // -1 when it cannot be had
-    bool flush();                    // the contents to stable storage
+    [[nodiscard]] std::int64_t read(void* buf, std::size_t n);
+    [[nodiscard]] std::int64_t write(const void* buf, std::size_t n);
+    [[nodiscard]] std::int64_t read_far(far_block& b, std::size_t at, std::size_t n);
+    [[nodiscard]] std::int64_t write_far(const far_block& b, std::size_t at, std::size_t n);
+    [[nodiscard]] bool seek(std::int64_t offset);  // from the start; a negative offset fails
+    [[nodiscard]] std::int64_t length();           // -1 when it cannot be had
+    [[nodiscard]] bool flush();                    // the contents to stable storage
     // The file's modification time in the MS-DOS packed form, local time: false when it cannot
     // be had; a time before 1980 or after 2107 gives the nearest that the form holds.
-    bool dos_time(std::uint16_t& date, std::uint16_t& time);
+    [[nodiscard]] bool dos_time(std::uint16_t& date, std::uint16_t& time);
     // Sets the file's modification time from the MS-DOS packed form, local time.
-    bool set_dos_time(std::uint16_t date, std::uint16_t time);
+    [[nodiscard]] bool set_dos_time(std::uint16_t date, std::uint16_t time);
     void close();
+    // The reason of this file's last failing call.
+    reason failure() const { return why_; }
 
 private:
     friend file open_read(const std::string& path);
@@ -135,6 +141,7 @@ private:
     friend class temporary_file;
     explicit file(int slot) : slot_(slot) {}
     int slot_ = -1;
+    reason why_;
 };
 
 // The copy of bodies from one file, and from blocks of memory, into another: the caller says, in
@@ -148,9 +155,12 @@ private:
 // Calling sequence: body_copy copy(from, to, total, largest); add or add_block for each body, in
 // the order of the destination; finish. Each gives what ended it; after anything but done the
 // copy is over, and what it wrote is the caller's to discard.
+//
+// Error handling: a result of failed has the reason of the transfer that failed in failure();
+// no_memory has the reason no_memory; negative and outside made no host call, and have none.
 class body_copy {
 public:
-    enum class result : std::uint8_t {
+    enum class [[nodiscard]] result : std::uint8_t{
         done,
         no_memory,  // not even a buffer of the largest body
         negative,   // a body's offset is negative (what was planned before it has been run)
@@ -165,6 +175,7 @@ public:
     result add_block(const far_block& b, std::size_t at, std::int32_t to, std::uint16_t n);
     // Every planned step run, and the buffer written out.
     result finish();
+    reason failure() const { return why_; }
 
     // One planned step: a read of `len` bytes at `pos` of the source into the buffer at `at`, or,
     // where `at` is `write`, a write of the buffer's first `len` bytes at `pos` of the destination.
@@ -194,14 +205,15 @@ private:
     std::uint32_t len_ = 0;     // this many bytes
     step steps_[32];            // the planned steps not yet run
     std::size_t planned_ = 0;
+    reason why_;
 };
 
 // Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
-// device) is refused at once. Empty when it cannot be opened.
+// device) is refused at once. Empty when it cannot be opened, with the reason in its failure().
 file open_read(const std::string& path);
 // Makes a new regular file and opens it for writing: never where anything stands under the name
 // (a file, a link, dangling or not, a directory), so it never overwrites a file and never writes
-// through a link. Empty when it cannot be made.
+// through a link. Empty when it cannot be made, with the reason in its failure().
 file create_new(const std::string& path);
 // Removes a file that the run made; a read-only one is refused.
 bool remove(const std::string& path);
@@ -234,7 +246,9 @@ bool is_readonly(const std::string& path);
 // host can, it makes a file without a name, which takes one only in give_name).
 // While the object owns the file, an ending of the run (a signal, a console event, Ctrl-C)
 // removes it; and so does the destructor, unless replace or give_name has given it its name.
-// A failure of any step leaves what stood under the other name as it was.
+// Error handling: a failure of any step leaves what stood under the other name as it was, and
+// its reason in failure(): an empty object from create or create_new holds why the name could not
+// be taken.
 class temporary_file {
 public:
     temporary_file() = default;
@@ -253,10 +267,11 @@ public:
     // Closes the file and puts it in the place of `set`, the old set file or the complete new one
     // at every instant, and makes the change durable. False when `set` could not be replaced: it
     // is then as it was, and the file is still this object's.
-    bool replace(const std::string& set);
+    [[nodiscard]] bool replace(const std::string& set);
     // Closes the file and gives it the name `name`, where nothing stands under it, and makes the
     // change durable. False when it cannot: the file is then still this object's.
-    bool give_name(const std::string& name);
+    [[nodiscard]] bool give_name(const std::string& name);
+    reason failure() const { return contents_.failure(); }
 
 private:
     void discard();
@@ -275,12 +290,16 @@ using lock_notice = void (*)(const std::string& shown);
 // turn, waiting while another run holds it. Only a user who may change the directory can take
 // it (POSIX: a lock file beside the set file, which the holder removes), so that one who can
 // merely read the directory holds no run back. It is given up when the object goes.
+//
+// Calling sequence: directory_lock lock(notice); lock.take(file, shown) once, by the first edit
+// of the run; the edits after it find it held. Error handling: a take that fails holds nothing
+// and keeps its reason in failure().
 class directory_lock {
 public:
     directory_lock() = default;
     explicit directory_lock(lock_notice told) : told_(told) {}
     directory_lock(directory_lock&& other) noexcept
-        : lock_(other.lock_), held_(other.held_), told_(other.told_)
+        : lock_(other.lock_), held_(other.held_), told_(other.told_), why_(other.why_)
     {
         other.held_ = false;
     }
@@ -289,8 +308,9 @@ public:
     ~directory_lock() { release(); }
     // Takes the lock of the directory that holds `file`, waiting while another run holds it (the
     // notice given at construction told of the wait, with `shown`). False when it cannot be had.
-    bool take(const std::string& file, const std::string& shown);
+    [[nodiscard]] bool take(const std::string& file, const std::string& shown);
     explicit operator bool() const { return held_; }
+    reason failure() const { return why_; }
 
 private:
     void release();
@@ -298,6 +318,7 @@ private:
     std::intptr_t lock_ = 0;
     bool held_ = false;
     lock_notice told_ = nullptr;
+    reason why_;
 };
 
 // Makes the set file whole again where its replacement through a backup name (MS-DOS) was
@@ -352,8 +373,8 @@ int read_key();
 #else
 #define HOST_PROGRAM_DATA
 #endif
-bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n);
-bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n);
+[[nodiscard]] bool read_program_data(const void* data, std::size_t at, void* to, std::size_t n);
+[[nodiscard]] bool read_program_data(const void* data, std::size_t at, far_block& to, std::size_t n);
 
 // An array of fixed-layout records in a far block, element by element.
 template <class T>

@@ -13,9 +13,9 @@
 #include <ctime>
 #include <vector>
 
+#include "base/ascii.h"
 #include "host/seam.h"
 #include "host/system.h"
-#include "text/ascii.h"
 
 namespace host::sys {
 namespace {

@@ -53,9 +53,9 @@ constexpr bool runs_copy_steps = true;
 #else
 constexpr bool runs_copy_steps = false;
 #endif
-// How the steps ended: all done, or at the first that failed (its reason the system's) or moved
-// less than its length.
-enum class steps_end { done, failed, short_read, short_write };
+// How the steps ended: all done, or at the first that failed (its reason the system's), that the
+// test build's seam failed, or that moved less than its length.
+enum class steps_end { done, failed, injected, short_read, short_write };
 steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_copy::step* steps,
                      std::size_t n);
 std::int64_t size(handle h);

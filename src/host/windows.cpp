@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "host/console_text.h"
 #include "host/seam.h"
 #include "host/system.h"
-#include "text/ascii.h"
 
 namespace host::sys {
 namespace {

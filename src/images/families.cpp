@@ -1,10 +1,9 @@
 // The table of the two manager families and of the releases they serve.
 #include "images/families.h"
 
+#include "base/ascii.h"
 #include "images/image_limits.h"
 #include "images/images.h"
-#include "text/ascii.h"
-#include "text/tables.h"
 
 namespace vordant {
 
@@ -22,12 +21,12 @@ const manager_family quildor = {quildor_name,
                                 QUIL_MIN_VERSION,
                                 0x12E6 /* 6 July 1989 */,
                                 0x5B94 /* 11:28:40 */,
-                                E_QUILDOR_TOO_OLD,
-                                E_QUILDOR_IN_SET,
-                                M_FOR_QUILDOR};
-const manager_family pelldor = {pelldor_name,      "PELLDOR.DRV",    pelldor_image.data(),
-                                EXE_MIN_VERSION,   0x12E6,           0x5B94,
-                                E_PELLDOR_TOO_OLD, E_PELLDOR_IN_SET, M_FOR_PELLDOR};
+                                quildor_rows.too_old,
+                                quildor_rows.met_by_other,
+                                quildor_rows.serves};
+const manager_family pelldor = {
+    pelldor_name, "PELLDOR.DRV",        pelldor_image.data(),      EXE_MIN_VERSION,    0x12E6,
+    0x5B94,       pelldor_rows.too_old, pelldor_rows.met_by_other, pelldor_rows.serves};
 
 const char* release_text(release r)
 {

@@ -10,6 +10,17 @@
 
 namespace vordant {
 
+// The rows of the message and error tables (text/tables.h, a layer above) that a family's events
+// print, as plain numbers: the tables are the front's words, and text/tables.cpp asserts that
+// each number is the row it names there.
+struct family_rows {
+    int too_old;       // the carried image is below min_version
+    int met_by_other;  // an update for the other family meets it (the row after it names the set file)
+    int serves;        // the releases it serves
+};
+constexpr family_rows quildor_rows = {11, 6, 33};
+constexpr family_rows pelldor_rows = {12, 8, 34};
+
 struct manager_family {
     const char* shortname;      // the entry's short name: 8 characters, its trailing blank included
     const char* driver_file;    // the driver's file name, as message 26 names it

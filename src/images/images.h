@@ -19,6 +19,6 @@ extern const std::array<std::uint8_t, EXE_RESERVE> pelldor_image;   // Release 2
 // through these. The header at the start of an image (all zero when it cannot be read), and n
 // bytes of the body behind it into a far block (false when they cannot be read).
 DRIVER_HEADER image_header(const std::uint8_t* image);
-bool load_body(const std::uint8_t* image, host::far_block& to, std::size_t n);
+[[nodiscard]] bool load_body(const std::uint8_t* image, host::far_block& to, std::size_t n);
 
 }  // namespace vordant

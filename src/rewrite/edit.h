@@ -10,9 +10,9 @@
 //   3. write() squeezes the plan, makes the new set file in the temporary file and copies the
 //      bodies; append_body() adds one more at its end (the update's); commit() puts it in the
 //      set file's place.
-// Each step prints with /V the error rows of what fails, keeps the failure (the step, the path
-// and the system's reason) in failed(), and gives false. Whatever was not committed is discarded
-// when the edit goes: the temporary file is removed and the set file is as it was.
+// Error handling: a step that fails keeps its failure (the step, the path and the reason of its
+// own host call) in failed(), and gives false; nothing is printed. Whatever was not committed is
+// discarded when the edit goes: the temporary file is removed and the set file is as it was.
 #pragma once
 
 #include <cstdint>
@@ -35,20 +35,20 @@ public:
     set_file_edit(const set_file_edit&) = delete;
     set_file_edit& operator=(const set_file_edit&) = delete;
 
-    // Room for `room` entries more than the set file holds. A lock that cannot be had is error 2;
-    // the set file's read prints its own. With `may_be_missing`, a set file that does not exist
-    // begins empty (missing() then tells).
-    bool begin(std::int16_t room, bool may_be_missing = false);
+    // Room for `room` entries more than the set file holds. A lock that cannot be had fails as
+    // lock; the set file's read fails as set_file::open says. With `may_be_missing`, a set file
+    // that does not exist begins empty (missing() then tells).
+    [[nodiscard]] bool begin(std::int16_t room, bool may_be_missing = false);
     bool missing() const { return missing_; }
     set_file& set() { return set_; }
     directory_plan& plan() { return plan_; }
     const places& at() const { return at_; }
 
     // The new set file of the plan's entries and `extra` provisional ones behind them.
-    bool write(std::int16_t extra = 0, const std::vector<driver_file>* files = nullptr);
+    [[nodiscard]] bool write(std::int16_t extra = 0, const std::vector<driver_file>* files = nullptr);
     std::int32_t end() const { return out_.end(); }
-    bool append_body(const host::far_block& body, std::uint16_t n);
-    bool commit();
+    [[nodiscard]] bool append_body(const host::far_block& body, std::uint16_t n);
+    [[nodiscard]] bool commit();
 
     const failure& failed() const;
 

@@ -3,8 +3,9 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "images/families.h"
-#include "text/ascii.h"
+#include "setfile/manager_policy.h"
 
 namespace vordant {
 
@@ -26,18 +27,45 @@ void removed(std::vector<library_change>& done, const LIBRARY_HEADER& e)
     done.push_back(c);
 }
 
-library_result written(set_file_edit& edit, const std::vector<driver_file>* files)
+// Begins the edit of a library run: the set file read, and fit to be rewritten by one. A file
+// that is no set file is named by its first finding, as one unfit.
+bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing, library_outcome& r)
 {
-    return edit.write(0, files) && edit.commit() ? library_result::done : library_result::failed;
+    const bool read = edit.begin(room, may_be_missing);
+    if (read && edit.missing()) return true;
+    if (read || edit.failed().what == failure::step::not_set) {
+        switch (fit_to_rewrite(edit.set(), r.first)) {
+        case fitness::fit:
+            if (read) return true;
+            break;
+        case fitness::unfit:
+            r.what = library_result::unfit;
+            return false;
+        case fitness::no_memory:
+            if (read) {
+                r.what = library_result::no_memory;
+                return false;
+            }
+            break;
+        }
+    }
+    r.what = library_result::failed;
+    r.failed = edit.failed();
+    return false;
 }
 
-}  // namespace
-
-library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& files,
-                           std::vector<library_change>& done)
+library_result written(set_file_edit& edit, const std::vector<driver_file>* files, library_outcome& r)
 {
+    if (edit.write(0, files) && edit.commit()) return library_result::done;
+    r.failed = edit.failed();
+    return library_result::failed;
+}
+
+library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& files, library_outcome& r)
+{
+    std::vector<library_change>& done = r.done;
     directory_plan& plan = edit.plan();
-    if (!plan.with_origins()) return library_result::failed;
+    if (!plan.with_origins()) return library_result::no_memory;
     std::uint16_t origin = 0;
     for (const driver_file& f : files) {
         ++origin;
@@ -46,9 +74,11 @@ library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& 
         entry.date = f.date;
         entry.time = f.time;
         entry.dh = f.header;
-        const bool manager = family_named(f.shortname) != nullptr;
-        // The first entry of its name takes it; the others of its name, and for a manager every
-        // entry of either family, go.
+        const manager_family* family = family_named(f.shortname);
+        const bool manager = family != nullptr;
+        const manager_run run = manager ? manager_run::add_manager : manager_run::add_driver;
+        // The first entry of its name takes it; the others of its name go, and so do the entries
+        // that the policy has it take out (for a manager, every entry of either family).
         std::int16_t place = -1;
         LIBRARY_HEADER replaced{};
         for (std::int16_t i = 0; i < plan.count(); ++i) {
@@ -58,7 +88,7 @@ library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& 
             if (same && place < 0) {
                 place = i;
                 replaced = e;
-            } else if (same || (manager && family_named(e.shortname))) {
+            } else if (same || verdict_on(run, family, e.shortname) == manager_verdict::take_out) {
                 removed(done, e);
                 plan.take_out(i);
             }
@@ -76,14 +106,15 @@ library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& 
         }
         done.push_back(c);
     }
-    return written(edit, &files);
+    return written(edit, &files, r);
 }
 
-library_result delete_drivers(set_file_edit& edit, const std::vector<std::array<char, 8>>& names,
-                              std::vector<library_change>& done, std::vector<std::array<char, 8>>& missing)
+library_result plan_delete(set_file_edit& edit, const std::vector<std::array<char, 8>>& names,
+                           library_outcome& r)
 {
+    std::vector<library_change>& done = r.done;
+    std::vector<std::array<char, 8>>& missing = r.missing;
     directory_plan& plan = edit.plan();
-    if (edit.set().entries_read() < edit.set().count()) return library_result::failed;
     std::vector<std::uint8_t> found(names.size(), 0);  // a name that an entry bears
     for (std::int16_t i = 0; i < plan.count(); ++i) {
         const LIBRARY_HEADER e = plan.get(i);
@@ -98,7 +129,27 @@ library_result delete_drivers(set_file_edit& edit, const std::vector<std::array<
     for (std::size_t n = 0; n < names.size(); ++n)
         if (!found[n]) missing.push_back(names[n]);
     if (!missing.empty()) return library_result::missing;
-    return written(edit, nullptr);
+    return written(edit, nullptr, r);
+}
+
+}  // namespace
+
+library_outcome add_drivers(places& at, host::directory_lock& lock, const std::vector<driver_file>& files)
+{
+    library_outcome r;
+    set_file_edit edit(at, lock);
+    const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
+    if (begun(edit, room, true, r)) r.what = plan_add(edit, files, r);
+    return r;
+}
+
+library_outcome delete_drivers(places& at, host::directory_lock& lock,
+                               const std::vector<std::array<char, 8>>& names)
+{
+    library_outcome r;
+    set_file_edit edit(at, lock);
+    if (begun(edit, 0, false, r)) r.what = plan_delete(edit, names, r);
+    return r;
 }
 
 }  // namespace vordant

@@ -1,9 +1,13 @@
-// The set file as a library of drivers: putting driver files in, taking entries out. Each plans
-// its changes on one edit (rewrite/edit.h) that has begun, and makes them in one replacement of
-// the set file, or none.
+// The set file as a library of drivers: putting driver files in, taking entries out. Each is one
+// edit (rewrite/edit.h) under the lock of the set file's directory, which the run holds across
+// its edits (taken by the first): it reads the set file, refuses one that is unfit to be
+// rewritten, plans its changes and makes them in one replacement of the set file, or none. It
+// prints nothing: what it did, entry by entry, and what it ends in are one value.
 //
-// What each did, entry by entry, is in `done`, for the run's lines; only when the result is
-// done has it happened. What failed is in the edit's failed().
+// Error handling: unfit names the set file's first finding that a rewrite cannot cope with (a
+// file that is no set file among them); failed carries the failure of the step that failed, with
+// the reason of its own host call; no_memory says that the memory of the plan cannot be had. In
+// each, and in too_many and missing, the set file is as it was.
 #pragma once
 
 #include <array>
@@ -12,6 +16,7 @@
 
 #include "rewrite/edit.h"
 #include "setfile/driver_file.h"
+#include "setfile/finding.h"
 
 namespace vordant {
 
@@ -27,19 +32,26 @@ struct library_change {
     std::uint16_t replaced = 0;  // for a manager put in place of one of its name: that one's version
 };
 
-enum class library_result { done, too_many, missing, failed };
+enum class library_result { done, too_many, missing, unfit, no_memory, failed };
+
+struct [[nodiscard]] library_outcome {
+    library_result what = library_result::failed;
+    std::vector<library_change> done;          // what it did (done) or would have done
+    std::vector<std::array<char, 8>> missing;  // missing: the names that no entry bears
+    finding first;                             // unfit: the first finding that stands in the way
+    failure failed;                            // failed: what failed, and why
+};
 
 // Puts the driver files in the set file, in their order: each takes the place of the first entry
 // with its short name (later ones with that name go), or is appended; a manager takes the place
-// of every entry of either family. Ends in done, too_many (more than 818 entries would stand) or
-// failed.
-library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& files,
-                           std::vector<library_change>& done);
+// of every entry of either family (setfile/manager_policy.h). A set file that does not exist is
+// made. Ends in done, too_many (more than 818 entries would stand), unfit, no_memory or failed.
+library_outcome add_drivers(places& at, host::directory_lock& lock, const std::vector<driver_file>& files);
 
 // Takes every entry with one of the names out (compared without regard to the case of ASCII
 // letters); a name that no entry has changes nothing: it is in `missing`, and the result is
-// missing. Ends in done, missing or failed.
-library_result delete_drivers(set_file_edit& edit, const std::vector<std::array<char, 8>>& names,
-                              std::vector<library_change>& done, std::vector<std::array<char, 8>>& missing);
+// missing. Ends in done, missing, unfit or failed.
+library_outcome delete_drivers(places& at, host::directory_lock& lock,
+                               const std::vector<std::array<char, 8>>& names);
 
 }  // namespace vordant

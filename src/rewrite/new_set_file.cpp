@@ -5,8 +5,6 @@
 
 #include "setfile/integrity.h"
 #include "setfile/plan.h"
-#include "text/print.h"
-#include "text/tables.h"
 
 namespace vordant {
 
@@ -16,26 +14,21 @@ bool new_set_file::write_directory()
     return temp_.contents().write_far(from_.directory().bytes(), 0, n) == static_cast<std::int64_t>(n);
 }
 
-bool new_set_file::fail(failure::step s, const std::string& path)
+bool new_set_file::fail(failure::step s, const std::string& path, host::reason why, failure::detail met)
 {
-    failed_ = failed_at(s, path);
+    failed_ = failed_at(s, path, why, met);
     return false;
 }
 
 bool new_set_file::create(const places& at, std::int16_t count)
 {
     temp_ = host::temporary_file::create(at.temporary_found);
-    if (!temp_) {
-        err(E_CANNOT_OPEN, {at.temporary});
-        return fail(failure::step::make, at.temporary);
-    }
+    if (!temp_) return fail(failure::step::make, at.temporary, temp_.failure());
     count_ = count;
     const std::uint16_t head[2] = {from_.version(), static_cast<std::uint16_t>(count)};
     host::file& out = temp_.contents();
-    if (out.write(head, sizeof head) != static_cast<std::int64_t>(sizeof head) || !write_directory()) {
-        err(E_CANNOT_WRITE);
-        return fail(failure::step::write, at.temporary);
-    }
+    if (out.write(head, sizeof head) != static_cast<std::int64_t>(sizeof head) || !write_directory())
+        return fail(failure::step::write, at.temporary, out.failure());
     // The directory's size in 32 bits: every directory the search accepts is rewritten correctly.
     end_ = 4 + 80 * static_cast<std::int32_t>(count);
     temporary_ = &at.temporary;
@@ -44,16 +37,16 @@ bool new_set_file::create(const places& at, std::int16_t count)
 
 namespace {
 
-// The error row of what ended a body copy before its last: the body's own, then error 13.
-int error_row(host::body_copy::result r)
+// What a body copy that ended before its last body met.
+failure::detail met_by(host::body_copy::result r)
 {
     switch (r) {
     case host::body_copy::result::no_memory:
-        return E_NO_MEMORY;
+        return failure::detail::no_memory;
     case host::body_copy::result::negative:
-        return E_SEEK;
+        return failure::detail::negative_body;
     default:
-        return E_CANNOT_WRITE;
+        return failure::detail::none;
     }
 }
 
@@ -106,28 +99,23 @@ bool new_set_file::copy_bodies(const places& at, std::int16_t n, body_origins or
                 origin == directory_plan::own_body
                     ? bodies.add(static_cast<std::int32_t>(addr[j]), end_, len, limit)
                     : bodies.add_block(origins.files[origin - 1].bytes, sizeof(DRIVER_HEADER), end_, len);
-            if (r != host::body_copy::result::done) {
-                err(error_row(r));
-                err(E_CANNOT_WRITE);
-                return fail(failure::step::copy, at.set_file);
-            }
+            if (r != host::body_copy::result::done)
+                return fail(failure::step::copy, at.set_file, bodies.failure(), met_by(r));
             addr[j] = static_cast<std::uint32_t>(end_);
             end_ += len;
         }
         host::far_scatter(copy.bytes_mut(), first, static_cast<std::size_t>(k), stride, drvaddr_at, addr);
     }
-    if (bodies.finish() != host::body_copy::result::done) {
-        err(E_CANNOT_WRITE);
-        err(E_CANNOT_WRITE);
-        return fail(failure::step::copy, at.set_file);
-    }
+    if (bodies.finish() != host::body_copy::result::done)
+        return fail(failure::step::copy, at.set_file, bodies.failure());
     return true;
 }
 
 bool new_set_file::append_body(const host::far_block& body, std::uint16_t n)
 {
     host::file& out = temp_.contents();
-    if (!out.seek(end_) || out.write_far(body, 0, n) != n) return fail(failure::step::write, *temporary_);
+    if (!out.seek(end_) || out.write_far(body, 0, n) != n)
+        return fail(failure::step::write, *temporary_, out.failure());
     end_ += n;
     return true;
 }
@@ -136,28 +124,17 @@ bool new_set_file::commit(const places& at)
 {
     // A directory written anywhere but at offset 4 would corrupt the new file, so a failed seek
     // is a failed write.
-    if (!temp_.contents().seek(4) || !write_directory()) {
-        err(E_CANNOT_WRITE);
-        return fail(failure::step::write, at.temporary);
-    }
+    if (!temp_.contents().seek(4) || !write_directory())
+        return fail(failure::step::write, at.temporary, temp_.failure());
     // A read-only set file is refused where its removal would fail. Otherwise the new file takes
     // its owner and mode, and reaches stable storage before it takes the set file's place in one
     // atomic step, so that the set file is the old or the new one at every instant.
-    if (host::is_readonly(at.target)) {
-        err(E_CANNOT_RENAME);
-        failed_ = {failure::step::replace, &at.set_file, {host::reason::kind::read_only}};
-        return false;
-    }
+    if (host::is_readonly(at.target))
+        return fail(failure::step::replace, at.set_file, {host::reason::kind::read_only});
     temp_.adopt_attributes(at.target);
-    if (!temp_.contents().flush()) {
-        err(E_CANNOT_WRITE);
-        return fail(failure::step::write, at.temporary);
-    }
+    if (!temp_.contents().flush()) return fail(failure::step::write, at.temporary, temp_.failure());
     from_.close();
-    if (!temp_.replace(at.target)) {
-        err(E_CANNOT_RENAME);
-        return fail(failure::step::replace, at.set_file);
-    }
+    if (!temp_.replace(at.target)) return fail(failure::step::replace, at.set_file, temp_.failure());
     return true;
 }
 

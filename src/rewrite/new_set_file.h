@@ -13,8 +13,9 @@
 //   out.copy_bodies(at, n);  // the bodies of the first n entries, packed from the directory's end
 //   out.append_body(b, n);   // an update's new body, at end()
 //   out.commit(at);          // the final directory, and the replacement
-// Each step prints with /V what fails, keeps it in failed(), and gives false; the caller then
-// drops the object. The edit (rewrite/edit.h) is its one user.
+// Error handling: a step that fails keeps its failure, with the reason of its own host call, in
+// failed(), and gives false; the caller then drops the object. Nothing is printed. The edit
+// (rewrite/edit.h) is its one user.
 #pragma once
 
 #include <cstdint>
@@ -39,23 +40,25 @@ struct body_origins {
 class new_set_file {
 public:
     explicit new_set_file(set_file& from) : from_(from) {}
-    // Error 2 (the temporary file cannot be made) or error 13 (a write falls short).
-    bool create(const places& at, std::int16_t count);
-    // Errors 15, 4 or 13 of the body that failed, then error 13. A body comes from the set file
-    // being read, at its entry's drvaddr, unless `origins` names a driver file for it.
-    bool copy_bodies(const places& at, std::int16_t n, body_origins origins = {});
+    // Fails as make (the temporary file cannot be made) or write (a write falls short).
+    [[nodiscard]] bool create(const places& at, std::int16_t count);
+    // Fails as copy, with what the body that failed met (a negative drvaddr, no memory). A body
+    // comes from the set file being read, at its entry's drvaddr, unless `origins` names a
+    // driver file for it.
+    [[nodiscard]] bool copy_bodies(const places& at, std::int16_t n, body_origins origins = {});
     // Where the next body goes: behind the directory, then behind each body copied or appended.
     std::int32_t end() const { return end_; }
-    // Nothing printed when it fails.
-    bool append_body(const host::far_block& body, std::uint16_t n);
-    // Error 13 (the directory falls short, the flush fails) or error 14 (the set file is
+    // Fails as write.
+    [[nodiscard]] bool append_body(const host::far_block& body, std::uint16_t n);
+    // Fails as write (the directory falls short, the flush fails) or replace (the set file is
     // read-only, or cannot be replaced).
-    bool commit(const places& at);
+    [[nodiscard]] bool commit(const places& at);
     const failure& failed() const { return failed_; }
 
 private:
     bool write_directory();
-    bool fail(failure::step s, const std::string& path);
+    bool fail(failure::step s, const std::string& path, host::reason why,
+              failure::detail met = failure::detail::none);
 
     set_file& from_;
     failure failed_;

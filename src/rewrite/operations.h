@@ -2,13 +2,16 @@
 //
 // Each is one edit (rewrite/edit.h): under the lock of the set file's directory, which the run
 // holds across its edits (taken by the first), it reads the set file, searches it, builds the
-// new set file in the temporary file and puts it in the set file's place. What each reports
-// with /V it prints where it happens; what it ends in is its outcome:
-//   update_manager: done (installed), kept (an equal or later version is there), other_family
-//                   (reported; nothing written), failed.
-//   remove_managers: done (every manager entry removed), no_manager, escaped (at the question),
-//                    failed.
+// new set file in the temporary file and puts it in the set file's place. Neither prints: each
+// ends in one value (setfile/outcome.h), and a removal tells the search's events as they come.
+//   update_manager: done (installed; version the carried one's), kept (an equal or later version
+//                   is there: version its own), other_family (nothing written), failed.
+//   remove_managers: done (every manager entry removed; name and version the last one's),
+//                    no_manager, escaped (at the question), failed.
 // The set file and the temporary file are closed, and the temporary file gone, when each returns.
+//
+// Error handling: failed carries the failure of the step that failed, with its path and the
+// reason of its own host call; the set file is then as it was.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +24,11 @@
 
 namespace vordant {
 
-// Puts the carried manager for release `r` into the set file. `version` is the version word of
-// the manager that the set file holds when it returns done (the carried one) or kept (its own).
-outcome update_manager(places& at, host::directory_lock& lock, release r, std::uint16_t& version);
+// Puts the carried manager for release `r` into the set file.
+manager_result update_manager(places& at, host::directory_lock& lock, release r);
 
-// Takes every manager entry of either family out of the set file, asking `ask` (when not null)
-// before each. `found` is what the search found: the last manager entry's name and version.
-outcome remove_managers(places& at, host::directory_lock& lock, removal_question* ask, search_result& found);
+// Takes every manager entry of either family out of the set file, telling `events` (when not
+// null) of each and asking it before each.
+manager_result remove_managers(places& at, host::directory_lock& lock, search_events* events);
 
 }  // namespace vordant

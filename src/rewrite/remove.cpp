@@ -4,13 +4,23 @@
 
 namespace vordant {
 
-outcome remove_managers(places& at, host::directory_lock& lock, removal_question* ask, search_result& found)
+manager_result remove_managers(places& at, host::directory_lock& lock, search_events* events)
 {
     set_file_edit edit(at, lock);
-    if (!edit.begin(1)) return outcome::failed;
-    found = find_manager(edit.set(), at, {search_for::kind::removal}, ask, &edit.plan());
-    if (found.result != outcome::found) return found.result;
-    return edit.write() && edit.commit() ? outcome::done : outcome::failed;
+    manager_result r;
+    if (!edit.begin(1)) {
+        r.failed = edit.failed();
+        return r;
+    }
+    r = find_manager(edit.set(), at, {search_for::kind::removal}, events, &edit.plan());
+    if (r.what != outcome::found) return r;
+    if (edit.write() && edit.commit()) {
+        r.what = outcome::done;
+    } else {
+        r.what = outcome::failed;
+        r.failed = edit.failed();
+    }
+    return r;
 }
 
 }  // namespace vordant

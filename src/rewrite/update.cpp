@@ -4,19 +4,19 @@
 #include "images/images.h"
 #include "rewrite/edit.h"
 #include "rewrite/operations.h"
-#include "text/print.h"
-#include "text/tables.h"
 
 namespace vordant {
 
-outcome update_manager(places& at, host::directory_lock& lock, release r, std::uint16_t& version)
+namespace {
+
+// The update on an edit that has begun, from its search on: what it ends in is in r, and a
+// failure in `failed`, which is empty where the edit's own failure says what failed.
+outcome update_on(set_file_edit& edit, const manager_family& family, const std::uint8_t* image,
+                  manager_result& r, failure& failed)
 {
-    const manager_family& family = family_of(r);
-    set_file_edit edit(at, lock);
-    if (!edit.begin(1)) return outcome::failed;
-    const search_result found =
-        find_manager(edit.set(), at, {search_for::kind::update, &family}, nullptr, &edit.plan());
-    if (found.result == outcome::failed || found.result == outcome::other_family) return found.result;
+    const places& at = edit.at();
+    r = find_manager(edit.set(), at, {search_for::kind::update, &family}, nullptr, &edit.plan());
+    if (r.what == outcome::failed || r.what == outcome::other_family) return r.what;
 
     // The new entry goes last; its header comes from the carried image once the bodies that stay
     // are copied. The new set file is built whole before the versions are compared.
@@ -24,37 +24,46 @@ outcome update_manager(places& at, host::directory_lock& lock, release r, std::u
     std::memcpy(entry.shortname.data(), family.shortname, 8);
     entry.date = family.date;
     entry.time = family.time;
-    edit.plan().compact();
-    const auto slot = static_cast<std::size_t>(edit.plan().count());
-    edit.set().directory().put(slot, entry);
+    directory_plan& plan = edit.plan();
+    plan.compact();
+    plan.put_provisional(0, entry);
     if (!edit.write(1)) return outcome::failed;
-    entry.dh = image_header(select_image(r));
-    edit.set().directory().put(slot, entry);
+    entry.dh = image_header(image);
+    plan.put_provisional(0, entry);
     if (entry.dh.quildor_version < family.min_version) {
-        err(family.too_old);
+        failed = {failure::step::refused, failure::detail::too_old, at.set_file, {}};
         return outcome::failed;
     }
-    if (entry.dh.quildor_version <= found.version) {
-        msg(M_NOT_NEWER, {std::string_view(family.shortname, 8)});
-        version = found.version;
-        return outcome::kept;
-    }
+    if (entry.dh.quildor_version <= r.version) return outcome::kept;
     // The body straight from the image to the file's end.
     const std::uint16_t length = body_length(entry);
     host::far_block body = host::alloc_far(length, false);
     if (!body) {
-        err(E_NO_MEMORY);
+        failed = out_of_memory(failure::step::write, at.temporary);
         return outcome::failed;
     }
     entry.drvaddr = edit.end();
-    if (!load_body(select_image(r), body, length) || !edit.append_body(body, length)) {
-        err(E_CANNOT_WRITE);
+    if (!load_body(image, body, length)) {
+        failed = {failure::step::write, {}, at.temporary, {}};
         return outcome::failed;
     }
-    edit.set().directory().put(slot, entry);
+    if (!edit.append_body(body, length)) return outcome::failed;
+    plan.put_provisional(0, entry);
     if (!edit.commit()) return outcome::failed;
-    version = entry.dh.quildor_version;
+    r.version = entry.dh.quildor_version;
     return outcome::done;
+}
+
+}  // namespace
+
+manager_result update_manager(places& at, host::directory_lock& lock, release rel)
+{
+    set_file_edit edit(at, lock);
+    manager_result r;
+    failure failed;
+    r.what = edit.begin(1) ? update_on(edit, family_of(rel), select_image(rel), r, failed) : outcome::failed;
+    if (r.what == outcome::failed && !r.failed) r.failed = failed ? failed : edit.failed();
+    return r;
 }
 
 }  // namespace vordant

@@ -1,8 +1,8 @@
 // Reading and checking driver files, and the names between them and directory entries.
 #include "setfile/driver_file.h"
 
+#include "base/ascii.h"
 #include "host/host.h"
-#include "text/ascii.h"
 
 namespace vordant {
 
@@ -39,18 +39,22 @@ std::string_view trimmed(const std::array<char, 8>& shortname)
 
 }  // namespace
 
-bool short_name_of(std::string_view file_path, std::array<char, 8>& shortname)
+bool short_name(std::string_view given, short_name_from from, std::array<char, 8>& shortname)
 {
-    const std::size_t sep = file_path.find_last_of("\\/:");
-    std::string_view base = file_path;
-    if (sep != std::string_view::npos) base.remove_prefix(sep + 1);
-    const std::size_t dot = base.find_last_of('.');
-    if (dot != std::string_view::npos) base = std::string_view(base.data(), dot);
+    const bool file = from == short_name_from::file_name;
+    std::string_view base = given;
+    if (file) {
+        const std::size_t sep = base.find_last_of("\\/:");
+        if (sep != std::string_view::npos) base.remove_prefix(sep + 1);
+        const std::size_t dot = base.find_last_of('.');
+        if (dot != std::string_view::npos) base = std::string_view(base.data(), dot);
+    }
     if (base.empty() || base.size() > 8) return false;
     shortname.fill(' ');
     for (std::size_t i = 0; i < base.size(); ++i) {
-        if (!name_char(base[i])) return false;
-        shortname[i] = ascii::upper(base[i]);
+        const char c = base[i];
+        if (file ? !name_char(c) : std::string_view(".\\/:").find(c) != std::string_view::npos) return false;
+        shortname[i] = file ? ascii::upper(c) : c;
     }
     return true;
 }
@@ -94,27 +98,32 @@ std::string shown_name(const std::array<char, 8>& shortname)
 
 driver_check read_driver_file(const std::string& given, const places& at, driver_file& into)
 {
-    if (!short_name_of(given, into.shortname)) return driver_check::bad_name;
+    if (!short_name(given, short_name_from::file_name, into.shortname)) return driver_check::bad_name;
+    // A driver file is found as the system finds it, its case resolved; it is read and never
+    // replaced, so it has none of a set file's places (locate_places).
     const std::string path = host::locate(given);
     if (host::same_file(path, at.found) || host::same_file(path, at.target)) return driver_check::is_set_file;
     if (host::same_file(path, at.temporary_found)) return driver_check::is_temporary;
     host::file f = host::open_read(path);
     if (!f) {
-        into.why = host::last_failure();
+        into.why = f.failure();
         return driver_check::cannot_open;
     }
     const std::int64_t length = f.length();
     if (length < 0) {
-        into.why = host::last_failure();
+        into.why = f.failure();
         return driver_check::cannot_read;
     }
     if (length < static_cast<std::int64_t>(sizeof(DRIVER_HEADER))) return driver_check::too_short;
     if (length > 0xFFFF) return driver_check::too_long;
     const auto n = static_cast<std::size_t>(length);
     into.bytes = host::alloc_far(n, false);
-    if (!into.bytes || !f.seek(0) || f.read_far(into.bytes, 0, n) != length ||
-        !f.dos_time(into.date, into.time)) {
-        into.why = host::last_failure();
+    if (!into.bytes) {
+        into.why = {host::reason::kind::no_memory};
+        return driver_check::cannot_read;
+    }
+    if (!f.seek(0) || f.read_far(into.bytes, 0, n) != length || !f.dos_time(into.date, into.time)) {
+        into.why = f.failure();
         return driver_check::cannot_read;
     }
     host::far_load(into.bytes, 0, &into.header, sizeof into.header);

@@ -13,10 +13,15 @@
 
 namespace vordant {
 
-// The short name that a driver file's name makes: its base name (no directory, no extension) in
-// upper case, filled out with blanks to 8 characters. False when it makes none: an empty name, or
-// one of more than 8 characters, or with a character that MS-DOS names do not take.
-bool short_name_of(std::string_view file_path, std::array<char, 8>& shortname);
+// The one rule of short names, for the two things that give one:
+// - a name of the command line that selects entries (--extract, --delete): taken as it stands, in
+//   its case, any character but a dot and a path's separators (\ / :), which would make it a
+//   file's name or path;
+// - a driver file's name (--add): its base name (no directory, no extension), of the characters
+//   that MS-DOS names take, in upper case.
+// Either gives 1 to 8 characters, filled out with blanks to 8; false when it gives none.
+enum class short_name_from : std::uint8_t { entry_name, file_name };
+[[nodiscard]] bool short_name(std::string_view given, short_name_from from, std::array<char, 8>& shortname);
 
 // The file an entry is extracted to: its short name without the trailing blanks, and ".DRV". A
 // short name that is no valid file name on every host (a blank inside, a character that MS-DOS
@@ -42,7 +47,7 @@ struct driver_file {
     host::reason why;       // why it cannot be opened or read
 };
 
-enum class driver_check {
+enum class [[nodiscard]] driver_check{
     ok,
     bad_name,       // the name makes no short name
     cannot_open,    // it cannot be opened

@@ -4,27 +4,14 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "host/host.h"
+#include "setfile/body_place.h"
 #include "setfile/driver_file.h"
-#include "text/ascii.h"
 
 namespace vordant {
 
 namespace {
-
-// What makes an entry's driver unfit to be written, as the integrity check words it: its first
-// finding about its body. False when there is none.
-bool unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length, finding& f)
-{
-    const std::uint32_t len = body_length(e);
-    if (e.drvaddr < 0)
-        f = finding{finding_kind::negative_addr, i, 0, e.drvaddr};
-    else if (e.dh.drvsize < 64)
-        f = finding{finding_kind::small_drvsize, i, 0, e.dh.drvsize, len};
-    else
-        return body_lies_outside(e, i, length, f);
-    return true;
-}
 
 // One driver, its header and body in `driver`, written whole under the run's own name `own` (or
 // none, where the host can), dated and flushed to stable storage, then given its name `path`: a
@@ -33,14 +20,14 @@ failure write_driver(const std::string& own, const std::string& path, const LIBR
                      const host::far_block& driver)
 {
     host::temporary_file f = host::temporary_file::create_new(own);
-    if (!f) return failed_at(failure::step::make, own);
+    if (!f) return failed_at(failure::step::make, own, f.failure());
     const std::size_t len = sizeof e.dh + body_length(e);
     const bool dated = valid_dos_stamp(e.date, e.time);
     host::file& out = f.contents();
     if (out.write_far(driver, 0, len) != static_cast<std::int64_t>(len) ||
         !out.set_dos_time(dated ? e.date : EARLIEST_DATE, dated ? e.time : EARLIEST_TIME) || !out.flush())
-        return failed_at(failure::step::write, path);  // on stable storage before it takes its name
-    if (!f.give_name(path)) return failed_at(failure::step::name, path);
+        return failed_at(failure::step::write, path, out.failure());  // durable before it takes its name
+    if (!f.give_name(path)) return failed_at(failure::step::name, path, f.failure());
     return {};
 }
 
@@ -60,16 +47,19 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
             if (same_short_name(e.shortname, wanted[n])) named[n] = take = true;
         }
         if (!take) continue;
-        finding f{};
-        if (unfit(e, i, v.length, f)) {
-            log.unsound(e, f);
+        // A driver is written only where the integrity check finds nothing of its body; the
+        // first finding says why not.
+        if (const body_findings unfit = body_findings_of(e, i, v.length); unfit.count > 0) {
+            log.unsound(e, unfit.found[0]);
             all = false;
             continue;
         }
         bool safe = false;
         const std::string name = drv_file_name(e.shortname, safe);
         // A file under the name, in any case of it, is located here; the driver's file then takes
-        // no name (give_name refuses a name that stands), and is told as existing below.
+        // no name (give_name refuses a name that stands), and is told as existing below. (A
+        // driver's file is no set file: it has no temporary file, no link to rebuild beside and
+        // no backup, so host::locate is all of its place; the set file came by locate_places.)
         const std::string path = host::locate(dir + name);
         // The driver as its file holds it, header and body, in one block for every driver (a body
         // of a sound entry is at most 65535 - 64 bytes), so that it goes out in one write.
@@ -80,9 +70,11 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
         own.append(name, 0, name.size() - 4).append("._$_");  // NAME._$_ beside NAME.DRV
         failure failed;
         if (body) host::far_store(body, 0, &e.dh, sizeof e.dh);
-        if (!body || !set.contents().seek(e.drvaddr) ||
-            set.contents().read_far(body, sizeof e.dh, len) != static_cast<std::int64_t>(len))
-            failed = failed_at(failure::step::read, set.path());
+        if (!body)
+            failed = out_of_memory(failure::step::read, set.path());
+        else if (!set.contents().seek(e.drvaddr) ||
+                 set.contents().read_far(body, sizeof e.dh, len) != static_cast<std::int64_t>(len))
+            failed = failed_at(failure::step::read, set.path(), set.contents().failure());
         else
             failed = write_driver(own, path, e, body);
         if (!failed)

@@ -8,7 +8,12 @@
 // new beside it, and takes its name only when it is complete and dated; an ending of the run
 // removes it before then. It never overwrites a file (one that stands under the name in any case
 // is left and named), never writes through a link, and never writes a driver whose body lies
-// outside the set file or whose drvsize is below 64. What happens to each entry it tells `log`.
+// outside the set file or whose drvsize is below 64. What happens to each entry it tells `log`;
+// it prints nothing.
+//
+// Error handling: an entry that cannot be written is told to `log` (exists, unsound, or failed
+// with its failure: the step, the driver's path and the reason of its own failing call) and the
+// extraction goes on with the next; nothing of that driver stays under its name or the run's.
 #pragma once
 
 #include <array>
@@ -16,7 +21,7 @@
 #include <vector>
 
 #include "setfile/failure.h"
-#include "setfile/integrity.h"
+#include "setfile/finding.h"
 #include "setfile/set_file.h"
 
 namespace vordant {
@@ -39,7 +44,8 @@ protected:
 
 // The names of `wanted` that no entry bears are in `missing`. False when any entry taken was not
 // written, or any name is missing.
-bool extract_drivers(set_file& set, const std::string& dir, const std::vector<std::array<char, 8>>& wanted,
-                     extraction_log& log, std::vector<std::array<char, 8>>& missing);
+[[nodiscard]] bool extract_drivers(set_file& set, const std::string& dir,
+                                   const std::vector<std::array<char, 8>>& wanted, extraction_log& log,
+                                   std::vector<std::array<char, 8>>& missing);
 
 }  // namespace vordant

@@ -11,27 +11,27 @@ namespace vordant {
 std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
                      void* context)
 {
-    const auto say = [&](finding f) { report(context, f); };
+    const auto say = [&](const finding& f) { report(context, f); };
     if (!v.has_version)
-        say(finding{finding_kind::wrong_version, -1});
+        say(finding::no_version());
     else if (v.version != SET_VERSION)
-        say(finding{finding_kind::wrong_version, 0, 0, v.version});
+        say(finding::wrong_version(v.version));
     if (!v.has_count)
-        say(finding{finding_kind::bad_count, -1});
+        say(finding::no_count());
     else if (v.count < 0 || v.count > MAX_ENTRIES)
-        say(finding{finding_kind::bad_count, 0, 0, v.count});
+        say(finding::bad_count(v.count));
     else if (v.present < v.count)
-        say(finding{finding_kind::cut_short, 0, 0, v.present, v.count});
+        say(finding::cut_short(v.present, v.count));
 
     std::int32_t nspans = 0, managers = 0, first_manager = -1, second_manager = -1;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = v.entries->get(static_cast<std::size_t>(i));
         const std::uint32_t len = body_length(e);
-        if (e.drvaddr < 0) say(finding{finding_kind::negative_addr, i, 0, e.drvaddr});
-        if (e.dh.drvsize < 64) say(finding{finding_kind::small_drvsize, i, 0, e.dh.drvsize, len});
+        const body_findings body = body_findings_of(e, i, v.length);
+        for (int k = 0; k < body.count; ++k)
+            say(body.found[k]);
         if (e.drvaddr >= 0 && len > 0) {
             const auto start = static_cast<std::uint32_t>(e.drvaddr);
-            if (finding out{}; body_lies_outside(e, i, v.length, out)) say(out);
             spans.put(static_cast<std::size_t>(nspans++), body_span{start, start + len, i});
         }
         if (family_named(e.shortname)) {
@@ -74,7 +74,7 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
     std::int32_t reach_entry = -1;
     for (std::int32_t i = 0; i < nspans; ++i) {
         const body_span s = spans.get(static_cast<std::size_t>(i));
-        if (reach_entry >= 0 && s.start < reach) say(finding{finding_kind::overlap, reach_entry, s.entry});
+        if (reach_entry >= 0 && s.start < reach) say(finding::overlap(reach_entry, s.entry));
         if (s.end > reach) {
             reach = s.end;
             reach_entry = s.entry;
@@ -86,7 +86,7 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
             held_reach = to;
         }
     }
-    if (managers > 1) say(finding{finding_kind::many_managers, first_manager, second_manager, managers});
+    if (managers > 1) say(finding::many_managers(managers, first_manager, second_manager));
     return v.length - held;
 }
 

@@ -1,8 +1,8 @@
 // Finding the files of a run once.
 #include "setfile/places.h"
 
+#include "base/paths.h"
 #include "host/host.h"
-#include "text/paths.h"
 
 namespace vordant {
 
@@ -14,7 +14,7 @@ places locate_places(const std::string& set_file)
     const std::string linked = host::link_target(p.found);
     p.target = linked.empty() ? p.found : linked;
     // A set file reached through a link is rebuilt beside the file it names.
-    const path_parts parts = split_path(linked.empty() ? set_file : linked);
+    const path_parts parts = split_path<host::names_are_utf8>(linked.empty() ? set_file : linked);
     p.temporary = temp_path(parts.drive, parts.dir);
     return p;
 }

@@ -31,7 +31,7 @@ public:
     }
     // Room for where each body comes from, for a plan that takes bodies from driver files: false
     // when that memory cannot be had.
-    bool with_origins() { return origin_.allocate(static_cast<std::size_t>(set_.room())); }
+    [[nodiscard]] bool with_origins() { return origin_.allocate(static_cast<std::size_t>(set_.room())); }
     // The entries of the copy, those taken out included, until compact().
     std::int16_t count() const { return count_; }
     // The entries that go on.
@@ -42,10 +42,16 @@ public:
     void put(std::int16_t i, const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
     // False when the copy has no room for one more, or the set file would hold more than 818. (A
     // full copy is squeezed first, so indices of entries behind one taken out change then.)
-    bool append(const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
+    [[nodiscard]] bool append(const LIBRARY_HEADER& e, std::uint16_t origin = own_body);
     // The entries taken out leave the copy; those that stay keep their order, and the slots
     // behind them are empty.
     void compact();
+    // After compact(): the k-th of the provisional entries behind the plan's, which the new set
+    // file holds where the edit writes it with room for them (an update's new entry).
+    void put_provisional(std::int16_t k, const LIBRARY_HEADER& e)
+    {
+        set_.directory().put(static_cast<std::size_t>(count_ + k), e);
+    }
     // Where each body comes from; empty where every body is the set file's own.
     const host::far_array<std::uint16_t>& origins() const { return origin_; }
 

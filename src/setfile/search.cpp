@@ -1,19 +1,14 @@
 // The manager search: goes through the directory copy and finds the managers in it.
 #include "setfile/search.h"
 
-#include <string_view>
-
-#include "text/print.h"
-#include "text/tables.h"
-
 namespace vordant {
 
-search_result find_manager(set_file& set, const places& at, search_for what, removal_question* ask,
-                           directory_plan* plan)
+manager_result find_manager(set_file& set, const places& at, search_for what, search_events* events,
+                            directory_plan* plan)
 {
     using kind = search_for::kind;
-    search_result r;
-    r.result = outcome::no_manager;
+    manager_result r;
+    r.what = outcome::no_manager;
     const host::far_array<LIBRARY_HEADER>& copy = set.directory();
     // The managers are found in the directory copy where it lies; only they are taken out of it.
     std::int16_t read = set.entries_read() < set.count() ? set.entries_read() : set.count();
@@ -24,31 +19,30 @@ search_result find_manager(set_file& set, const places& at, search_for what, rem
                                                      manager_keys(), manager_key_count));
         if (i == read) {
             if (read >= set.count()) break;
-            err(E_CANNOT_READ, {at.set_file});
-            r.result = outcome::failed;
+            r.failed = failed_at(failure::step::read, at.set_file, set.failed().why);
+            r.what = outcome::failed;
             return r;
         }
         const LIBRARY_HEADER e = copy.get(static_cast<std::size_t>(i));
         const manager_family* family = family_named(e.shortname);
-        if (what.what == kind::update && family && family != what.family) {
-            err(family->met_by_other);
-            err(family->met_by_other + 1, {at.set_file});
-            r.result = outcome::other_family;
+        const manager_verdict verdict = verdict_on(what.what, what.family, family);
+        if (verdict == manager_verdict::refuse) {
+            r.other = family;
+            r.what = outcome::other_family;
             return r;
         }
-        if (!family) continue;
-        r.result = outcome::found;
+        if (verdict == manager_verdict::keep) continue;
+        r.what = outcome::found;
         r.version = e.dh.quildor_version;
         r.name = e.shortname;
         if (what.what == kind::update) {
             if (plan) plan->take_out(i);
             continue;
         }
-        msg(M_FOUND, {std::string_view(e.shortname.data(), e.shortname.size()), version_text(r.version)});
-        msg(family->serves);
-        if (what.what == kind::check) return r;
-        if (ask && !ask->take_out(e)) {
-            r.result = outcome::escaped;
+        if (events) events->found(e, *family);
+        if (verdict == manager_verdict::report) return r;
+        if (events && !events->take_out(e)) {
+            r.what = outcome::escaped;
             return r;
         }
         if (plan) plan->take_out(i);

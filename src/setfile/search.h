@@ -2,10 +2,13 @@
 // removal or an update.
 //
 // Calling sequence: open a set_file, then call find_manager once. It goes through the directory
-// copy in order, prints with /V what it finds (message 32 and the releases served, the errors of
-// an entry that cannot be read and of the other family's manager), and asks the removal's
-// question through `ask` before each manager entry that a removal takes out. A removal and an
-// update take the entries that leave out of `plan`, which a check does not need.
+// copy in order. For a check and a removal it tells `events` of each manager entry it finds, and
+// a removal asks `events` before each one that it takes out. A removal and an update take the
+// entries that leave out of `plan`, which a check does not need. It prints nothing.
+//
+// Error handling: an entry that the read did not bring (the directory cut short) ends it in
+// failed, its failure a read of the set file with the read's reason; an update that meets the
+// other family's manager ends in other_family, naming it.
 #pragma once
 
 #include <array>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "images/families.h"
+#include "setfile/manager_policy.h"
 #include "setfile/outcome.h"
 #include "setfile/plan.h"
 #include "setfile/records.h"
@@ -20,31 +24,30 @@
 
 namespace vordant {
 
-// Asked before each manager entry that a removal takes out; the front end prints the question and
-// waits for the answer. True to take it out, false to stop (ESC, or no answer).
-class removal_question {
+// What the search tells as it goes: the front end words it (with /V) and asks the question.
+class search_events {
 public:
+    // A manager entry that a check or a removal found, of `family`.
+    virtual void found(const LIBRARY_HEADER& entry, const manager_family& family) = 0;
+    // Asked before each manager entry that a removal takes out: true to take it out, false to
+    // stop (ESC, or no answer).
     virtual bool take_out(const LIBRARY_HEADER& entry) = 0;
 
 protected:
-    ~removal_question() = default;
+    ~search_events() = default;
 };
 
-// What the search is for: a check stops at the first manager entry; a removal takes out every
-// manager entry; an update takes out its own family's entries and refuses the other family's.
+// What the search is for: a check, a removal or an update (what each does with a manager entry
+// is the policy of setfile/manager_policy.h).
 struct search_for {
-    enum class kind { check, removal, update } what;
+    using kind = manager_run;  // check, removal or update
+    kind what;
     const manager_family* family = nullptr;  // an update's own
 };
 
-struct search_result {
-    outcome result = outcome::failed;  // found, no_manager, other_family, escaped or failed
-    std::int16_t kept = 0;             // the entries that go on
-    std::uint16_t version = 0;         // the version word of the manager entry found last, 0 if none
-    std::array<char, 8> name{};        // its short name as it stands in the entry
-};
-
-search_result find_manager(set_file& set, const places& at, search_for what, removal_question* ask,
-                           directory_plan* plan = nullptr);
+// Ends in found, no_manager, other_family, escaped or failed. Without `events`, nothing is told
+// and a removal takes out every manager entry.
+manager_result find_manager(set_file& set, const places& at, search_for what, search_events* events,
+                            directory_plan* plan = nullptr);
 
 }  // namespace vordant

@@ -1,9 +1,6 @@
 // Reading a set file: its header words and its directory into the copy.
 #include "setfile/set_file.h"
 
-#include "text/print.h"
-#include "text/tables.h"
-
 namespace vordant {
 
 bool set_file::start_empty(std::int16_t room)
@@ -14,7 +11,7 @@ bool set_file::start_empty(std::int16_t room)
     count_ = read_ = 0;
     room_ = room;
     if (directory_.allocate(static_cast<std::size_t>(room))) return true;
-    failed_ = failed_at(failure::step::read, path_);
+    failed_ = out_of_memory(failure::step::read, path_);
     return false;
 }
 
@@ -23,7 +20,7 @@ bool set_file::read_head(const std::string& path)
     path_ = path;
     file_ = host::open_read(path);
     if (!file_) {
-        failed_ = failed_at(failure::step::open, path_);
+        failed_ = failed_at(failure::step::open, path_, file_.failure());
         return false;
     }
     // The version word and the entry count in one read: a file shorter than 4 bytes holds what
@@ -50,7 +47,7 @@ bool set_file::read_directory(std::int16_t room)
     // The copy of N + 1 entries must stay below 64 KB.
     room_ = static_cast<std::int16_t>(count_ + room > MAX_ENTRIES + 1 ? MAX_ENTRIES + 1 : count_ + room);
     if (room_ > 0 && !directory_.allocate(static_cast<std::size_t>(room_), false)) {
-        failed_ = failed_at(failure::step::read, path_);
+        failed_ = out_of_memory(failure::step::read, path_);
         return false;
     }
     // The whole directory in one read; only the slots that it does not fill are cleared.
@@ -58,7 +55,7 @@ bool set_file::read_directory(std::int16_t room)
                                  ? file_.read_far(directory_.bytes_mut(), 0,
                                                   sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(count_))
                                  : 0;
-    if (got < 0) failed_ = failed_at(failure::step::read, path_);
+    if (got < 0) failed_ = failed_at(failure::step::read, path_, file_.failure());
     read_ = got < 0 ? 0 : static_cast<std::int16_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
     for (std::int16_t i = read_; i < room_; ++i)
         directory_.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
@@ -68,30 +65,20 @@ bool set_file::read_directory(std::int16_t room)
 bool set_file::open(const places& at, std::int16_t room)
 {
     if (!read_head(at.found)) {
-        err(E_CANNOT_OPEN, {at.set_file});
-        failed_.path = &at.set_file;
+        failed_.path = at.set_file;
         return false;
     }
-    failed_ = {failure::step::not_set, &at.set_file, {}};
-    if (!has_version_ || version_ != SET_VERSION) {
-        err(E_IMPROPER_VERSION, {at.set_file});
-        return false;
-    }
-    if (!has_count_) {
-        err(E_CANNOT_READ, {at.set_file});
-        return false;
-    }
+    using detail = failure::detail;
     // A negative count is refused as one too large.
-    if (count_ < 0 || count_ > MAX_ENTRIES) {
-        err(E_NO_MEMORY);
+    const detail met = !has_version_ || version_ != SET_VERSION ? detail::wrong_version
+                       : !has_count_                            ? detail::no_count
+                       : count_ < 0 || count_ > MAX_ENTRIES     ? detail::bad_count
+                                                                : detail::none;
+    if (met != detail::none) {
+        failed_ = {failure::step::not_set, met, at.set_file, {}};
         return false;
     }
-    failed_ = {};
-    if (!read_directory(room)) {
-        err(E_NO_MEMORY);
-        return false;
-    }
-    return true;
+    return read_directory(room);
 }
 
 directory_view set_file::view() const

@@ -4,10 +4,14 @@
 // Calling sequence: read_head() opens the set file and reads its version word and entry count;
 // read_directory() reads the whole directory in one read into a copy with room for
 // `room` entries more (the ones an edit adds). read() does both, as --list and --extract read;
-// open() does both as the runs that change a set file read it, with their checks and their
-// error rows. A rewrite (rewrite/new_set_file.h) then reads the bodies through contents(),
-// changes the copy's addresses and closes the set file before it replaces it. The destructor
-// closes the file and frees the copy. What failed is in failed().
+// open() does both as the runs that change a set file read it, with their checks. A rewrite
+// (rewrite/new_set_file.h) then reads the bodies through contents(), changes the copy's
+// addresses and closes the set file before it replaces it. The destructor closes the file and
+// frees the copy.
+//
+// Error handling: what failed is in failed(), with the reason of the file's failing call. A
+// directory that cannot be read whole is no failure of the calls that read it: entries_read()
+// then tells how far it was read, and failed() keeps the read's reason for the caller.
 #pragma once
 
 #include <cstdint>
@@ -25,18 +29,19 @@ class set_file {
 public:
     // False when the file cannot be opened. A header word that the file is too short to hold is
     // missing from view().
-    bool read_head(const std::string& path);
+    [[nodiscard]] bool read_head(const std::string& path);
     // False when the copy cannot be had. Reads nothing when the count lies outside 0 to 818.
-    bool read_directory(std::int16_t room);
-    bool read(const std::string& path);
+    [[nodiscard]] bool read_directory(std::int16_t room);
+    [[nodiscard]] bool read(const std::string& path);
     // As the runs that change a set file read it: false when the set file cannot be opened
-    // (error 2), has another version word (error 3), has no entry count (error 5), or its count
-    // lies outside 0 to 818 or the copy cannot be had (error 4); each is printed with /V. The
-    // copy has `room` entries more than the count, to a most of 819 in all.
-    bool open(const places& at, std::int16_t room = 1);
+    // (failed() says open), has another version word, has no entry count, or its count lies
+    // outside 0 to 818 (not_set, with what it met), or the copy cannot be had (read, no_memory).
+    // Each names the set file as typed, but the copy's, which names it as found. The copy has
+    // `room` entries more than the count, to a most of 819 in all.
+    [[nodiscard]] bool open(const places& at, std::int16_t room = 1);
     // A set file to be made anew, with no entries yet and room for `room`: false when the copy
     // cannot be had.
-    bool start_empty(std::int16_t room);
+    [[nodiscard]] bool start_empty(std::int16_t room);
     // The header words, the length and the entries read, as the integrity check sees them (the
     // length as far as it has been asked for: read() asks).
     directory_view view() const;
@@ -82,7 +87,7 @@ std::int64_t inspect(const set_file& set, report_fn report, void* context);
 
 // Whether a set file is fit to be rewritten by a library run: no finding but overlapping bodies
 // and more than one manager, which a rewrite copes with. When unfit, `first` is the first finding.
-enum class fitness { fit, unfit, no_memory };
+enum class [[nodiscard]] fitness{fit, unfit, no_memory};
 fitness fit_to_rewrite(set_file& set, finding& first);
 
 }  // namespace vordant

@@ -6,16 +6,6 @@
 
 namespace vordant {
 
-namespace {
-
-bool gate_open = false;
-
-}  // namespace
-
-void set_verbose(bool on) { gate_open = on; }
-
-bool verbose() { return gate_open; }
-
 std::string fill(std::string_view format, std::initializer_list<std::string_view> args)
 {
     std::string text;
@@ -36,14 +26,14 @@ void say(std::string_view format, std::initializer_list<std::string_view> args)
     host::out(fill(format, args));
 }
 
-void msg(int row, std::initializer_list<std::string_view> args)
+void run_rows::msg(int row, std::initializer_list<std::string_view> args) const
 {
-    if (gate_open) say(message[static_cast<std::size_t>(row)], args);
+    if (on_) say(message[static_cast<std::size_t>(row)], args);
 }
 
-void err(int row, std::initializer_list<std::string_view> args)
+void run_rows::err(int row, std::initializer_list<std::string_view> args) const
 {
-    if (gate_open) say(error[static_cast<std::size_t>(row)], args);
+    if (on_) say(error[static_cast<std::size_t>(row)], args);
 }
 
 }  // namespace vordant

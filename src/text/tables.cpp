@@ -1,7 +1,15 @@
 // The fixed texts of the program: every message and error row, by index.
 #include "text/tables.h"
 
+#include "images/families.h"
+
 namespace vordant {
+
+// The family table names its rows by number, below these tables: each must be the row named here.
+static_assert(quildor_rows.too_old == E_QUILDOR_TOO_OLD && pelldor_rows.too_old == E_PELLDOR_TOO_OLD);
+static_assert(quildor_rows.met_by_other == E_QUILDOR_IN_SET && pelldor_rows.met_by_other == E_PELLDOR_IN_SET);
+static_assert(quildor_rows.serves == M_FOR_QUILDOR && pelldor_rows.serves == M_FOR_PELLDOR);
+
 const std::array<const char*, 38> message = {
     /*  0 */ "\nVORDANT  Add-in manager loading utility.  Version 1.1.\n",
     /*  1 */ "\t\t\t Copyright (C) 1989, 1990 The VORDANT developers.\n",

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "fault_table.h"
 #include "fixture.h"
 #include "models.h"
 #include "next_run.h"
 #include "recorders.h"
 #include "sets.h"
-#include "text/paths.h"
 #include "trace.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/paths.h"
 #include "dos_batch.h"
 #include "fixture.h"
 #include "host/backup.h"
 #include "recorders.h"
-#include "text/paths.h"
 
 namespace crashes {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <ostream>
 
+#include "base/ascii.h"
 #include "fixture.h"
 #include "sets.h"
-#include "text/ascii.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "base/ascii.h"
 #include "fixture.h"
 #include "sets.h"
-#include "text/ascii.h"
 
 namespace {
 

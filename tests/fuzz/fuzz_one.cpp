@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/ascii.h"
 #include "host/host.h"
 #include "images/families.h"
 #include "images/images.h"
@@ -31,7 +32,6 @@
 #include "setfile/integrity.h"
 #include "setfile/records.h"
 #include "setfile/search.h"
-#include "text/ascii.h"
 
 namespace fuzzing {
 namespace {
@@ -182,27 +182,26 @@ outcome_model model(const bytes& in, int op)
 std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free_bytes)
 {
     using vordant::finding;
-    using vordant::finding_kind;
     std::vector<finding> out;
     const std::int64_t length = static_cast<std::int64_t>(in.size());
     std::vector<bool> held(in.size(), false);
     std::uint16_t ver = 0;
     std::int16_t count = 0;
-    if (in.size() < 2) out.push_back({finding_kind::wrong_version, -1});
+    if (in.size() < 2) out.push_back(finding::no_version());
     if (in.size() >= 2) {
         std::memcpy(&ver, in.data(), 2);
-        if (ver != 0x0100) out.push_back({finding_kind::wrong_version, 0, 0, ver});
+        if (ver != 0x0100) out.push_back(finding::wrong_version(ver));
     }
     std::int32_t present = 0;
     if (in.size() < 4) {
-        out.push_back({finding_kind::bad_count, -1});
+        out.push_back(finding::no_count());
     } else {
         std::memcpy(&count, in.data() + 2, 2);
         if (count < 0 || count > 818) {
-            out.push_back({finding_kind::bad_count, 0, 0, count});
+            out.push_back(finding::bad_count(count));
         } else {
             present = std::min<std::int32_t>(count, static_cast<std::int32_t>((in.size() - 4) / 80));
-            if (present < count) out.push_back({finding_kind::cut_short, 0, 0, present, count});
+            if (present < count) out.push_back(finding::cut_short(present, count));
         }
     }
     const std::size_t head =
@@ -220,11 +219,12 @@ std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free
         LIBRARY_HEADER e;
         std::memcpy(&e, in.data() + 4 + 80 * static_cast<std::size_t>(i), 80);
         const std::int64_t len = static_cast<std::uint16_t>(e.dh.drvsize - 64);
-        if (e.drvaddr < 0) out.push_back({finding_kind::negative_addr, i, 0, e.drvaddr});
-        if (e.dh.drvsize < 64) out.push_back({finding_kind::small_drvsize, i, 0, e.dh.drvsize, len});
+        if (e.drvaddr < 0) out.push_back(finding::negative_addr(i, e.drvaddr));
+        if (e.dh.drvsize < 64)
+            out.push_back(finding::small_drvsize(i, e.dh.drvsize, static_cast<std::uint16_t>(len)));
         if (e.drvaddr >= 0 && len > 0) {
             if (e.drvaddr + len > length)
-                out.push_back({finding_kind::outside, i, 0, e.drvaddr, e.drvaddr + len});
+                out.push_back(finding::body_outside(i, e.drvaddr, e.drvaddr + len, false));
             spans.push_back({e.drvaddr, e.drvaddr + len, i});
             for (std::int64_t b = e.drvaddr; b < e.drvaddr + len && b < length; ++b)
                 held[static_cast<std::size_t>(b)] = true;
@@ -238,11 +238,11 @@ std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free
         for (std::size_t j = 1; j < i; ++j)
             if (spans[j].end > spans[furthest].end) furthest = j;
         if (spans[i].start < spans[furthest].end)
-            out.push_back({finding_kind::overlap, spans[furthest].entry, spans[i].entry});
+            out.push_back(finding::overlap(spans[furthest].entry, spans[i].entry));
     }
     if (managers.size() > 1)
-        out.push_back({finding_kind::many_managers, managers[0], managers[1],
-                       static_cast<std::int64_t>(managers.size())});
+        out.push_back(
+            finding::many_managers(static_cast<std::int32_t>(managers.size()), managers[0], managers[1]));
     free_bytes = std::count(held.begin(), held.end(), false);
     return out;
 }
@@ -269,8 +269,7 @@ std::string check_listing(const bytes& in, const std::string& path)
                std::to_string(want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         const vordant::finding &a = got[i], &b = want[i];
-        if (a.kind != b.kind || a.first != b.first || a.second != b.second || a.x != b.x || a.y != b.y)
-            return "listing: finding " + std::to_string(i) + " differs";
+        if (!(a == b)) return "listing: finding " + std::to_string(i) + " differs";
     }
     if (free_bytes != want_free)
         return "listing: " + std::to_string(free_bytes) + " free bytes, expected " +
@@ -313,7 +312,9 @@ bool survives_the_trip(const std::vector<driver>& entries)
         bool safe = false;
         const std::string file = vordant::drv_file_name(d.entry.shortname, safe);
         std::array<char, 8> back{};
-        if (safe || !vordant::short_name_of(file, back) || back != d.entry.shortname) return false;
+        if (safe || !vordant::short_name(file, vordant::short_name_from::file_name, back) ||
+            back != d.entry.shortname)
+            return false;
         if (!names.insert(file).second) return false;
         if (vordant::family_named(d.entry.shortname) && ++managers > 1) return false;
         const unsigned month = (d.entry.date >> 5) & 15, day = d.entry.date & 31, hour = d.entry.time >> 11,
@@ -354,12 +355,8 @@ std::string check_library(const bytes& in, const std::string& lname)
     vordant::locate_temporary(at);
     if (!entries.empty()) {
         const std::array<char, 8> name = entries[0].entry.shortname;
-        std::vector<vordant::library_change> done;
-        std::vector<std::array<char, 8>> missing;
         host::directory_lock lock;
-        vordant::set_file_edit edit(at, lock);
-        if (!edit.begin(0) ||
-            vordant::delete_drivers(edit, {name}, done, missing) != vordant::library_result::done)
+        if (vordant::delete_drivers(at, lock, {name}).what != vordant::library_result::done)
             return "library: the delete failed";
         std::vector<driver> stay;
         for (const driver& d : entries)
@@ -394,12 +391,10 @@ std::string check_library(const bytes& in, const std::string& lname)
         placed = placed || same;
     }
     if (!placed) want.push_back(added);
-    std::vector<vordant::library_change> done;
     vordant::library_result r = vordant::library_result::failed;
     {
         host::directory_lock lock;
-        vordant::set_file_edit edit(at, lock);
-        if (edit.begin(1, true)) r = vordant::add_drivers(edit, files, done);
+        r = vordant::add_drivers(at, lock, files).what;
     }
     if (want.size() > 818)
         return r == vordant::library_result::too_many ? std::string() : "library: 819 entries taken";
@@ -428,10 +423,7 @@ std::string check_library(const bytes& in, const std::string& lname)
     vordant::locate_temporary(trip);
     {
         host::directory_lock lock;
-        vordant::set_file_edit edit(trip, lock);
-        const auto room = static_cast<std::int16_t>(back.size() > 819 ? 819 : back.size());
-        if (!edit.begin(room, true) ||
-            vordant::add_drivers(edit, back, done) != vordant::library_result::done)
+        if (vordant::add_drivers(trip, lock, back).what != vordant::library_result::done)
             return "library: the trip's add failed";
     }
     if (load(out + "TRIP.SET") != load(lname)) return "library: the round trip gives other bytes";
@@ -454,18 +446,20 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
         std::uint16_t version = 0;
         if (op == -1) {
             vordant::set_file set;
-            vordant::search_result found;
+            vordant::manager_result found;
             if (set.open(at))
                 found = vordant::find_manager(set, at, {vordant::search_for::kind::check}, nullptr);
-            result = found.result == outcome::found ? -2 : -1;
+            result = found.what == outcome::found ? -2 : -1;
             version = found.version;
         } else if (op == -2) {
-            vordant::search_result found;
             host::directory_lock lock;
-            result = vordant::remove_managers(at, lock, nullptr, found) == outcome::done ? 1 : 0;
+            result = vordant::remove_managers(at, lock, nullptr).what == outcome::done ? 1 : 0;
         } else {
             host::directory_lock lock;
-            const outcome o = vordant::update_manager(at, lock, static_cast<vordant::release>(op), version);
+            const vordant::manager_result m =
+                vordant::update_manager(at, lock, static_cast<vordant::release>(op));
+            const outcome o = m.what;
+            version = m.version;
             result = o == outcome::done ? 1 : o == outcome::kept ? -2 : o == outcome::other_family ? -3 : 0;
         }
         const outcome_model want = model(input, op);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/paths.h"
 #include "fixture.h"
-#include "text/paths.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "text/paths.h"
+#include "base/paths.h"
+#include "base/utf8.h"
 #include "text/tables.h"
-#include "text/utf8.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class SetPath : public testing::TestWithParam<path_case> {};
 TEST_P(SetPath, IsCompletedToTheSetExtension)
 {
     EXPECT_EQ(complete_setpath(GetParam().typed), GetParam().setpath);
-    const path_parts p = split_path(GetParam().typed);
+    const path_parts p = split_path<host::names_are_utf8>(GetParam().typed);
     EXPECT_EQ(p.drive, GetParam().drive);
     EXPECT_EQ(p.dir, GetParam().dir);
 }
@@ -101,10 +101,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "ABCDEFG"},
         cut_case{"ABCDEFGHIJ\xe8\xa1", 8, true, "ABCDEFGH"}));
 
+TEST(SetPath, NamesAreCutByTheRuleThatTheHostGives)
+{
+    // Nine two-byte letters and an extension of four: characters where names are UTF-8, bytes
+    // where they are not (MS-DOS).
+    const std::string name =
+        "C:\\TAB\\\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84."
+        "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+    const path_parts by_character = split_path<true>(name);
+    EXPECT_EQ(by_character.dir, "\\TAB\\");
+    EXPECT_EQ(by_character.name, name.substr(7, 16));
+    EXPECT_EQ(by_character.ext, name.substr(25, 7));
+    const path_parts by_byte = split_path<false>(name);
+    EXPECT_EQ(by_byte.dir, "\\TAB\\");
+    EXPECT_EQ(by_byte.name, name.substr(7, 8));
+    EXPECT_EQ(by_byte.ext, name.substr(25, 4));
+}
+
 TEST(SetPath, DeepDirectoryIsKeptWhole)
 {
     ASSERT_GT(deep.size(), 129u);
-    EXPECT_EQ(split_path(deep + "X").dir.size(), deep.size() - 2);
+    EXPECT_EQ(split_path<host::names_are_utf8>(deep + "X").dir.size(), deep.size() - 2);
 }
 
 struct line_case {

@@ -15,9 +15,14 @@ using namespace vordant;
 using namespace sets;
 
 // Answers the removal's question from a list, and counts the questions.
-class answers final : public removal_question {
+class answers final : public search_events {
 public:
     explicit answers(std::vector<bool> a) : a_(std::move(a)) {}
+    void found(const LIBRARY_HEADER& e, const manager_family&) override
+    {
+        told.emplace_back(e.shortname.data(), 8);
+    }
+    std::vector<std::string> told;
     bool take_out(const LIBRARY_HEADER& e) override
     {
         asked.emplace_back(e.shortname.data(), 8);
@@ -33,7 +38,7 @@ class Search : public testing::Test {
 protected:
     // Writes the set file and searches it; what a removal or an update takes out then leaves the
     // copy, as an edit squeezes it.
-    search_result search(const bytes& file, search_for what, removal_question* ask = nullptr)
+    manager_result search(const bytes& file, search_for what, search_events* ask = nullptr)
     {
         fixture::write_file(path, file);
         plan.reset();
@@ -42,13 +47,13 @@ protected:
         if (!set.open(at)) return {};
         plan = std::make_unique<directory_plan>(set);
         plan->start();
-        const search_result r =
+        const manager_result r =
             find_manager(set, at, what, ask, what.what == search_for::kind::check ? nullptr : plan.get());
         plan->compact();
         return r;
     }
     std::string slot(std::size_t i) { return std::string(set.directory().get(i).shortname.data(), 8); }
-    static std::string name(const search_result& r) { return std::string(r.name.data(), 8); }
+    static std::string name(const manager_result& r) { return std::string(r.name.data(), 8); }
     fixture::temp_dir dir;
     std::string path = dir / "MAIN.SET";
     places at;
@@ -63,23 +68,23 @@ const search_for for_pelldor{search_for::kind::update, &pelldor};
 
 TEST_F(Search, CheckReportsTheFirstManagerAndReadsNoFurther)
 {
-    const search_result r = search(set_of({A(), B(), Q(0x0120), P()}), check);
-    EXPECT_EQ(r.result, outcome::found);
+    const manager_result r = search(set_of({A(), B(), Q(0x0120), P()}), check);
+    EXPECT_EQ(r.what, outcome::found);
     EXPECT_EQ(r.version, 0x0120);
     EXPECT_EQ(name(r), "QUILDOR ");
 }
 
 TEST_F(Search, CheckWithoutManagerFindsNothing)
 {
-    EXPECT_EQ(search(set_of({A(), B()}), check).result, outcome::no_manager);
+    EXPECT_EQ(search(set_of({A(), B()}), check).what, outcome::no_manager);
     EXPECT_EQ(search(set_of({A(), B()}), check).version, 0);
-    EXPECT_EQ(search(set_of({}), check).result, outcome::no_manager);
+    EXPECT_EQ(search(set_of({}), check).what, outcome::no_manager);
 }
 
 TEST_F(Search, RemovalTakesTheManagerOutAndKeepsTheRestInOrder)
 {
-    const search_result r = search(set_of({A(), Q(0x0110), B()}), removal);
-    EXPECT_EQ(r.result, outcome::found);
+    const manager_result r = search(set_of({A(), Q(0x0110), B()}), removal);
+    EXPECT_EQ(r.what, outcome::found);
     EXPECT_EQ(r.kept, 2);
     EXPECT_EQ(slot(0), "A       ");
     EXPECT_EQ(slot(1), "B       ");
@@ -89,8 +94,8 @@ TEST_F(Search, RemovalTakesTheManagerOutAndKeepsTheRestInOrder)
 
 TEST_F(Search, RemovalOfBothManagersDescribesTheSecond)
 {
-    const search_result r = search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal);
-    EXPECT_EQ(r.result, outcome::found);
+    const manager_result r = search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal);
+    EXPECT_EQ(r.what, outcome::found);
     EXPECT_EQ(r.kept, 2);
     EXPECT_EQ(r.version, 0x0200);
     EXPECT_EQ(name(r), "PELLDOR ");
@@ -101,24 +106,24 @@ TEST_F(Search, RemovalOfBothManagersDescribesTheSecond)
 TEST_F(Search, RemovalAsksBeforeEachManagerAndStopsAtNo)
 {
     answers yes_no({true, false});
-    const search_result r = search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal, &yes_no);
-    EXPECT_EQ(r.result, outcome::escaped);
+    const manager_result r = search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal, &yes_no);
+    EXPECT_EQ(r.what, outcome::escaped);
     EXPECT_EQ(yes_no.asked, (std::vector<std::string>{"QUILDOR ", "PELLDOR "}));
     answers yes({true, true});
-    EXPECT_EQ(search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal, &yes).result, outcome::found);
+    EXPECT_EQ(search(set_of({Q(0x0110), A(), P(0x0200), B()}), removal, &yes).what, outcome::found);
 }
 
 TEST_F(Search, RemovalWithoutManagerKeepsEveryEntry)
 {
-    const search_result r = search(set_of({A(), B(), C()}), removal);
-    EXPECT_EQ(r.result, outcome::no_manager);
+    const manager_result r = search(set_of({A(), B(), C()}), removal);
+    EXPECT_EQ(r.what, outcome::no_manager);
     EXPECT_EQ(r.kept, 3);
     EXPECT_EQ(search(set_of({}), removal).kept, 0);
 }
 
 TEST_F(Search, UpdateTakesOutItsOwnFamilyAndRecordsTheLastVersion)
 {
-    search_result r = search(set_of({Q(0x0105), A(), Q(0x0110), B()}), for_quildor);
+    manager_result r = search(set_of({Q(0x0105), A(), Q(0x0110), B()}), for_quildor);
     EXPECT_EQ(r.kept, 2);
     EXPECT_EQ(r.version, 0x0110);
     EXPECT_EQ(slot(0), "A       ");
@@ -130,18 +135,18 @@ TEST_F(Search, UpdateTakesOutItsOwnFamilyAndRecordsTheLastVersion)
 
 TEST_F(Search, UpdateRecognisesALowerCaseName)
 {
-    const search_result r = search(set_of({A(), Q(0x0110, "quildor"), B()}), for_quildor);
+    const manager_result r = search(set_of({A(), Q(0x0110, "quildor"), B()}), for_quildor);
     EXPECT_EQ(r.kept, 2);
     EXPECT_EQ(r.version, 0x0110);
-    EXPECT_EQ(search(set_of({A(), Q(0x0110, "QuilDor")}), check).result, outcome::found);
+    EXPECT_EQ(search(set_of({A(), Q(0x0110, "QuilDor")}), check).what, outcome::found);
 }
 
 TEST_F(Search, ANameWithANulInPlaceOfTheBlankIsNoManager)
 {
     driver q = Q(0x0120);
     q.entry.shortname[7] = '\0';
-    EXPECT_EQ(search(set_of({A(), q}), check).result, outcome::no_manager);
-    const search_result r = search(set_of({A(), q}), for_quildor);
+    EXPECT_EQ(search(set_of({A(), q}), check).what, outcome::no_manager);
+    const manager_result r = search(set_of({A(), q}), for_quildor);
     EXPECT_EQ(r.kept, 2);
     EXPECT_EQ(r.version, 0);
 }
@@ -164,8 +169,7 @@ TEST_F(Search, FindsAManagerByItsNameInAnyCaseAndByNothingElse)
         std::memcpy(d.entry.shortname.data(), c.name, 8);
         d.entry.dh.quildor_version = 0x0120;
         const std::string shown = std::string(c.name, 8);
-        EXPECT_EQ(search(set_of({A(), d, B()}), check).result,
-                  c.manager ? outcome::found : outcome::no_manager)
+        EXPECT_EQ(search(set_of({A(), d, B()}), check).what, c.manager ? outcome::found : outcome::no_manager)
             << shown;
         EXPECT_EQ(search(set_of({A(), B(), d}), removal).kept, c.manager ? 2 : 3) << shown;
     }
@@ -173,15 +177,14 @@ TEST_F(Search, FindsAManagerByItsNameInAnyCaseAndByNothingElse)
 
 TEST_F(Search, UpdateRefusesTheOtherFamily)
 {
-    EXPECT_EQ(search(set_of({A(), Q(0x0120)}), for_pelldor).result, outcome::other_family);
-    EXPECT_EQ(search(set_of({A(), Q(0x0110), B(), P(0x0200), C()}), for_quildor).result,
-              outcome::other_family);
+    EXPECT_EQ(search(set_of({A(), Q(0x0120)}), for_pelldor).what, outcome::other_family);
+    EXPECT_EQ(search(set_of({A(), Q(0x0110), B(), P(0x0200), C()}), for_quildor).what, outcome::other_family);
 }
 
 TEST_F(Search, UpdateWithoutManagerComparesAgainstZero)
 {
-    search_result r = search(set_of({A(), B()}), for_quildor);
-    EXPECT_EQ(r.result, outcome::no_manager);
+    manager_result r = search(set_of({A(), B()}), for_quildor);
+    EXPECT_EQ(r.what, outcome::no_manager);
     EXPECT_EQ(r.version, 0);
     EXPECT_EQ(search(set_of({}), for_quildor).kept, 0);
 }
@@ -201,16 +204,16 @@ TEST_F(Search, ADirectoryCutShortFailsAtTheFirstEntryNotInTheFile)
     bytes file = set_of({A(), Q(0x0110), B()});
     file.resize(4 + 80 * 2 + 40);  // the third entry cut in the middle
     answers yes({true});
-    EXPECT_EQ(search(file, removal, &yes).result, outcome::failed);
+    EXPECT_EQ(search(file, removal, &yes).what, outcome::failed);
     EXPECT_EQ(yes.asked.size(), 1u);  // the manager before the cut was met and asked about
-    EXPECT_EQ(search(file, check).result, outcome::found);
+    EXPECT_EQ(search(file, check).what, outcome::found);
 }
 
 TEST_F(Search, AFullDirectoryOf818EntriesIsRead)
 {
     std::vector<driver> drivers(818, setbuild::make_driver("X", 0, 1));
     drivers[817] = Q(0x0110);
-    const search_result r = search(set_of(drivers), for_quildor);
+    const manager_result r = search(set_of(drivers), for_quildor);
     EXPECT_EQ(r.kept, 817);
     EXPECT_EQ(r.version, 0x0110);
 }

@@ -1,8 +1,7 @@
 // Splitting paths into their MS-DOS parts and building the paths derived from them.
-#include "text/paths.h"
+#include "base/paths.h"
 
-#include "host/host.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace vordant {
 
@@ -17,6 +16,7 @@ std::string_view part(std::string_view path, std::size_t from, std::size_t to)
 
 }  // namespace
 
+template <bool names_are_utf8>
 path_parts split_path(std::string_view path)
 {
     path_parts p;
@@ -32,12 +32,15 @@ path_parts split_path(std::string_view path)
     }
     p.dir = part(path, at, name_at);
     // The format's naming rule counts characters, which are bytes on MS-DOS.
-    constexpr bool utf8_names = host::names_are_utf8;
     if (name_end < path.size())
-        p.ext = utf8::first_characters(part(path, name_end, path.size()), 4, utf8_names);
-    p.name = utf8::first_characters(part(path, name_at, name_end), 8, utf8_names);
+        p.ext = utf8::first_characters(part(path, name_end, path.size()), 4, names_are_utf8);
+    p.name = utf8::first_characters(part(path, name_at, name_end), 8, names_are_utf8);
     return p;
 }
+
+// Both rules: the host takes its own, and the tests ask both.
+template path_parts split_path<false>(std::string_view path);
+template path_parts split_path<true>(std::string_view path);
 
 std::string make_path(std::string_view drive, std::string_view dir, std::string_view name,
                       std::string_view ext)

@@ -1,5 +1,6 @@
 // Paths in their MS-DOS parts, and the paths that the program derives from the set file's. Every
-// splitting of a path is here.
+// splitting of a path is here; what the host decides (whether names are UTF-8) comes as a
+// parameter, so these rules stand below the host.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ struct path_parts {
     std::string_view ext;    // the dot and at most 3 more characters, or empty
 };
 
+// Names are cut after 8 and 3 characters: code points where the host's names are UTF-8
+// (host::names_are_utf8), bytes otherwise.
+template <bool names_are_utf8>
 path_parts split_path(std::string_view path);
 // Drive, directory (a backslash added when it ends in none), name and extension.
 std::string make_path(std::string_view drive, std::string_view dir, std::string_view name,
