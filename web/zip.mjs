@@ -8,7 +8,7 @@ const table = new Uint32Array(256).map((_, n) => {
 
 export function crc32(bytes) {
   let c = 0xFFFFFFFF;
-  for (const b of bytes) c = table[(c ^ b) & 0xFF] ^ (c >>> 8);
+  for (let i = 0, n = bytes.length; i < n; ++i) c = table[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
   return (c ^ 0xFFFFFFFF) >>> 0;
 }
 
