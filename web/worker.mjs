@@ -38,7 +38,8 @@ const decode = (bytes) => new TextDecoder().decode(bytes);
 // A file's bytes where the file system keeps them, without a copy; the instance is not used again.
 function bytesOf(fs, path) {
   const node = fs.lookupPath(path).node;
-  return node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+  const c = node.contents;  // a file written whole in one write holds an Int8Array of the heap
+  return c ? new Uint8Array(c.buffer, c.byteOffset, node.usedBytes) : new Uint8Array(0);
 }
 
 // One run. The set file is put in SET_DIR, the working directory, beside the driver files
@@ -61,6 +62,18 @@ async function run(id, { args, input = '', drivers = {}, whole = false }) {
     preRun: [(m) => m.FS.init(() => (at < keys.length ? keys[at++] : null), null, null)],
   }));
   const fs = program.FS;
+  // A file that grows, as the new set file does, grows by doubling and at once to about the
+  // size of the set file open, not by an eighth at a time with each step a copy of it all.
+  const memory = fs.filesystems.MEMFS;
+  const hint = open.bytes ? open.bytes.length + (128 << 10) : 0;
+  memory.expandFileStorage = (node, wanted) => {
+    const had = node.contents ? node.contents.length : 0;
+    if (had >= wanted) return;
+    const room = Math.max(wanted, 2 * had, 256, had >= (1 << 20) ? hint : 0);
+    const old = node.contents;
+    node.contents = new Uint8Array(room);
+    if (node.usedBytes > 0) node.contents.set(old.subarray(0, node.usedBytes));
+  };
   const setNode = timed('file system', () => {
     // Standard output and error are files of the run's own, as when they are redirected: a
     // listing goes out in large writes, not a byte at a time.
@@ -124,7 +137,9 @@ const requests = {
   },
   // The drivers taken out, each a Blob with its time, or all of them in one zip.
   async extract(id, { args, zipped }) {
-    const r = await run(id, { args });
+    // The bodies read at once: the file as chosen, read where each body lies, costs a read of
+    // the browser's for each.
+    const r = await run(id, { args, whole: true });
     const written = timed('read back', () => (r.status === null ? [] : r.fs.readdir(SET_DIR))
       .filter((n) => n !== '.' && n !== '..' && n !== open.name)
       .map((name) => ({ name, bytes: bytesOf(r.fs, `${SET_DIR}/${name}`), time: r.fs.stat(`${SET_DIR}/${name}`).mtime.getTime() })));
