@@ -194,7 +194,8 @@ check-web-unit:
 check-web: check-web-unit web build
 	@$(NEED) chromium=chromium npm=npm unzip=unzip
 	rm -rf build-web/check && mkdir -p build-web/check
-	cp tests/web/package.json tests/web/package-lock.json tests/web/check.mjs tests/web/bench.mjs build-web/check/
+	cp tests/web/package.json tests/web/package-lock.json tests/web/check.mjs tests/web/check_files.mjs tests/web/bench.mjs \
+	  build-web/check/
 	cd build-web/check && npm ci --no-audit --no-fund --loglevel=error
 	cd build-web/check && node check.mjs .. ../../build/vordant ../../build/mkset ../../examples \
 	  ../../tests/fuzz/corpus .

@@ -54,3 +54,55 @@ export function blankSet(count) {
   bytes.set([0x00, 0x01, count & 0xFF, count >> 8]);
   return bytes;
 }
+
+// How the program is told which entry a run is for. It selects entries by short name, compared
+// in any case over all eight bytes, the name given blank-filled; so an entry is selected with
+// every other entry of the same name, and a short name that the command line cannot give (blank,
+// with a NUL byte, a dot, a slash, a backslash or a colon, or bytes that are not ASCII) selects
+// nothing. Gives the arguments that select entry `index` of `directory` (the header and the
+// directory's bytes), or why it cannot be selected. This is the one place that knows it.
+export function selecting(directory, index) {
+  const at = reach(index);
+  if (at + 8 > directory.length) return { why: 'its entry lies past the directory that the page read' };
+  const name = directory.subarray(at, at + 8);
+  let end = 8;
+  while (end > 0 && name[end - 1] === 0x20) --end;
+  const bytes = [...name.subarray(0, end)];
+  if (!bytes.length) return { why: 'its short name is blank' };
+  if (bytes.includes(0)) return { why: 'its short name holds a NUL byte' };
+  if (bytes.some((b) => b >= 0x80)) return { why: 'its short name holds bytes outside ASCII, which the page cannot pass to the program' };
+  if (bytes.some((b) => '.\\/:'.includes(String.fromCharCode(b))))
+    return { why: 'its short name holds a dot, a slash, a backslash or a colon, which the program takes for a file name or a path' };
+  return { args: [String.fromCharCode(...bytes)] };
+}
+
+// The entries that a run selecting entry `index` reaches: those of the same short name.
+export function selectedWith(directory, count, index) {
+  const fold = (b) => (b >= 0x61 && b <= 0x7A ? b - 0x20 : b);
+  const nameAt = (i) => directory.subarray(reach(i), reach(i) + 8);
+  const own = nameAt(index);
+  const all = [];
+  for (let i = 0; i < count && reach(i) + 8 <= directory.length; ++i)
+    if (nameAt(i).every((b, k) => fold(b) === fold(own[k]))) all.push(i);
+  return all;
+}
+
+// What a file is, as its listing names it: empty, no set file at all, damaged, or sound; with
+// what it is in words and what to do next.
+export function fileState(name, listing, size) {
+  const l = listing;
+  const first = (l.findings.find((f) => f.startsWith('finding: ')) || '').slice('finding: '.length);
+  const entries = `${l.entries.length} ${l.entries.length === 1 ? 'entry' : 'entries'}, ${size} bytes`;
+  if (size === 0)
+    return { kind: 'empty', text: `${name} is empty: a file of 0 bytes holds no set file.`,
+             next: 'Open the set file itself; a copy of 0 bytes was cut off when it was made.' };
+  if (l.findings.some((f) => /^finding: (no version word|no entry count|version word \S+ is not )/.test(f)))
+    return { kind: 'not-set', text: `${name} is no driver set file: ${first}.`,
+             next: 'Open a Tabulon driver set file (.SET); this one is some other kind of file.' };
+  if (!l.sound)
+    return { kind: 'damaged', text: `${name}: ${entries}, damaged: ${first}${l.verdict ? ` (${l.verdict})` : ''}.`,
+             next: 'Its whole drivers can still be taken out; a change that cannot rewrite it safely changes nothing. ' +
+                   'Take the drivers out, or open a sound copy.' };
+  return { kind: 'sound', text: `${name}: ${entries}, sound.`,
+           next: 'Take drivers out, put drivers in, or keep its manager below.' };
+}

@@ -2,28 +2,17 @@
 // on a file system in memory that holds the set file and what the run needs; what the run prints
 // is shown, and what it writes is taken back. Nothing leaves the page. This module holds what is
 // open and the actions on it, and wires them to the page.
-import { blankSet, directoryImage, isListing, MOST_ENTRIES, parseListing } from './listing.mjs';
+import { fileState, isListing, parseListing, selectedWith, selecting } from './listing.mjs';
 import { renderMap, wireMap } from './map.mjs';
-import { filesIn, programModule, run } from './runs.mjs';
-import { $, download, say, sayOpen, showListing, showSaid } from './screens.mjs';
-import { zip } from './zip.mjs';
+import { changeSet, extractDrivers, look, openSet, phase, takeTally, warm } from './runs.mjs';
+import { $, download, say, showListing, showSaid } from './screens.mjs';
 
 // What is open: the file's own name, the name it has for the program (the set file's extension
-// is .SET), the file, its bytes once a run needs them all, its listing, and whether it has
-// changed since it was opened or saved.
-const state = { name: '', setName: '', file: null, bytes: null, listing: null, changed: false };
-const setPath = () => '/set/' + state.setName;
+// is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing
+// with the header and directory that the listing read, and whether it has changed since it was
+// opened or saved. The worker holds the same file, for the runs.
+const state = { name: '', setName: '', file: null, size: 0, listing: null, directory: null, changed: false };
 const setArg = () => (state.setName.startsWith('-') ? './' : '') + state.setName;
-async function setFiles() {
-  if (!state.bytes) state.bytes = new Uint8Array(await state.file.arrayBuffer());
-  return { [setPath()]: state.bytes };
-}
-
-// What a listing reads: the header and the directory, unless the whole file is at hand.
-async function directoryOnly() {
-  if (state.bytes) return { [setPath()]: state.bytes };
-  return { [setPath()]: await directoryImage(state.file) };
-}
 
 function programName(name) {
   if (/\.set$/i.test(name)) return name;
@@ -31,64 +20,116 @@ function programName(name) {
   return (dot > 0 ? name.slice(0, dot) : name) + '.SET';
 }
 
+// The state line of the open file: what it is, whether it has changed, what to do next; `did`
+// first, what the last action did.
+function sayOpen(did = '') {
+  const f = fileState(state.name, state.listing, state.size);
+  const lead = did ? `${did} ` : '';
+  if (state.changed) say('changed', `${lead}${f.text} Changed and not yet saved: "Save the set file" keeps it.`);
+  else say('loaded', `${lead}${f.text} ${f.next}`);
+  $('state').dataset.file = f.kind;
+}
+
+// A list of names for a message, the first few of a long one.
+const some = (names, most = 12) => names.length <= most ? names.join(', ')
+  : `${names.slice(0, most).join(', ')} and ${names.length - most} more`;
+const lines = (text) => text.split('\n').map((l) => l.trim()).filter((l) => l);
+// The program's failure lines, without its name in front.
+const failures = (result) => lines(result.err).map((l) => l.replace(/^vordant: /, ''));
+
 async function list() {
-  const result = await run({ files: await directoryOnly(), args: ['--list', setArg()] });
+  const result = await look(['--list', setArg()]);
   if (result.status === null || !isListing(result.out)) {
     $('view').hidden = true;
-    showSaid('The listing', result);
+    showSaid('The listing', result, 'the set file is not sound');
     say('error', `${state.name} cannot be shown: ${(result.err || result.out).trim()} ` +
                  'Open another set file.');
     return false;
   }
   state.listing = parseListing(result.out);
+  state.directory = result.directory;
+  state.size = result.size;
   if (performance.getEntriesByName('vordant-open', 'mark').length) performance.measure('vordant-listed', 'vordant-open');
   showListing(state.name, state.listing);
-  renderMap(state.listing, state.file.size);
-  sayOpen(state.name, state.listing, state.changed);
+  if (state.size > 0) renderMap(state.listing, state.size);
+  $('map').hidden = state.size === 0;  // a file of no bytes has no map
+  sayOpen();
   return true;
 }
 
+// The entries given, as the program's command line selects them; those it cannot select, named.
+function selection(indexes) {
+  const args = [], cannot = [];
+  for (const i of indexes) {
+    const s = selecting(state.directory, i);
+    if (s.args) args.push(...s.args);
+    else cannot.push(`entry ${i}, ${state.listing.entries.find((e) => e.index === i)?.short.trim() || '?'}: ${s.why}`);
+  }
+  return { args, cannot };
+}
+const shortOf = (i) => state.listing.entries.find((e) => e.index === i)?.short.trim() || `entry ${i}`;
+
 $('entries').tBodies[0].addEventListener('click', (event) => {
   const button = event.target.closest('button[data-name]');
-  if (button) busy(() => extract([button.dataset.name]));
+  const row = button && button.closest('tr');
+  if (button) busy(`Taking out ${button.dataset.name}`, () => extract([state.listing.entries[row.sectionRowIndex].index]));
 });
 wireMap();
 
-async function extract(names) {
-  const result = await run({ files: await setFiles(), cwd: '/out', args: ['--extract', `../set/${state.setName}`, ...names],
-                             collect: filesIn('/out') });
-  showSaid(names.length ? `Taking out ${names.join(' ')}` : 'Taking out every driver', result);
-  const written = result.taken || [];
-  if (names.length) {
-    for (const f of written) download(f.name, f.bytes);
+// Drivers out: the entries of `indexes`, or every one (null) in a zip.
+async function extract(indexes) {
+  const every = indexes === null;
+  const { args, cannot } = every ? { args: [], cannot: [] } : selection(indexes);
+  if (!every && !args.length) {
+    sayOpen(`Nothing was taken out: ${cannot.join('; ')}. The program selects entries by short name, and this one cannot be given to it.`);
+    return;
+  }
+  const result = await extractDrivers(['--extract', setArg(), ...args], every);
+  const title = every ? 'Taking out every driver' : `Taking out ${some(indexes.map(shortOf))}`;
+  showSaid(title, result, 'not every driver asked for was written');
+  const zipName = `${state.setName.replace(/\.set$/i, '')}-drivers.zip`;
+  if (every && result.archive) download(zipName, result.archive, 'application/zip');
+  else for (const f of result.files || []) download(f.name, f.blob);
+  const wanted = every ? state.listing.entries.length : indexes.length;
+  const written = result.names;
+  const not = failures(result);
+  const where = every ? ` in ${zipName}` : '';
+  if (result.status === 0) {
+    sayOpen(`Took out ${written.length === 1 ? 'the driver' : `all ${written.length} drivers`}${where}: ${some(written)}.`);
   } else if (written.length) {
-    download(`${state.setName.replace(/\.set$/i, '')}-drivers.zip`, zip(written), 'application/zip');
+    say('error', `Took out ${written.length} of the ${wanted} ${wanted === 1 ? 'driver' : 'drivers'}${where}: ${some(written)}. ` +
+                 `Not taken out: ${some(not, 6)}. Those drivers cannot be had from this file as it is.`);
+  } else {
+    say('error', `No driver was taken out${not.length ? `: ${some(not, 6)}` : ''}. ` +
+                 'The file as it is holds no driver that the program can write.');
   }
 }
 
-// A change: a run on the set file that writes it anew. What it wrote becomes what is open.
-async function change(title, args, extraFiles = {}, input = '', times = {}) {
-  const result = await run({ files: { ...(await setFiles()), ...extraFiles }, times, args, input,
-                             collect: (fs) => fs.readFile(setPath()) });
-  showSaid(title, result);
-  const changed = result.taken && !same(result.taken, state.bytes);
-  if (changed) {
-    state.bytes = result.taken;
-    state.file = new Blob([result.taken]);
+// A change: a run on the set file that may write it anew. What it wrote becomes what is open.
+// `nothing` is what status 1 means for it.
+async function change(title, args, nothing, drivers = {}, input = '') {
+  const result = await changeSet(args, input, drivers);
+  showSaid(title, result, nothing);
+  if (result.changed) {
+    state.file = result.file;
     state.changed = true;
   }
   if (!(await list())) return;
-  if (!changed && result.status !== 0) {
+  const out = lines(result.out);
+  if (result.changed) {
+    // What it did: the lines of --add and --delete, or the meaning of an update's status.
+    const did = args[0].startsWith('--') ? `${out.join('; ')}.` : `${title}: done.`;
+    sayOpen(did.charAt(0).toUpperCase() + did.slice(1));
+  } else if (result.status === 0 || result.status === 255) {
+    sayOpen(`${title}: the set file needed no change: ${out.length ? out[out.length - 1] : 'the program said nothing'}`);
+  } else {
     // The reason: the first line on standard error, else the last one printed.
-    const errors = result.err.split('\n').filter((l) => l.trim());
-    const printed = result.out.split('\n').filter((l) => l.trim());
-    const reason = errors.length ? errors[0] : printed.length ? printed[printed.length - 1] : 'the program failed';
-    say('error', `Nothing was changed: ${reason.trim()} ` +
+    const errors = failures(result);
+    const reason = errors.length ? errors[0] : out.length ? out[out.length - 1] : 'the program failed';
+    say('error', `Nothing was changed (${nothing}): ${reason} ` +
                  '(all it said is below). Try other drivers or another release, or open another set file.');
   }
 }
-
-const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 
 async function open(file) {
   if (state.changed && !confirm(`${state.name} has changed and is not saved. Open ${file.name} all the same?`)) return;
@@ -97,29 +138,39 @@ async function open(file) {
   state.name = file.name;
   state.setName = programName(file.name);
   state.file = file;
-  state.bytes = null;
   state.changed = false;
   $('said').hidden = true;
+  await openSet(state.setName, file);
   await list();
   performance.measure('vordant-open', 'vordant-open');  // the benchmark's measure: opened and shown
 }
 
-async function busy(action) {
+// An action, with the controls off while it runs; one that takes more than half a second says
+// so, and what the worker is doing, until it ends. Its time and where it went are measured.
+async function busy(title, action) {
   const buttons = [...document.querySelectorAll('button, input, select')];
   buttons.forEach((b) => { b.disabled = true; });
+  const start = performance.now();
+  takeTally();
+  const progress = () => say('busy', `${title}: ${phase() || 'working'}... ${((performance.now() - start) / 1000).toFixed(1)} s`);
+  let ticking = null;
+  const waiting = setTimeout(() => { progress(); ticking = setInterval(progress, 250); }, 500);
   try {
     await action();
   } catch (e) {
-    say('error', `Something went wrong: ${e}. The file open is as it was; open it again to go on.`);
+    say('error', `Something went wrong: ${e.message || e}. The file open is as it was; open it again to go on.`);
   } finally {
+    clearTimeout(waiting);
+    clearInterval(ticking);
     buttons.forEach((b) => { b.disabled = false; });
+    performance.measure('vordant-action', { start, end: performance.now(), detail: { title, phases: takeTally() } });
   }
 }
 
 $('open-file').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
-  if (file) busy(() => open(file));
+  if (file) busy(`Opening ${file.name}`, () => open(file));
 });
 const drop = $('drop');
 drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
@@ -128,53 +179,63 @@ drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
   const file = event.dataTransfer.files[0];
-  if (file) busy(() => open(file));
+  if (file) busy(`Opening ${file.name}`, () => open(file));
 });
 $('save').addEventListener('click', () => {
   download(state.name, state.file);
   state.changed = false;
-  sayOpen(state.name, state.listing, state.changed);
+  sayOpen();
 });
-$('extract-all').addEventListener('click', () => busy(() => extract([])));
-$('delete').addEventListener('click', () => busy(async () => {
-  const names = [...$('entries').querySelectorAll('input:checked')].map((t) => t.value);
-  if (!names.length) { say(state.changed ? 'changed' : 'loaded', 'Tick the entries to delete first.'); return; }
-  await change(`Deleting ${names.join(' ')}`, ['--delete', setArg(), ...names]);
+$('extract-all').addEventListener('click', () => busy('Taking out every driver', () => extract(null)));
+$('delete').addEventListener('click', () => busy('Deleting', async () => {
+  const ticked = [...$('entries').querySelectorAll('input:checked')]
+    .map((t) => state.listing.entries[t.closest('tr').sectionRowIndex].index);
+  if (!ticked.length) { sayOpen('Tick the entries to delete first.'); return; }
+  const { args, cannot } = selection(ticked);
+  if (cannot.length) {
+    sayOpen(`Nothing was deleted: ${cannot.join('; ')}. The program selects entries by short name, and ` +
+            `${cannot.length === 1 ? 'this one' : 'these'} cannot be given to it; untick ${cannot.length === 1 ? 'it' : 'them'} to delete the rest.`);
+    return;
+  }
+  // A name reaches every entry of that name: the page says so before it deletes more than was ticked.
+  const reached = [...new Set(ticked.flatMap((i) => selectedWith(state.directory, state.listing.entries.length, i)))];
+  if (reached.length > ticked.length &&
+      !confirm(`The program deletes entries by short name: ${reached.length} entries (${some(reached.map((i) => `${i}, ${shortOf(i)}`))}) ` +
+               `have the names ticked. Delete them all?`)) {
+    sayOpen('Nothing was deleted.');
+    return;
+  }
+  await change(`Deleting ${some(ticked.map(shortOf))}`, ['--delete', setArg(), ...args], 'nothing was removed');
 }));
 $('add-files').addEventListener('change', (event) => {
   const files = [...event.target.files];
   event.target.value = '';
   if (!files.length) return;
-  busy(async () => {
+  busy(`Adding ${some(files.map((f) => f.name))}`, async () => {
     // Beside the set file under their own names, as the program names them; one that has the
-    // set file's name, or its temporary file's, apart.
+    // set file's name, or its temporary file's, apart. Each with its file's modification time,
+    // which its entry takes as its date, as it does from a disk.
     const apart = (n) => [state.setName.toLowerCase(), '__temp__._$_'].includes(n.toLowerCase());
     const where = (f) => (apart(f.name) ? `../drv/${f.name}` : f.name.startsWith('-') ? `./${f.name}` : f.name);
-    // Each with its file's modification time, which its entry takes as its date, as it does
-    // from a disk.
-    const drivers = {}, times = {};
-    for (const f of files) {
-      const path = (apart(f.name) ? '/drv/' : '/set/') + f.name;
-      drivers[path] = new Uint8Array(await f.arrayBuffer());
-      times[path] = f.lastModified;
-    }
-    await change(`Adding ${files.map((f) => f.name).join(' ')}`, ['--add', setArg(), ...files.map(where)], drivers,
-                 '', times);
+    const drivers = {};
+    for (const f of files) drivers[apart(f.name) ? `../drv/${f.name}` : f.name] = { file: f, time: f.lastModified };
+    await change(`Adding ${some(files.map((f) => f.name))}`, ['--add', setArg(), ...files.map(where)], 'nothing was added', drivers);
   });
 });
-$('update').addEventListener('click', () => busy(() =>
-  change(`Updating for Release ${$('release').value.slice(1)}`, [setArg(), $('release').value, '/V'], {}, '\r')));
-$('remove').addEventListener('click', () => busy(() =>
-  change('Removing the manager', [setArg(), '/D', '/V'], {}, '\r')));
-$('check').addEventListener('click', () => busy(async () => {
-  showSaid('Checking the manager', await run({ files: await directoryOnly(), args: [setArg(), '/C', '/V'] }));
+$('update').addEventListener('click', () => {
+  const title = `Updating for Release ${$('release').value.slice(1)}`;
+  busy(title, () => change(title, [setArg(), $('release').value, '/V'], 'nothing was changed', {}, '\r'));
+});
+$('remove').addEventListener('click', () => busy('Removing the manager', () =>
+  change('Removing the manager', [setArg(), '/D', '/V'], 'no manager was found, or none was removed', {}, '\r')));
+$('check').addEventListener('click', () => busy('Checking the manager', async () => {
+  showSaid('Checking the manager', await look([setArg(), '/C', '/V']), 'no manager was found, or the set file could not be read');
 }));
-// The module starts with the page: compiled, and run once on a set file of its own as large
-// as a listing gets, so that the code of a listing is ready, and fast, before a set file is
-// chosen.
+// The module starts with the page, in the worker: compiled, and run once on a set file of its
+// own as large as a listing gets, so that the code of a listing is ready, and fast, before a set
+// file is chosen.
 performance.mark('vordant-module');
-programModule().then(() => run({ files: { '/set/WARM.SET': blankSet(MOST_ENTRIES) }, args: ['--list', 'WARM.SET'] }))
-  .then(() => performance.measure('vordant-module', 'vordant-module'));
+warm().then(() => performance.measure('vordant-module', 'vordant-module'));
 
 window.addEventListener('beforeunload', (event) => {
   if (state.changed) event.preventDefault();

@@ -1,57 +1,60 @@
-// The runs of the program: its module compiled once, and each run an instance of its own on a file
-// system in memory that holds what the run needs. The page's script defines createVordant (the
-// program's glue) and vordantModuleBase64 (its module) before this code.
-let compiled = null;
-export function programModule() {
-  if (!compiled) {
-    const text = atob(vordantModuleBase64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    compiled = WebAssembly.compile(bytes);
-  }
-  return compiled;
+// The runs of the program, as the page asks for them: each goes to the page's worker (its code is
+// the function vordantWorker of the page's script, given to the worker as a Blob URL), which runs
+// it off the page's thread and answers with what the run printed and wrote. The page stays
+// answerable while a run takes its time; `phase` says what the worker is doing.
+let worker = null;
+let next = 0;
+const waiting = new Map();
+let current = '';
+export const phase = () => current;
+// Where the time of the runs went since it was last taken, phase by phase, in milliseconds.
+let tally = {};
+export function takeTally() {
+  const t = tally;
+  tally = {};
+  return t;
 }
 
-const decode = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+function started() {
+  if (!worker) {
+    const source = URL.createObjectURL(new Blob([`(${vordantWorker})();`], { type: 'text/javascript' }));
+    worker = new Worker(source);
+    worker.onmessage = ({ data }) => {
+      const w = waiting.get(data.id);
+      if (!w) return;
+      if (data.phase) { current = data.phase; return; }
+      waiting.delete(data.id);
+      current = '';
+      if (data.error) w.reject(new Error(data.error));
+      else w.resolve(data.result);
+      for (const [k, v] of Object.entries(data.phases || {})) tally[k] = (tally[k] || 0) + v;
+    };
+    worker.onerror = (e) => {
+      for (const w of waiting.values()) w.reject(new Error(e.message || 'the worker stopped'));
+      waiting.clear();
+    };
+  }
+  return worker;
+}
 
-// One run: the files to put in place ({path: bytes}), the arguments, the working directory and
-// the input. Gives the status, what was printed, and what `collect` takes from the file system.
-export async function run({ files, times = {}, args, cwd = '/set', input = '', collect = () => null }) {
-  const wasm = await programModule();
-  const keys = new TextEncoder().encode(input);
-  let at = 0;
-  const program = await createVordant({
-    noInitialRun: true,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
-      return {};
-    },
-    preRun: [(m) => m.FS.init(() => (at < keys.length ? keys[at++] : null), null, null)],
+function ask(request, given = {}) {
+  const id = ++next;
+  return new Promise((resolve, reject) => {
+    waiting.set(id, { resolve, reject });
+    started().postMessage({ id, request, ...given });
   });
-  const fs = program.FS;
-  // Standard output and error are files of the run's own, as when they are redirected: a
-  // listing goes out in large writes, not a byte at a time.
-  for (const [fd, name] of [[1, '/stdout'], [2, '/stderr']]) {
-    fs.close(fs.streams[fd]);
-    if (fs.open(name, 'w').fd !== fd) throw new Error(`standard stream ${fd} cannot be set up`);
-  }
-  for (const dir of ['/set', '/drv', '/out']) fs.mkdir(dir);
-  for (const [path, bytes] of Object.entries(files)) fs.writeFile(path, bytes, { canOwn: true });
-  for (const [path, time] of Object.entries(times)) fs.utime(path, time, time);  // a driver's own date
-  fs.chdir(cwd);
-  let status;
-  let stopped = '';
-  try {
-    status = program.callMain(args) & 0xFF;
-  } catch (e) {
-    status = null;
-    stopped = `The program stopped: ${e}\n`;
-  }
-  const printed = (name) => decode(fs.readFile(name));
-  if (status === null) return { status, out: printed('/stdout'), err: printed('/stderr') + stopped };
-  return { status, out: printed('/stdout'), err: printed('/stderr'), taken: collect(fs) };
 }
 
-// For `collect`: the files that a run wrote into a directory, with their modification times.
-export const filesIn = (dir) => (fs) => fs.readdir(dir).filter((n) => n !== '.' && n !== '..')
-  .map((name) => ({ name, bytes: fs.readFile(`${dir}/${name}`), time: fs.stat(`${dir}/${name}`).mtime }));
+// The set file chosen (a File or a Blob) under its name for the program; the worker keeps it and
+// reads it only where a run needs it.
+export const openSet = (name, file) => ask('open', { name, file });
+// A listing or a check: gives the status, what was printed, the set file's size and its header
+// and directory.
+export const look = (args) => ask('look', { args });
+// --extract: the drivers written, each a Blob with its time, or in one zip (`zipped`).
+export const extractDrivers = (args, zipped) => ask('extract', { args, zipped });
+// A run that may change the set file; drivers: {name: {file, time}} beside it. Gives whether it
+// changed and, if so, the new set file as a Blob.
+export const changeSet = (args, input = '', drivers = {}) => ask('change', { args, input, drivers });
+// The module compiled and its code of a listing made ready, as the page loads.
+export const warm = () => ask('warm');

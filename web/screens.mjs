@@ -8,27 +8,19 @@ export function say(kind, text) {
   box.textContent = text;
 }
 
-// The state line of an open set file: what it is, and whether it has changed since it was opened
-// or saved.
-export function sayOpen(name, listing, changed) {
-  const l = listing;
-  const what = `${name}: ${l.entries.length} ${l.entries.length === 1 ? 'entry' : 'entries'}, ` +
-               `${l.length} bytes, ${l.sound ? 'sound' : l.verdict}.`;
-  if (changed) say('changed', `${what} Changed and not yet saved: "Save the set file" keeps it.`);
-  else say('loaded', `${what} Take drivers out, put drivers in, or keep its manager below.`);
-}
-
-export function showSaid(title, result) {
+// What a run printed, under its title and what its status means; `nothing`, what status 1 means
+// for this run.
+export function showSaid(title, result, nothing) {
   $('said').hidden = false;
   $('said-status').textContent = result.status === null ? title
-    : `${title}: status ${result.status}, ${meaning(result.status)}.`;
+    : `${title}: status ${result.status}, ${meaning(result.status, nothing)}.`;
   $('said-text').textContent = (result.out + result.err) || '(nothing printed)';
   $('said').scrollIntoView({ block: 'nearest' });
 }
 
-export function meaning(status) {
+export function meaning(status, nothing = 'not done') {
   if (status === 0) return 'done';
-  if (status === 1) return 'nothing was done, or no manager was found';
+  if (status === 1) return nothing;
   if (status === 255) return 'the manager was removed';
   return `a manager of version ${Math.floor(status / 10)}.${status % 10} is there`;
 }

@@ -1,15 +1,32 @@
 // The zip writer: files stored as they are, each with its modification time. Nothing here touches
 // the page, so that node can test it.
-const table = new Uint32Array(256).map((_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
+// The CRC-32 of zip, eight bytes at a step: tables[k][n] is the CRC of byte n followed by k zero
+// bytes.
+const tables = (() => {
+  const t = Array.from({ length: 8 }, () => new Int32Array(256));
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    t[0][n] = c;
+  }
+  for (let n = 0; n < 256; ++n)
+    for (let k = 1; k < 8; ++k) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >>> 8);
+  return t;
+})();
 
+// The CRC of the bytes of a Uint8Array.
 export function crc32(bytes) {
-  let c = 0xFFFFFFFF;
-  for (const b of bytes) c = table[(c ^ b) & 0xFF] ^ (c >>> 8);
-  return (c ^ 0xFFFFFFFF) >>> 0;
+  if (!(bytes instanceof Uint8Array)) bytes = new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const [t0, t1, t2, t3, t4, t5, t6, t7] = tables;
+  let c = -1, i = 0;
+  const n = bytes.length, whole = n - (n % 8);
+  for (; i < whole; i += 8) {
+    const a = c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+    c = t7[a & 0xFF] ^ t6[(a >>> 8) & 0xFF] ^ t5[(a >>> 16) & 0xFF] ^ t4[a >>> 24] ^
+        t3[bytes[i + 4]] ^ t2[bytes[i + 5]] ^ t1[bytes[i + 6]] ^ t0[bytes[i + 7]];
+  }
+  for (; i < n; ++i) c = t0[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+  return (c ^ -1) >>> 0;
 }
 
 // A zip archive (a Blob) of files given as { name, bytes, time }: the name a string, stored as

@@ -1,6 +1,10 @@
-// make bench-web: the page opening and listing the largest set file (818 entries, 54 MB), from
-// the file input to the table shown, against the native --list of the same file; the module's
-// start (compiled and run once as the page loads) apart. Usage: node bench.mjs PAGE_DIR VORDANT MKSET OUT_DIR
+// make bench-web: the page on the largest set file (818 entries, 54 MB) against the native program,
+// side by side in one run, round by round: the file chosen to its first rows and to its whole
+// table, then each action (every driver taken out, one entry deleted, one driver added, an
+// update), each from the click to the page answerable again; the longest task on the page's
+// thread during each (PerformanceObserver 'longtask'); and, where a goal is missed, where the time
+// went, from the phases that the page's worker measures.
+// Usage: node bench.mjs PAGE_DIR VORDANT MKSET OUT_DIR
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,46 +18,125 @@ fs.rmSync(dir, { recursive: true, force: true });
 fs.mkdirSync(dir, { recursive: true });
 const set = path.join(dir, 'LARGEST.SET');
 execFileSync(mkset, ['largest', set]);
-const rounds = 7;
+const driver = path.join(dir, 'DRV00005.DRV');  // added in place of its entry
+execFileSync(vordant, ['--extract', 'LARGEST.SET', 'DRV00005'], { cwd: dir });
+const rounds = Number(process.env.ROUNDS || 5);
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
-const nativeTimes = [];
-for (let i = 0; i < rounds; ++i) {
-  const start = process.hrtime.bigint();
-  spawnSync(vordant, ['--list', 'LARGEST.SET'], { cwd: dir, stdio: 'ignore' });
-  nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
+// The actions, each as the native program runs it and as a user does it on the page.
+const actions = [
+  { what: 'extract all', args: ['--extract', '../LARGEST.SET'], sub: 'out',
+    page: (p) => p.click('#extract-all') },
+  { what: 'delete one', args: ['--delete', 'LARGEST.SET', 'DRV00007'],
+    page: async (p) => { await p.click('#entries tbody tr:nth-child(8) input[type=checkbox]'); await p.click('#delete'); } },
+  { what: 'add one', args: ['--add', 'LARGEST.SET', 'DRV00005.DRV'],
+    page: async (p) => (await p.$('#add-files')).uploadFile(driver) },
+  { what: 'update', args: ['LARGEST.SET', '/2.0', '/V'], input: '\r',
+    page: async (p) => { await p.select('#release', '/2.0'); await p.click('#update'); } },
+];
+
+function nativeRound(round) {
+  const here = path.join(dir, `native-${round}`);
+  fs.mkdirSync(path.join(here, 'out'), { recursive: true });
+  fs.copyFileSync(set, path.join(here, 'LARGEST.SET'));
+  fs.copyFileSync(driver, path.join(here, 'DRV00005.DRV'));
+  const time = (args, cwd, input = '') => {
+    const start = process.hrtime.bigint();
+    spawnSync(vordant, args, { cwd, input, stdio: ['pipe', 'ignore', 'ignore'] });
+    return Number(process.hrtime.bigint() - start) / 1e6;
+  };
+  const times = { list: time(['--list', 'LARGEST.SET'], here) };
+  for (const a of actions) times[a.what] = time(a.args, a.sub ? path.join(here, a.sub) : here, a.input);
+  fs.rmSync(here, { recursive: true, force: true });
+  return times;
 }
 
 const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
                                          args: ['--no-sandbox', '--disable-gpu'] });
-const pageTimes = [], moduleTimes = [], listedTimes = [], wholeTimes = [];
-for (let i = 0; i < rounds; ++i) {
+const cdp = await browser.target().createCDPSession();
+await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+
+// The page answerable again: no control off, the table whole, no "Opening".
+const answerable = () => {
+  const s = document.getElementById('state');
+  return !s.textContent.startsWith('Opening') && ![...document.querySelectorAll('button')].some((b) => b.disabled) &&
+    document.getElementById('entries').dataset.complete !== 'no';
+};
+// The longest task on the page's thread from `since` on.
+const longest = (since) => Math.max(0, ...window.benchLongTasks.filter((t) => t.startTime + t.duration >= since).map((t) => t.duration));
+
+async function pageRound() {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.benchLongTasks = [];
+    new PerformanceObserver((list) => window.benchLongTasks.push(...list.getEntries().map((e) => ({ startTime: e.startTime, duration: e.duration }))))
+      .observe({ type: 'longtask', buffered: true });
+  });
   await page.goto(`file://${pageDir}/index.html`, { waitUntil: 'load' });
-  await page.waitForFunction(() => performance.getEntriesByName('vordant-module', 'measure').length > 0);
+  await page.waitForFunction(() => performance.getEntriesByName('vordant-module', 'measure').length > 0, { timeout: 60000 });
+  const times = {}, tasks = {}, phases = {};
+  const openedAt = await page.evaluate(() => performance.now());
   await (await page.$('#open-file')).uploadFile(set);
   await page.waitForFunction(() => performance.getEntriesByName('vordant-open', 'measure').length > 0, { timeout: 60000 });
-  const [open, start, listed] = await page.evaluate(() => ['vordant-open', 'vordant-module', 'vordant-listed']
-    .map((n) => performance.getEntriesByName(n, 'measure')[0].duration));
-  await page.waitForFunction(() => document.getElementById('entries').dataset.complete === 'yes');
-  const whole = await page.evaluate(() => performance.getEntriesByName('vordant-table', 'measure')[0].duration);
-  listedTimes.push(listed);
-  wholeTimes.push(whole);
+  await page.waitForFunction(answerable, { timeout: 60000, polling: 5 });
+  [times.first, times.listed, times.whole] = await page.evaluate(() => ['vordant-open', 'vordant-listed', 'vordant-table']
+    .map((n) => (performance.getEntriesByName(n, 'measure')[0] || { duration: NaN }).duration));
+  times.module = await page.evaluate(() => performance.getEntriesByName('vordant-module', 'measure')[0].duration);
+  tasks.open = await page.evaluate(longest, openedAt);
   const rows = await page.$$eval('#entries tbody tr', (r) => r.length);
   if (rows !== 818) console.log(`the page shows ${rows} entries, not 818`);
-  pageTimes.push(open);
-  moduleTimes.push(start);
+  for (const a of actions) {
+    const since = await page.evaluate(() => performance.now());
+    await a.page(page);
+    // From the click (the page's own measure of the action, where it has one) to answerable.
+    await page.waitForFunction(answerable, { timeout: 120000, polling: 5 });
+    const [measured, detail, end] = await page.evaluate((s) => {
+      const m = performance.getEntriesByName('vordant-action', 'measure').filter((e) => e.startTime >= s).pop();
+      return [m ? m.duration : null, m ? m.detail : null, performance.now()];
+    }, since);
+    times[a.what] = measured ?? end - since;
+    tasks[a.what] = await page.evaluate(longest, since);
+    phases[a.what] = detail ? detail.phases : null;
+  }
   await page.close();
+  return { times, tasks, phases };
+}
+
+const native = [], pages = [];
+for (let i = 0; i < rounds; ++i) {
+  native.push(nativeRound(i));
+  pages.push(await pageRound());
 }
 await browser.close();
 
-const n = median(nativeTimes), p = median(pageTimes), m = median(moduleTimes);
-console.log(`| the largest set file (818 entries, ${(fs.statSync(set).size / 1e6).toFixed(1)} MB) | ms, median of ${rounds} |`);
-console.log('|---|---|');
-console.log(`| native vordant --list, the process from start to end | ${n.toFixed(1)} |`);
-console.log(`| the page: from the file chosen to its table, findings and map shown (the first ${60} rows) | ${p.toFixed(1)} |`);
-console.log(`| of which the run of --list and the reading of its lines | ${median(listedTimes).toFixed(1)} |`);
-console.log(`| the page: from the file chosen to the whole table, 818 rows, in the page | ${median(wholeTimes).toFixed(1)} |`);
-console.log(`| the module's start, with the page: compiled and run once | ${m.toFixed(1)} |`);
-console.log(`\nGoal: the page within 2 × the native --list, the module's start apart: ` +
-            `${p <= 2 * n ? 'met' : 'MISSED'} (${(p / n).toFixed(2)} ×).`);
+const n = (k) => median(native.map((r) => r[k]));
+const p = (k) => median(pages.map((r) => r.times[k]));
+const t = (k) => Math.max(...pages.map((r) => r.tasks[k]));
+const fixed = (v) => (Number.isFinite(v) ? v.toFixed(1) : '-');
+const missed = [];
+console.log(`| the largest set file (818 entries, ${(fs.statSync(set).size / 1e6).toFixed(1)} MB), ms, median of ${rounds} | native | page | goal | met | longest task on the page |`);
+console.log('|---|---|---|---|---|---|');
+const row = (what, native, page, goal, task) => {
+  const met = page <= goal && task <= 100;
+  if (!met) missed.push(what);
+  console.log(`| ${what} | ${fixed(native)} | ${fixed(page)} | ${fixed(goal)} | ${met ? 'yes' : 'NO'} | ${fixed(task)} |`);
+};
+row('open: the first rows, findings and map shown', n('list'), p('first'), 50, t('open'));
+row('open: the whole table, 818 rows', n('list'), p('whole'), 100, t('open'));
+for (const a of actions) row(a.what, n(a.what), p(a.what), 2 * n(a.what) + 100, t(a.what));
+console.log(`\nOf the open, the run of --list and the reading of its lines: ${fixed(p('listed'))} ms; ` +
+            `the module's start, with the page, compiled and run once: ${fixed(p('module'))} ms.`);
+console.log(`The longest task on the page's thread in any round: ${fixed(Math.max(...pages.flatMap((r) => Object.values(r.tasks))))} ms (goal: 100).`);
+
+// Where the time of each action went: the worker's phases (medians), and the rest, the page's own
+// (the table shown anew, messages between the page and its worker).
+console.log('\n| where the time went, ms (median) | read the set file | instantiate | file system | the run | read back | zip | the page and the messages |');
+console.log('|---|---|---|---|---|---|---|---|');
+for (const a of actions) {
+  if (!pages.every((r) => r.phases[a.what])) continue;
+  const ph = (k) => median(pages.map((r) => r.phases[a.what][k] || 0));
+  const keys = ['read the set file', 'instantiate', 'file system', 'the run', 'read back', 'zip'];
+  const rest = median(pages.map((r) => r.times[a.what] - keys.reduce((s, k) => s + (r.phases[a.what][k] || 0), 0)));
+  console.log(`| ${a.what} | ${keys.map((k) => fixed(ph(k))).join(' | ')} | ${fixed(rest)} |`);
+}
+console.log(missed.length ? `\nGoals MISSED: ${missed.join('; ')} (where the time goes: above).` : '\nEvery goal met.');

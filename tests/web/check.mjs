@@ -192,6 +192,7 @@ for (const file of [path.join(examples, 'TABULON.SET'), path.join(work, 'HOSTILE
     if (Math.abs(time - zipped) > 2000) fail(`${n}: dated ${zipped.toISOString()} in the zip, ${time.toISOString()} by --extract`);
   }
 }
+await (await import('./check_files.mjs')).checkFiles({ page, openFile, settle, stateOf, downloaded, native, work, corpus, examples, fail, expectSame });
 await openFile(path.join(examples, 'TABULON.SET'));
 const nativeOut = native([path.join(examples, 'TABULON.SET')], ['--extract', 'TABULON.SET']);
 const [one] = await downloaded(1, async () => {

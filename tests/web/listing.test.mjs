@@ -2,8 +2,8 @@
 // as the program prints them, read into the entries, findings and verdict that the page shows.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { blankSet, directoryImage, ENTRY_BYTES, HEADER_BYTES, isListing, MOST_ENTRIES, parseListing,
-         reach } from '../../web/listing.mjs';
+import { blankSet, directoryImage, ENTRY_BYTES, fileState, HEADER_BYTES, isListing, MOST_ENTRIES, parseListing,
+         reach, selectedWith, selecting } from '../../web/listing.mjs';
 
 const HEAD = '   #  short     drvsize   body     drvaddr  date       time      class           manager       long name';
 const listingOf = (...lines) => lines.join('\n') + '\n';
@@ -126,4 +126,38 @@ test('a blank set file of the largest directory', () => {
   assert.equal(view.getUint16(0, true), 0x0100);
   assert.equal(view.getInt16(2, true), MOST_ENTRIES);
   assert.ok(bytes.subarray(HEADER_BYTES).every((b) => b === 0));
+});
+
+test('an entry as the command line selects it: by its short name, or why it cannot be', () => {
+  const names = ['PRINTER ', 'con     ', '<b>x</b>', '..\\..\\A ', '\x01\x1bCTL   ', '        ', 'A\0      ', 'A:B     ',
+                 'caf\xe9   ', 'CON     ', ' LEAD   ', 'A B     '];
+  const directory = blankSet(names.length);
+  names.forEach((n, i) => directory.set([...n.padEnd(8)].map((c) => c.charCodeAt(0)), reach(i)));
+  const want = [['PRINTER'], ['con'], /dot, a slash/, /dot, a slash/, ['\x01\x1bCTL'], /blank/, /NUL/, /colon/,
+                /outside ASCII/, ['CON'], [' LEAD'], ['A B']];
+  want.forEach((w, i) => {
+    const s = selecting(directory, i);
+    if (Array.isArray(w)) assert.deepEqual(s, { args: w }, `entry ${i}`);
+    else assert.match(s.why, w, `entry ${i}`);
+  });
+  assert.match(selecting(directory, names.length).why, /past the directory/);
+  assert.deepEqual(selectedWith(directory, names.length, 1), [1, 9], 'a name reaches every entry of it, in any case');
+});
+
+test('a file named for what it is', () => {
+  const listing = (findings, sound, entries = []) => ({ entries, findings, sound, verdict: sound ? 'sound' : 'not sound: 1 finding' });
+  const cases = [
+    ['empty', listing(['finding: no version word: the file is shorter than 2 bytes'], false), 0],
+    ['not-set', listing(['finding: version word 0x5089 is not 0x0100', 'finding: entry count 18254 lies outside 0 to 818'], false), 1678],
+    ['damaged', listing(['finding: entry 2: body from 314 to 384 lies outside the file'], false), 364],
+    ['sound', listing([], true), 14104],
+  ];
+  const texts = new Set();
+  for (const [kind, l, size] of cases) {
+    const f = fileState('F.SET', l, size);
+    assert.equal(f.kind, kind);
+    assert.ok(f.next, `${kind}: a next step`);
+    texts.add(f.text + f.next);
+  }
+  assert.equal(texts.size, cases.length, 'each kind its own words');
 });

@@ -70,6 +70,15 @@ test('CRC-32 of the check string, of nothing, and of every byte value', () => {
   assert.equal(crc32(new Uint8Array(0)), 0);
   const all = Uint8Array.from({ length: 256 }, (_, i) => i);
   assert.equal(crc32(all), crcByBits(all));
+  // Every length and start around the eight-byte steps, and signed bytes (a file system in memory
+  // may hold a file as an Int8Array).
+  const some = Uint8Array.from({ length: 300 }, (_, i) => (i * 151 + 7) & 0xFF);
+  for (let from = 0; from < 9; ++from)
+    for (const n of [0, 1, 7, 8, 9, 15, 16, 17, 255]) {
+      const part = some.subarray(from, from + n);
+      assert.equal(crc32(part), crcByBits(part), `bytes ${from} to ${from + n}`);
+      assert.equal(crc32(new Int8Array(part.buffer, part.byteOffset, part.length)), crcByBits(part), `signed, ${from}, ${n}`);
+    }
 });
 
 test('an archive read back: names, bytes, dates and times', async () => {
