@@ -11,17 +11,17 @@ namespace vordant {
 std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
                      void* context)
 {
-    const auto say = [&](const finding& f) { report(context, f); };
+    const auto note = [&](const finding& f) { report(context, f); };  // each finding to the caller
     if (!v.has_version)
-        say(finding::no_version());
+        note(finding::no_version());
     else if (v.version != SET_VERSION)
-        say(finding::wrong_version(v.version));
+        note(finding::wrong_version(v.version));
     if (!v.has_count)
-        say(finding::no_count());
+        note(finding::no_count());
     else if (v.count < 0 || v.count > MAX_ENTRIES)
-        say(finding::bad_count(v.count));
+        note(finding::bad_count(v.count));
     else if (v.present < v.count)
-        say(finding::cut_short(v.present, v.count));
+        note(finding::cut_short(v.present, v.count));
 
     std::int32_t nspans = 0, managers = 0, first_manager = -1, second_manager = -1;
     for (std::int32_t i = 0; i < v.present; ++i) {
@@ -29,7 +29,7 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
         const std::uint32_t len = body_length(e);
         const body_findings body = body_findings_of(e, i, v.length);
         for (int k = 0; k < body.count; ++k)
-            say(body.found[k]);
+            note(body.found[k]);
         if (e.drvaddr >= 0 && len > 0) {
             const auto start = static_cast<std::uint32_t>(e.drvaddr);
             spans.put(static_cast<std::size_t>(nspans++), body_span{start, start + len, i});
@@ -74,7 +74,7 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
     std::int32_t reach_entry = -1;
     for (std::int32_t i = 0; i < nspans; ++i) {
         const body_span s = spans.get(static_cast<std::size_t>(i));
-        if (reach_entry >= 0 && s.start < reach) say(finding::overlap(reach_entry, s.entry));
+        if (reach_entry >= 0 && s.start < reach) note(finding::overlap(reach_entry, s.entry));
         if (s.end > reach) {
             reach = s.end;
             reach_entry = s.entry;
@@ -86,7 +86,7 @@ std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans,
             held_reach = to;
         }
     }
-    if (managers > 1) say(finding::many_managers(managers, first_manager, second_manager));
+    if (managers > 1) note(finding::many_managers(managers, first_manager, second_manager));
     return v.length - held;
 }
 
