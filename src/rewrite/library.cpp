@@ -82,25 +82,17 @@ library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& 
     return written(edit, &files);
 }
 
-library_result delete_drivers(set_file_edit& edit, const std::vector<std::array<char, 8>>& names,
-                              std::vector<library_change>& done, std::vector<std::array<char, 8>>& missing)
+library_result delete_drivers(set_file_edit& edit, entry_selection& chosen, std::vector<library_change>& done)
 {
     directory_plan& plan = edit.plan();
     if (edit.set().entries_read() < edit.set().count()) return library_result::failed;
-    std::vector<std::uint8_t> found(names.size(), 0);  // a name that an entry bears
     for (std::int16_t i = 0; i < plan.count(); ++i) {
         const LIBRARY_HEADER e = plan.get(i);
-        bool goes = false;
-        for (std::size_t n = 0; n < names.size(); ++n) {
-            if (same_short_name(e.shortname, names[n])) found[n] = goes = true;
-        }
-        if (!goes) continue;
+        if (!chosen.takes(i, e.shortname)) continue;
         removed(done, e);
         plan.take_out(i);
     }
-    for (std::size_t n = 0; n < names.size(); ++n)
-        if (!found[n]) missing.push_back(names[n]);
-    if (!missing.empty()) return library_result::missing;
+    if (chosen.any_missing()) return library_result::missing;
     return written(edit, nullptr);
 }
 

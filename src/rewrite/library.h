@@ -12,6 +12,7 @@
 
 #include "rewrite/edit.h"
 #include "setfile/driver_file.h"
+#include "setfile/selection.h"
 
 namespace vordant {
 
@@ -36,10 +37,11 @@ enum class [[nodiscard]] library_result{done, too_many, missing, failed};
 library_result add_drivers(set_file_edit& edit, const std::vector<driver_file>& files,
                            std::vector<library_change>& done);
 
-// Takes every entry with one of the names out (compared without regard to the case of ASCII
-// letters); a name that no entry has changes nothing: it is in `missing`, and the result is
-// missing. Ends in done, missing or failed.
-library_result delete_drivers(set_file_edit& edit, const std::vector<std::array<char, 8>>& names,
-                              std::vector<library_change>& done, std::vector<std::array<char, 8>>& missing);
+// Takes every entry that `chosen` selects out (setfile/selection.h: by short name, compared
+// without regard to the case of ASCII letters, or by index); an item that selects no entry
+// changes nothing: it is missing from `chosen` afterwards, and the result is missing. Ends in
+// done, missing or failed.
+library_result delete_drivers(set_file_edit& edit, entry_selection& chosen,
+                              std::vector<library_change>& done);
 
 }  // namespace vordant
