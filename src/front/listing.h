@@ -88,7 +88,7 @@ private:
     // An item of the array: on a line of its own.
     line item();
     output& out_;
-    bool first_ = true;     // no item of the array yet
+    bool first_ = true;      // no item of the array yet
     bool findings_ = false;  // the array of the findings begun
 };
 
