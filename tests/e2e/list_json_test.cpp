@@ -347,3 +347,21 @@ TEST(ListJson, ASetFileThatCannotBeOpenedIsNamedAsByTheText)
 }
 
 }  // namespace
+
+// A path is given as it was typed, valid JSON whatever its bytes: a quote and a control character
+// escaped, UTF-8 kept, a byte that is no part of UTF-8 as U+FFFD. (A backslash is a path's
+// separator, escaped in the short names above.)
+TEST(ListJson, APathIsAJsonStringWhateverItsBytes)
+{
+    if (fixture::on_dos || fixture::on_windows) GTEST_SKIP() << "a file name of the host takes no such bytes";
+    fixture::temp_dir dir;
+    const std::string name = "q\"\x01\xc3\xa9\xff.SET";
+    fixture::write_file(dir / name, set_of({}));
+    const fixture::result r = fixture::run({"--list", "--json", name}, fixture::in(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find(',')), "{\"path\":\"q\\\"\\u0001\xc3\xa9\\ufffd.SET\"");
+    json::reader reader(r.out);
+    const std::optional<json::value> d = reader.document();
+    ASSERT_TRUE(d) << reader.error;
+    EXPECT_EQ((*d)["path"].text, "q\"\x01\xc3\xa9\xef\xbf\xbd.SET");
+}
