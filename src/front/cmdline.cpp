@@ -49,8 +49,10 @@ bool check_rel(const std::string& text, release& chosen)
 namespace {
 
 // The long options and the words each takes after it: at least `least`, at most `most` (-1: any).
+// One with a second word (`then`) is that form of its first; it stands before the first alone.
 struct long_option {
     std::string_view word;
+    std::string_view then;
     int least;
     int most;
     start kind;
@@ -58,21 +60,31 @@ struct long_option {
     const char* form;   // the right form
 };
 constexpr long_option long_options[] = {
-    {"--list", 1, 1, start::list, "one set file", "vordant --list SETFILE"},
-    {"--extract", 1, -1, start::extract, "a set file", "vordant --extract SETFILE [NAME ...]"},
-    {"--add", 2, -1, start::add, "a set file and a driver file at least",
+    {"--list", "--json", 1, 1, start::list_json, "one set file", "vordant --list --json SETFILE"},
+    {"--list", "", 1, 1, start::list, "one set file", "vordant --list SETFILE"},
+    {"--extract", "--entries", 2, -1, start::extract_entries, "a set file and an index at least",
+     "vordant --extract --entries SETFILE N ..."},
+    {"--extract", "", 1, -1, start::extract, "a set file", "vordant --extract SETFILE [NAME ...]"},
+    {"--add", "", 2, -1, start::add, "a set file and a driver file at least",
      "vordant --add SETFILE DRIVER.DRV ..."},
-    {"--delete", 2, -1, start::remove, "a set file and a name at least", "vordant --delete SETFILE NAME ..."},
-    {"--version", 0, 0, start::version, "", "vordant --version"},
-    {"--help", 0, 0, start::help, "", "vordant --help"},
+    {"--delete", "--entries", 2, -1, start::remove_entries, "a set file and an index at least",
+     "vordant --delete --entries SETFILE N ..."},
+    {"--delete", "", 2, -1, start::remove, "a set file and a name at least",
+     "vordant --delete SETFILE NAME ..."},
+    {"--version", "", 0, 0, start::version, "", "vordant --version"},
+    {"--help", "", 0, 0, start::help, "", "vordant --help"},
 };
 
-const long_option* long_option_named(std::string_view word)
+// The long option of argv[1] (and argv[2], for one with a second word), or null.
+const long_option* long_option_of(int argc, const char* const* argv)
 {
     for (const long_option& o : long_options)
-        if (o.word == word) return &o;
+        if (o.word == argv[1] && (o.then.empty() || (argc > 2 && o.then == argv[2]))) return &o;
     return nullptr;
 }
+
+// The words after the long option's own.
+int after(const long_option& o, int argc) { return argc - 2 - (o.then.empty() ? 0 : 1); }
 
 bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
 
@@ -81,9 +93,9 @@ bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
 start classify(int argc, const char* const* argv)
 {
     if (argc >= 2 && is_long_option(argv[1])) {
-        const long_option* o = long_option_named(argv[1]);
-        const int after = argc - 2;
-        return o && after >= o->least && (o->most < 0 || after <= o->most) ? o->kind : start::misuse;
+        const long_option* o = long_option_of(argc, argv);
+        const int n = o ? after(*o, argc) : 0;
+        return o && n >= o->least && (o->most < 0 || n <= o->most) ? o->kind : start::misuse;
     }
     if (argc == 2) {
         const std::string_view a = argv[1];
@@ -94,21 +106,22 @@ start classify(int argc, const char* const* argv)
 
 std::string misuse_of(int argc, const char* const* argv)
 {
-    const std::string_view word = argv[1];
-    const long_option* o = long_option_named(word);
+    const long_option* o = long_option_of(argc, argv);
     line l = problem();
     if (!o)
         l.text("unknown option ")
-            .name(word)
+            .name(argv[1])
             .text("; the long options are --list, --extract, --add, --delete, --version and --help");
-    else if (o->most == 0)
-        l.text(word).text(" takes nothing after it: ").text(o->form);
-    else
-        l.text(word)
-            .text(argc - 2 < o->least ? " needs " : " takes ")
-            .text(o->needs)
-            .text(argc - 2 < o->least ? ": " : ", no more: ")
-            .text(o->form);
+    else {
+        l.text(o->word);
+        if (!o->then.empty()) l.text(" ").text(o->then);
+        const bool few = after(*o, argc) < o->least;
+        if (o->most == 0)
+            l.text(" takes nothing after it: ");
+        else
+            l.text(few ? " needs " : " takes ").text(o->needs).text(few ? ": " : ", no more: ");
+        l.text(o->form);
+    }
     return std::string(l.so_far());
 }
 

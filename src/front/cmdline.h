@@ -32,8 +32,22 @@ bool check_rel(const std::string& text, release& chosen);
 
 // What main does with its words. A first argument that begins with "--" is a long option; used
 // in any other form than its own it is a misuse, and misuse_of gives the one line that says what
-// is wrong and the right form.
-enum class start { run, usage, help, version, list, extract, add, remove, misuse };
+// is wrong and the right form. A long option that takes a second word (--list --json, --extract
+// --entries, --delete --entries) has its set file third.
+enum class start {
+    run,
+    usage,
+    help,
+    version,
+    list,
+    list_json,
+    extract,
+    extract_entries,
+    add,
+    remove,
+    remove_entries,
+    misuse
+};
 start classify(int argc, const char* const* argv);
 std::string misuse_of(int argc, const char* const* argv);
 

@@ -15,6 +15,7 @@
 #include "setfile/driver_file.h"
 #include "setfile/extract.h"
 #include "setfile/places.h"
+#include "setfile/selection.h"
 #include "text/line.h"
 
 namespace vordant {
@@ -46,24 +47,34 @@ void nothing(std::string_view done, const std::string& setpath)
     problem().text("nothing was ").text(done).name(setpath).err();
 }
 
-// The names of the command line; a name that can be no short name is named, and false returned.
-bool names_of(int count, const char* const* words, const std::string& setpath,
-              std::vector<std::array<char, 8>>& names)
+// The entries that the words of the command line select: short names, or indices as --list
+// numbers the entries (`by_index`). A word that can select no entry is named, and false returned.
+bool selection_of(int count, const char* const* words, const std::string& setpath, bool by_index,
+                  entry_selection& chosen)
 {
     bool all = true;
     for (int i = 0; i < count; ++i) {
         std::array<char, 8> n;
-        if (short_name(words[i], short_name_from::entry_name, n)) {
-            names.push_back(n);
+        const char* why = ": a short name has 1 to 8 characters, without a dot or a path";
+        if (by_index) {
+            // Decimal digits alone; a number past the last index that a set file may hold stays
+            // past it.
+            std::int32_t index = 0;
+            const char* p = words[i];
+            while (*p >= '0' && *p <= '9' && index <= MAX_ENTRIES)
+                index = index * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9')
+                ++p;
+            if (*p == '\0' && p != words[i]) {
+                chosen.add_index(index);
+                continue;
+            }
+            why = ": an index is a number, 0 for the first entry, as --list numbers them";
+        } else if (short_name(words[i], short_name_from::entry_name, n)) {
+            chosen.add_name(n);
             continue;
         }
-        problem()
-            .text("no entry ")
-            .name(words[i])
-            .text(" in ")
-            .name(setpath)
-            .text(": a short name has 1 to 8 characters, without a dot or a path")
-            .err();
+        problem().text("no entry ").name(words[i]).text(" in ").name(setpath).text(why).err();
         all = false;
     }
     return all;
@@ -155,11 +166,21 @@ private:
     std::string pending_;
 };
 
-// "no entry NAME in SETFILE" for each name.
-void no_entries(const std::vector<std::array<char, 8>>& names, const std::string& setpath)
+// "no entry NAME in SETFILE" for each item that selected no entry: a name as lines show short
+// names, an index as it was given.
+void no_entries(const entry_selection& chosen, const char* const* words, bool by_index,
+                const std::string& setpath)
 {
-    for (const std::array<char, 8>& n : names)
-        problem().text("no entry ").text(shown_name(n)).text(" in ").name(setpath).err();
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        if (!chosen.missing(k)) continue;
+        line l = problem();
+        l.text("no entry ");
+        if (by_index)
+            l.name(words[k]);
+        else
+            l.text(shown_name(chosen.name(k)));
+        l.text(" in ").name(setpath).err();
+    }
 }
 
 // The words of a driver file that cannot go in, by its check.
@@ -187,10 +208,11 @@ void refused(const char* given, const driver_file& f, driver_check why)
 
 }  // namespace
 
-int run_extract(const std::string& setpath, int count, const char* const* words)
+int run_extract(const std::string& setpath, int count, const char* const* words, bool by_index)
 {
-    std::vector<std::array<char, 8>> wanted;
-    if (!names_of(count, words, setpath, wanted)) return 1;  // a name that selects nothing: nothing written
+    entry_selection wanted;
+    if (!selection_of(count, words, setpath, by_index, wanted))
+        return 1;  // a word that selects nothing: nothing written
     // A replacement stopped halfway (where it goes through a backup) is made whole first, as
     // every run does.
     const places at = locate_places(setpath);
@@ -205,10 +227,9 @@ int run_extract(const std::string& setpath, int count, const char* const* words)
         return 1;
     }
     extraction_lines lines;
-    std::vector<std::array<char, 8>> missing;
-    bool all = extract_drivers(set, "", wanted, lines, missing);
+    bool all = extract_drivers(set, "", wanted, lines);
     lines.flush();
-    no_entries(missing, setpath);
+    no_entries(wanted, words, by_index, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {
         unfit_line(setpath, finding::cut_short(set.entries_read(), set.count()), "");
@@ -246,22 +267,22 @@ int run_add(const std::string& setpath, int count, const char* const* words)
     }
 }
 
-int run_delete(const std::string& setpath, int count, const char* const* words)
+int run_delete(const std::string& setpath, int count, const char* const* words, bool by_index)
 {
-    std::vector<std::array<char, 8>> names;
-    if (!names_of(count, words, setpath, names)) {
+    entry_selection chosen;
+    if (!selection_of(count, words, setpath, by_index, chosen)) {
         nothing("removed from ", setpath);
         return 1;
     }
     places at = locate_places(setpath);
     host::directory_lock lock(waiting);
-    const library_outcome r = delete_drivers(at, lock, names);
+    const library_outcome r = delete_drivers(at, lock, chosen);
     switch (r.what) {
     case library_result::done:
         report_changes(r.done);
         return 0;
     case library_result::missing:
-        no_entries(r.missing, setpath);
+        no_entries(chosen, words, by_index, setpath);
         nothing("removed from ", setpath);
         return 1;
     default:

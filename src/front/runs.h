@@ -53,17 +53,19 @@ int run_check(const run& r);
 int run_update(run& r);
 int run_removal(run& r);
 
-// vordant --list: the listing and the integrity check of the set file `path`; its exit status.
-int run_list(const std::string& path);
+// vordant --list: the listing and the integrity check of the set file `path`, as text or as one
+// JSON document (vordant --list --json); its exit status.
+int run_list(const std::string& path, bool as_json = false);
 // A finding of the integrity check as the listing words it.
 std::string finding_text(const finding& f);
 
 // The set file as a library of drivers: vordant --extract SETFILE [NAME ...], --add SETFILE
-// DRIVER.DRV ..., --delete SETFILE NAME ...; `words` are those after the set file. Each gives
-// its exit status.
-int run_extract(const std::string& setpath, int count, const char* const* words);
+// DRIVER.DRV ..., --delete SETFILE NAME ...; `words` are those after the set file. With
+// `by_index` (--extract --entries, --delete --entries) they are indices of entries, as --list
+// numbers them. Each gives its exit status.
+int run_extract(const std::string& setpath, int count, const char* const* words, bool by_index = false);
 int run_add(const std::string& setpath, int count, const char* const* words);
-int run_delete(const std::string& setpath, int count, const char* const* words);
+int run_delete(const std::string& setpath, int count, const char* const* words, bool by_index = false);
 
 // The run that a command line asks for, from the location of its files on.
 int dispatch(const command_line& cl);

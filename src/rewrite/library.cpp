@@ -109,26 +109,16 @@ library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& fil
     return written(edit, &files, r);
 }
 
-library_result plan_delete(set_file_edit& edit, const std::vector<std::array<char, 8>>& names,
-                           library_outcome& r)
+library_result plan_delete(set_file_edit& edit, entry_selection& chosen, library_outcome& r)
 {
-    std::vector<library_change>& done = r.done;
-    std::vector<std::array<char, 8>>& missing = r.missing;
     directory_plan& plan = edit.plan();
-    std::vector<std::uint8_t> found(names.size(), 0);  // a name that an entry bears
     for (std::int16_t i = 0; i < plan.count(); ++i) {
         const LIBRARY_HEADER e = plan.get(i);
-        bool goes = false;
-        for (std::size_t n = 0; n < names.size(); ++n) {
-            if (same_short_name(e.shortname, names[n])) found[n] = goes = true;
-        }
-        if (!goes) continue;
-        removed(done, e);
+        if (!chosen.takes(i, e.shortname)) continue;
+        removed(r.done, e);
         plan.take_out(i);
     }
-    for (std::size_t n = 0; n < names.size(); ++n)
-        if (!found[n]) missing.push_back(names[n]);
-    if (!missing.empty()) return library_result::missing;
+    if (chosen.any_missing()) return library_result::missing;
     return written(edit, nullptr, r);
 }
 
@@ -143,12 +133,11 @@ library_outcome add_drivers(places& at, host::directory_lock& lock, const std::v
     return r;
 }
 
-library_outcome delete_drivers(places& at, host::directory_lock& lock,
-                               const std::vector<std::array<char, 8>>& names)
+library_outcome delete_drivers(places& at, host::directory_lock& lock, entry_selection& chosen)
 {
     library_outcome r;
     set_file_edit edit(at, lock);
-    if (begun(edit, 0, false, r)) r.what = plan_delete(edit, names, r);
+    if (begun(edit, 0, false, r)) r.what = plan_delete(edit, chosen, r);
     return r;
 }
 

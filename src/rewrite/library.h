@@ -17,6 +17,7 @@
 #include "rewrite/edit.h"
 #include "setfile/driver_file.h"
 #include "setfile/finding.h"
+#include "setfile/selection.h"
 
 namespace vordant {
 
@@ -36,10 +37,9 @@ enum class library_result { done, too_many, missing, unfit, no_memory, failed };
 
 struct [[nodiscard]] library_outcome {
     library_result what = library_result::failed;
-    std::vector<library_change> done;          // what it did (done) or would have done
-    std::vector<std::array<char, 8>> missing;  // missing: the names that no entry bears
-    finding first;                             // unfit: the first finding that stands in the way
-    failure failed;                            // failed: what failed, and why
+    std::vector<library_change> done;  // what it did (done) or would have done
+    finding first;                     // unfit: the first finding that stands in the way
+    failure failed;                    // failed: what failed, and why
 };
 
 // Puts the driver files in the set file, in their order: each takes the place of the first entry
@@ -48,10 +48,10 @@ struct [[nodiscard]] library_outcome {
 // made. Ends in done, too_many (more than 818 entries would stand), unfit, no_memory or failed.
 library_outcome add_drivers(places& at, host::directory_lock& lock, const std::vector<driver_file>& files);
 
-// Takes every entry with one of the names out (compared without regard to the case of ASCII
-// letters); a name that no entry has changes nothing: it is in `missing`, and the result is
-// missing. Ends in done, missing, unfit or failed.
-library_outcome delete_drivers(places& at, host::directory_lock& lock,
-                               const std::vector<std::array<char, 8>>& names);
+// Takes every entry that `chosen` selects out (setfile/selection.h: by short name, compared
+// without regard to the case of ASCII letters, or by index); an item that selects no entry
+// changes nothing: it is missing from `chosen` afterwards, and the result is missing. Ends in
+// done, missing, unfit or failed.
+library_outcome delete_drivers(places& at, host::directory_lock& lock, entry_selection& chosen);
 
 }  // namespace vordant

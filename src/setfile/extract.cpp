@@ -33,20 +33,14 @@ failure write_driver(const std::string& own, const std::string& path, const LIBR
 
 }  // namespace
 
-bool extract_drivers(set_file& set, const std::string& dir, const std::vector<std::array<char, 8>>& wanted,
-                     extraction_log& log, std::vector<std::array<char, 8>>& missing)
+bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wanted, extraction_log& log)
 {
     const directory_view v = set.view();
-    std::vector<std::uint8_t> named(wanted.size(), 0);  // a name that an entry bears
     host::far_block body;
     bool all = true;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = set.directory().get(static_cast<std::size_t>(i));
-        bool take = wanted.empty();
-        for (std::size_t n = 0; n < wanted.size(); ++n) {
-            if (same_short_name(e.shortname, wanted[n])) named[n] = take = true;
-        }
-        if (!take) continue;
+        if (!wanted.takes(i, e.shortname)) continue;
         // A driver is written only where the integrity check finds nothing of its body; the
         // first finding says why not.
         if (const body_findings unfit = body_findings_of(e, i, v.length); unfit.count > 0) {
@@ -85,13 +79,7 @@ bool extract_drivers(set_file& set, const std::string& dir, const std::vector<st
             log.failed(e, failed);
         all = all && !failed;
     }
-    for (std::size_t n = 0; n < wanted.size(); ++n) {
-        if (!named[n]) {
-            missing.push_back(wanted[n]);
-            all = false;
-        }
-    }
-    return all;
+    return all && !wanted.any_missing();
 }
 
 }  // namespace vordant

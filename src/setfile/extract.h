@@ -1,7 +1,7 @@
 // Extracting drivers from a set file into driver files (setfile/driver_file.h).
 //
 // extract_drivers goes through the entries of a set file that has been read, in directory
-// order, takes those that `wanted` names (every entry when it is empty), and writes each into the
+// order, takes those that `wanted` selects (setfile/selection.h), and writes each into the
 // directory `dir` as a new driver file: its header, then its body, with the entry's date and time
 // as the file's (a date or time that is none, such as a date word of 0, gives the earliest the
 // form holds, 1980-01-01 00:00:00). Each is written under a name of the run's own, NAME._$_, made
@@ -22,6 +22,7 @@
 
 #include "setfile/failure.h"
 #include "setfile/finding.h"
+#include "setfile/selection.h"
 #include "setfile/set_file.h"
 
 namespace vordant {
@@ -42,10 +43,9 @@ protected:
     ~extraction_log() = default;
 };
 
-// The names of `wanted` that no entry bears are in `missing`. False when any entry taken was not
-// written, or any name is missing.
-[[nodiscard]] bool extract_drivers(set_file& set, const std::string& dir,
-                                   const std::vector<std::array<char, 8>>& wanted, extraction_log& log,
-                                   std::vector<std::array<char, 8>>& missing);
+// The items of `wanted` that select no entry are missing from it afterwards. False when any entry
+// taken was not written, or any item is missing.
+[[nodiscard]] bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wanted,
+                                   extraction_log& log);
 
 }  // namespace vordant

@@ -11,6 +11,8 @@ line& line::text(std::string_view s)
     return *this;
 }
 
+line& line::text(const char* s) { return text(std::string_view(s)); }
+
 line& line::name(std::string_view s)
 {
     constexpr const char* digits = "0123456789abcdef";

@@ -13,7 +13,11 @@ class line {
 public:
     line() = default;
     explicit line(std::string_view start) { text(start); }
+    explicit line(const char* start) { text(start); }
     line& text(std::string_view s);
+    // The same for a text that ends in NUL, measured here rather than where it is called (the
+    // 16-bit build stays small).
+    line& text(const char* s);
     // A name or a path as a failure line shows it: a control character escaped ("\n", "\t", "\r",
     // else "\x1b"), so that the line stays one line and the terminal takes no command from it.
     line& name(std::string_view s);

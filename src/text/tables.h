@@ -36,9 +36,12 @@ HOST_PROGRAM_DATA inline constexpr char long_options_help[] =
     "\n"
     "Long options, each first on the command line:\n"
     "  vordant --list SETFILE                every entry, and a check of its form\n"
+    "  vordant --list --json SETFILE         the same as one JSON document\n"
     "  vordant --extract SETFILE [NAME ...]  its drivers as files NAME.DRV, here\n"
     "  vordant --add SETFILE DRIVER.DRV ...  driver files into it, in one go\n"
     "  vordant --delete SETFILE NAME ...     entries out of it, in one go\n"
+    "  vordant --extract --entries SETFILE N ...  entries by their number N in --list\n"
+    "  vordant --delete --entries SETFILE N ...   the same, out of it\n"
     "  vordant --version                     the version, and the carried managers'\n"
     "  vordant --help                        this screen\n"
     "Manual: man vordant (Windows: README.TXT; MS-DOS: DOC\\VORDANT\\VORDANT.TXT).\n";

@@ -317,6 +317,75 @@ INSTANTIATE_TEST_SUITE_P(
                      {{S, outside}, {"A.DRV", drv_of(a)}, {"B.DRV", drv_of(b)}}}),
     [](const testing::TestParamInfo<library_case>& info) { return info.param.name; });
 
+// Entries chosen by their index in --list: any entry, whatever its name, and only that one.
+const driver dotted = named(a, "A.B"), pathed = named(b, "..\\..\\A"), controlled = named(c, "C\x01");
+
+INSTANTIATE_TEST_SUITE_P(
+    ByIndex, Library,
+    testing::Values(
+        library_case{"ExtractNamesThatNoNameCanSelect",
+                     {{S, set_of({dotted, pathed, controlled})}},
+                     {"--extract", "--entries", S, "2", "0", "1"},
+                     0,
+                     "A_B.DRV: A.B, 364 bytes (a safe name for it)\n"
+                     "______A.DRV: ..\\..\\A, 1064 bytes (a safe name for it)\n"
+                     "C_.DRV: \"C.\", 81 bytes (a safe name for it)\n",
+                     "",
+                     {{S, set_of({dotted, pathed, controlled})},
+                      {"A_B.DRV", drv_of(dotted)},
+                      {"______A.DRV", drv_of(pathed)},
+                      {"C_.DRV", drv_of(controlled)}}},
+        library_case{"ExtractAnIndexThatIsNotThereIsNamed",
+                     {{S, set_of({a, b, c})}},
+                     {"--extract", "--entries", S, "0001", "3", "99999999999"},
+                     1,
+                     "B.DRV: B, 1064 bytes\n",
+                     "vordant: no entry 3 in MAIN.SET\nvordant: no entry 99999999999 in MAIN.SET\n",
+                     {{S, set_of({a, b, c})}, {"B.DRV", drv_of(b)}}},
+        library_case{
+            "ExtractAWordThatIsNoIndexSelectsNothing",
+            {{S, set_of({a, b})}},
+            {"--extract", "--entries", S, "0", "B", "-1"},
+            1,
+            "",
+            "vordant: no entry B in MAIN.SET: an index is a number, 0 for the first entry, as --list "
+            "numbers them\n"
+            "vordant: no entry -1 in MAIN.SET: an index is a number, 0 for the first entry, as --list "
+            "numbers them\n",
+            {{S, set_of({a, b})}}},
+        library_case{"DeleteOneOfTwoEntriesWhoseNamesDifferInCase",
+                     {{S, set_of({mouse, a, mouse_lower})}},
+                     {"--delete", "--entries", S, "2"},
+                     0,
+                     "removed mouse\n",
+                     "",
+                     {{S, set_of({mouse, a})}}},
+        library_case{"DeleteSeveralOnceEachInDirectoryOrder",
+                     {{S, set_of({dotted, b, c, q})}},
+                     {"--delete", "--entries", S, "3", "0", "3"},
+                     0,
+                     "removed A.B\nremoved QUILDOR 1.10\n",
+                     "",
+                     {{S, set_of({b, c})}}},
+        library_case{"DeleteAnIndexThatIsNotThereRemovesNothing",
+                     {{S, set_of({a, b, c})}},
+                     {"--delete", "--entries", S, "1", "4"},
+                     1,
+                     "",
+                     "vordant: no entry 4 in MAIN.SET\n" + nothing_removed,
+                     {{S, set_of({a, b, c})}}},
+        library_case{
+            "DeleteAWordThatIsNoIndexRemovesNothing",
+            {{S, set_of({a, b})}},
+            {"--delete", "--entries", S, "1", "A"},
+            1,
+            "",
+            "vordant: no entry A in MAIN.SET: an index is a number, 0 for the first entry, as --list "
+            "numbers them\n" +
+                nothing_removed,
+            {{S, set_of({a, b})}}}),
+    [](const testing::TestParamInfo<library_case>& info) { return info.param.name; });
+
 TEST(Library, ExtractThenAddGivesTheSameSetFile)
 {
     // Every driver of a packed set file out, then into a new one in directory order.

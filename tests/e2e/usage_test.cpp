@@ -35,9 +35,12 @@ const std::string help_screen =
     "\n"
     "Long options, each first on the command line:\n"
     "  vordant --list SETFILE                every entry, and a check of its form\n"
+    "  vordant --list --json SETFILE         the same as one JSON document\n"
     "  vordant --extract SETFILE [NAME ...]  its drivers as files NAME.DRV, here\n"
     "  vordant --add SETFILE DRIVER.DRV ...  driver files into it, in one go\n"
     "  vordant --delete SETFILE NAME ...     entries out of it, in one go\n"
+    "  vordant --extract --entries SETFILE N ...  entries by their number N in --list\n"
+    "  vordant --delete --entries SETFILE N ...   the same, out of it\n"
     "  vordant --version                     the version, and the carried managers'\n"
     "  vordant --help                        this screen\n"
     "Manual: man vordant (Windows: README.TXT; MS-DOS: DOC\\VORDANT\\VORDANT.TXT).\n";
@@ -135,7 +138,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "DRIVER.DRV ..."},
         misuse_case{
             {"--delete", "MAIN"},
-            "vordant: --delete needs a set file and a name at least: vordant --delete SETFILE NAME ..."}));
+            "vordant: --delete needs a set file and a name at least: vordant --delete SETFILE NAME ..."},
+        // The second word of a long option stands right after it; anywhere else it is none.
+        misuse_case{{"--list", "--json"},
+                    "vordant: --list --json needs one set file: vordant --list --json SETFILE"},
+        misuse_case{{"--list", "--json", "MAIN", "/C"},
+                    "vordant: --list --json takes one set file, no more: vordant --list --json SETFILE"},
+        misuse_case{{"--list", "MAIN", "--json"},
+                    "vordant: --list takes one set file, no more: vordant --list SETFILE"},
+        misuse_case{{"--json", "MAIN"}, "vordant: unknown option --json" + options},
+        misuse_case{{"--extract", "--entries", "MAIN"},
+                    "vordant: --extract --entries needs a set file and an index at least: vordant --extract "
+                    "--entries SETFILE N ..."},
+        misuse_case{{"--delete", "--entries", "MAIN"},
+                    "vordant: --delete --entries needs a set file and an index at least: vordant --delete "
+                    "--entries SETFILE N ..."}));
 
 TEST(Misuse, AFirstArgumentThatIsNoLongOptionKeepsItsMeaning)
 {

@@ -355,8 +355,10 @@ std::string check_library(const bytes& in, const std::string& lname)
     vordant::locate_temporary(at);
     if (!entries.empty()) {
         const std::array<char, 8> name = entries[0].entry.shortname;
+        vordant::entry_selection chosen;
+        chosen.add_name(name);
         host::directory_lock lock;
-        if (vordant::delete_drivers(at, lock, {name}).what != vordant::library_result::done)
+        if (vordant::delete_drivers(at, lock, chosen).what != vordant::library_result::done)
             return "library: the delete failed";
         std::vector<driver> stay;
         for (const driver& d : entries)
@@ -409,8 +411,8 @@ std::string check_library(const bytes& in, const std::string& lname)
     vordant::set_file listed;
     if (!listed.read(lname) || listed.failed()) return "library: cannot list";
     quiet_log log;
-    std::vector<std::array<char, 8>> missing;
-    if (!vordant::extract_drivers(listed, out, {}, log, missing) || log.trouble)
+    vordant::entry_selection every;
+    if (!vordant::extract_drivers(listed, out, every, log) || log.trouble)
         return "library: extraction failed";
     std::vector<vordant::driver_file> back(want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
