@@ -298,22 +298,6 @@ file open_read(const std::string& path)
     return file(take(h));
 }
 
-file create_new(const std::string& path)
-{
-    sys::handle h;
-    file f;
-    if (injected("create_new", f.why_) || !noted(sys::create_new(path, h), f.why_)) return f;
-    trace_path(seam::op::create, h, path);
-    return file(take(h));
-}
-
-bool remove(const std::string& path)
-{
-    if (injected("remove") || sys::is_readonly(path)) return false;
-    trace_path(seam::op::unlink, -1, path);
-    return sys::remove(path);
-}
-
 bool exists(const std::string& path) { return sys::exists(path); }
 
 bool same_file(const std::string& a, const std::string& b) { return sys::same_file(a, b); }

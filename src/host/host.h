@@ -107,8 +107,8 @@ class body_copy;
 // file, or when the disk is full), or -1.
 //
 // Error handling: a call that fails, or moves fewer bytes than it was given, leaves its reason
-// in failure() until another call of this file fails; an empty file from open_read or
-// create_new holds the reason why it could not be opened. Closing keeps it.
+// in failure() until another call of this file fails; an empty file from open_read holds the
+// reason why it could not be opened. Closing keeps it.
 class file {
 public:
     file() = default;
@@ -136,7 +136,6 @@ public:
 
 private:
     friend file open_read(const std::string& path);
-    friend file create_new(const std::string& path);
     friend class body_copy;
     friend class temporary_file;
     explicit file(int slot) : slot_(slot) {}
@@ -211,12 +210,6 @@ private:
 // Opens an existing regular file for reading only; anything else (a directory, a FIFO, a
 // device) is refused at once. Empty when it cannot be opened, with the reason in its failure().
 file open_read(const std::string& path);
-// Makes a new regular file and opens it for writing: never where anything stands under the name
-// (a file, a link, dangling or not, a directory), so it never overwrites a file and never writes
-// through a link. Empty when it cannot be made, with the reason in its failure().
-file create_new(const std::string& path);
-// Removes a file that the run made; a read-only one is refused.
-bool remove(const std::string& path);
 // True when anything stands under the name (a link, even a dangling one, included).
 bool exists(const std::string& path);
 // True when both located paths name one file (a link is followed): false when either names none.

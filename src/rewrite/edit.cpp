@@ -23,7 +23,7 @@ bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
     }
     if (at_.temporary_found.empty()) locate_temporary(at_);
     missing_ = may_be_missing && !host::exists(at_.found);
-    if (missing_ ? !set_.start_empty(room) : !set_.open(at_, room)) return false;
+    if (missing_ ? !set_.start_empty(at_.set_file, room) : !set_.open(at_, room)) return false;
     plan_.start();
     return true;
 }

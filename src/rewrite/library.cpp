@@ -28,11 +28,17 @@ void removed(std::vector<library_change>& done, const LIBRARY_HEADER& e)
 }
 
 // Begins the edit of a library run: the set file read, and fit to be rewritten by one. A file
-// that is no set file is named by its first finding, as one unfit.
+// that is no set file is named by its first finding, as one unfit; a directory whose read failed
+// is that failure, with its reason, not a directory cut short.
 bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing, library_outcome& r)
 {
     const bool read = edit.begin(room, may_be_missing);
     if (read && edit.missing()) return true;
+    if (read && edit.set().failed()) {
+        r.what = library_result::failed;
+        r.failed = edit.set().failed();
+        return false;
+    }
     if (read || edit.failed().what == failure::step::not_set) {
         switch (fit_to_rewrite(edit.set(), r.first)) {
         case fitness::fit:

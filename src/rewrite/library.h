@@ -6,8 +6,8 @@
 //
 // Error handling: unfit names the set file's first finding that a rewrite cannot cope with (a
 // file that is no set file among them); failed carries the failure of the step that failed, with
-// the reason of its own host call; no_memory says that the memory of the plan cannot be had. In
-// each, and in too_many and missing, the set file is as it was.
+// the reason of its own host call; no_memory says that the memory of the plan, or of the check of the set
+// file, cannot be had. In each, and in too_many and missing, the set file is as it was.
 #pragma once
 
 #include <array>
@@ -51,7 +51,7 @@ library_outcome add_drivers(places& at, host::directory_lock& lock, const std::v
 // Takes every entry that `chosen` selects out (setfile/selection.h: by short name, compared
 // without regard to the case of ASCII letters, or by index); an item that selects no entry
 // changes nothing: it is missing from `chosen` afterwards, and the result is missing. Ends in
-// done, missing, unfit or failed.
+// done, missing, unfit, no_memory or failed.
 library_outcome delete_drivers(places& at, host::directory_lock& lock, entry_selection& chosen);
 
 }  // namespace vordant

@@ -3,8 +3,9 @@
 
 namespace vordant {
 
-bool set_file::start_empty(std::int16_t room)
+bool set_file::start_empty(const std::string& path, std::int16_t room)
 {
+    path_ = path;
     version_ = SET_VERSION;
     length_ = 0;
     has_version_ = has_count_ = true;

@@ -39,9 +39,9 @@ public:
     // Each names the set file as typed, but the copy's, which names it as found. The copy has
     // `room` entries more than the count, to a most of 819 in all.
     [[nodiscard]] bool open(const places& at, std::int16_t room = 1);
-    // A set file to be made anew, with no entries yet and room for `room`: false when the copy
-    // cannot be had.
-    [[nodiscard]] bool start_empty(std::int16_t room);
+    // A set file to be made anew under `path`, with no entries yet and room for `room`: false
+    // when the copy cannot be had.
+    [[nodiscard]] bool start_empty(const std::string& path, std::int16_t room);
     // The header words, the length and the entries read, as the integrity check sees them (the
     // length as far as it has been asked for: read() asks).
     directory_view view() const;

@@ -15,12 +15,12 @@ failed=0
 planted() {
   status=$1 file=$2 line=$3 allowed=${4:-}
   rm -rf "$dir/src" && mkdir -p "$dir/src/$(dirname "${file#src/}")"
-  cp "$top/src/layers.txt" "$dir/src/"
+  if [ -n "${rules:-}" ]; then printf '%s\n' "$rules" > "$dir/src/layers.txt"; else cp "$top/src/layers.txt" "$dir/src/"; fi
   printf '# none\n%s\n' "$allowed" > "$dir/src/layers_allowed.txt"
   printf '// A planted file.\n%s\n' "$line" > "$dir/$file"
   "$top/tools/layers" "$dir" > "$dir/out" 2>&1
   got=$?
-  if [ "$got" -ne "$status" ] || { [ "$status" -ne 0 ] && ! grep -q "$file" "$dir/out"; }; then
+  if [ "$got" -ne "$status" ] || { [ "$status" -ne 0 ] && ! grep -q "${named:-$file}" "$dir/out"; }; then
     echo "$file with '$line': status $got, expected $status"; cat "$dir/out"; failed=1
   fi
 }
@@ -40,6 +40,19 @@ planted 1 src/widgets/a.h '#include "base/ascii.h"'    # a folder that is no lay
 planted 0 src/setfile/a.cpp '#include "text/print.h"' 'src/setfile/a.cpp text/print.h'
 planted 1 src/setfile/a.cpp '#include "text/line.h"' 'src/setfile/a.cpp text/print.h'
 planted 1 src/setfile/a.cpp '#include "setfile/plan.h"' 'src/setfile/a.cpp text/print.h'  # a line no longer needed
+planted 1 src/host/a.cpp '#include "../front/runs.h"'     # a path that climbs out of its folder
+planted 1 src/host/a.cpp '#include "../setfile/set_file.h"'
+# Rules that let a layer include one above it are refused, whatever the files include.
+rules='base
+host base front
+front host base'
+named=src/layers.txt
+planted 1 src/host/a.cpp '#include "front/runs.h"'
+rules='base
+host base'
+named=
+planted 0 src/host/a.cpp '#include "base/ascii.h"'
+rules=
 
 [ "$failed" -eq 0 ] && echo "layers: every include goes down the layers of src/layers.txt"
 exit $failed

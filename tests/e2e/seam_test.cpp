@@ -40,4 +40,28 @@ TEST(Seam, FailedSeekBeforeTheFinalDirectoryLeavesTheSetFile)
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"MAIN.SET"});
 }
 
+TEST(Seam, AFailedDirectoryReadIsThatFailureNotADirectoryCutShort)
+{
+    // A library run whose read of the directory fails names the read and its reason; before, it
+    // found the copy empty and named the set file's directory as cut short.
+    fixture::temp_dir dir;
+    const bytes before = set_of({A(), Q(0x0110), B()});
+    fixture::write_file(dir / "MAIN.SET", before);
+    const std::vector<std::string> args{"--delete", "MAIN.SET", "B"};
+    const std::vector<std::string> calls = calls_of(dir, args);
+    fixture::write_file(dir / "MAIN.SET", before);  // the run that logged its calls changed it
+    std::size_t reads = 0, directory = 0;
+    for (std::size_t i = 0; i < calls.size() && directory == 0; ++i)
+        if (calls[i] == "read" && ++reads == 2) directory = i + 1;  // the header, then the directory
+    ASSERT_GT(directory, 0u);
+    fixture::run_options opt = fixture::in(dir.path());
+    opt.env = {"VORDANT_FAIL_AT=" + std::to_string(directory)};
+    const fixture::result r = fixture::run_program(fixture::faults_program(), args, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "vordant: MAIN.SET: cannot be read: a fault of the test build\n"
+              "vordant: nothing was removed from MAIN.SET\n");
+    EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), before);
+}
+
 }  // namespace
