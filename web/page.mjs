@@ -3,15 +3,18 @@
 // is shown, and what it writes is taken back. Nothing leaves the page. This module holds what is
 // open and the actions on it, and wires them to the page.
 import { blankSet, directoryImage, isListing, MOST_ENTRIES, parseListing } from './listing.mjs';
-import { renderMap, wireMap } from './map.mjs';
+import { holdFocus, wireGrid } from './grid.mjs';
+import { pointEntry, renderMap, wireMap } from './map.mjs';
 import { filesIn, programModule, run } from './runs.mjs';
+import { canReopen, canWrite, chooseSetFile, saveAs, writeTo } from './save.mjs';
 import { $, download, say, sayOpen, showListing, showSaid } from './screens.mjs';
 import { zip } from './zip.mjs';
 
 // What is open: the file's own name, the name it has for the program (the set file's extension
 // is .SET), the file, its bytes once a run needs them all, its listing, and whether it has
-// changed since it was opened or saved.
-const state = { name: '', setName: '', file: null, bytes: null, listing: null, changed: false };
+// changed since it was opened or saved; and the handle to write it back through, where the
+// browser gave one.
+const state = { name: '', setName: '', file: null, bytes: null, listing: null, changed: false, handle: null };
 const setPath = () => '/set/' + state.setName;
 const setArg = () => (state.setName.startsWith('-') ? './' : '') + state.setName;
 async function setFiles() {
@@ -45,14 +48,46 @@ async function list() {
   showListing(state.name, state.listing);
   renderMap(state.listing, state.file.size);
   sayOpen(state.name, state.listing, state.changed);
+  showSaving();
   return true;
 }
+
+// The ways of keeping the set file that this browser has: in place, where the page holds the
+// file's handle, and as a new file, where it may write files; a download everywhere.
+function showSaving() {
+  $('save').hidden = !(canWrite() && state.handle);
+  $('save').textContent = state.handle ? `Save in place (${state.handle.name})` : 'Save the set file';
+  $('save-as').hidden = !canWrite();
+}
+
+// The entries' rows that the map's part at hand covers, marked; and the reverse, a row pointed at
+// or focused marks its body on the map.
+let pointed = [];
+function markRows(positions) {
+  for (const row of pointed) row.classList.remove('pointed');
+  const rows = $('entries').tBodies[0].rows;
+  pointed = positions.map((k) => rows[k]).filter(Boolean);
+  for (const row of pointed) row.classList.add('pointed');
+}
+wireMap({ onPoint: markRows });
+wireGrid($('entries'));
+for (const type of ['focusin', 'mouseover']) {
+  $('entries').tBodies[0].addEventListener(type, (event) => {
+    const row = event.target.closest('tr');
+    if (row && !row.classList.contains('pointed')) pointEntry(row.sectionRowIndex);
+  });
+}
+$('skip').addEventListener('click', (event) => {
+  event.preventDefault();
+  const cell = $('entries').tBodies[0].querySelector('[tabindex="0"]');
+  if ($('view').hidden || !cell) $('open-file').focus();
+  else cell.focus();
+});
 
 $('entries').tBodies[0].addEventListener('click', (event) => {
   const button = event.target.closest('button[data-name]');
   if (button) busy(() => extract([button.dataset.name]));
 });
-wireMap();
 
 async function extract(names) {
   const result = await run({ files: await setFiles(), cwd: '/out', args: ['--extract', `../set/${state.setName}`, ...names],
@@ -90,7 +125,7 @@ async function change(title, args, extraFiles = {}, input = '', times = {}) {
 
 const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 
-async function open(file) {
+async function open(file, handle = null) {
   if (state.changed && !confirm(`${state.name} has changed and is not saved. Open ${file.name} all the same?`)) return;
   performance.mark('vordant-open');
   say('loaded', `Opening ${file.name}...`);
@@ -99,12 +134,14 @@ async function open(file) {
   state.file = file;
   state.bytes = null;
   state.changed = false;
+  state.handle = handle;
   $('said').hidden = true;
   await list();
   performance.measure('vordant-open', 'vordant-open');  // the benchmark's measure: opened and shown
 }
 
 async function busy(action) {
+  const focusBack = holdFocus($('entries'), $('state'));
   const buttons = [...document.querySelectorAll('button, input, select')];
   buttons.forEach((b) => { b.disabled = true; });
   try {
@@ -113,9 +150,19 @@ async function busy(action) {
     say('error', `Something went wrong: ${e}. The file open is as it was; open it again to go on.`);
   } finally {
     buttons.forEach((b) => { b.disabled = false; });
+    focusBack();
   }
 }
 
+// Where the browser gives the page a file it may write back, the set file is chosen so.
+$('open-file').addEventListener('click', (event) => {
+  if (!canReopen()) return;
+  event.preventDefault();
+  busy(async () => {
+    const chosen = await chooseSetFile();
+    if (chosen) await open(chosen.file, chosen.handle);
+  });
+});
 $('open-file').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
@@ -128,12 +175,37 @@ drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
   const file = event.dataTransfer.files[0];
-  if (file) busy(() => open(file));
+  const item = event.dataTransfer.items && event.dataTransfer.items[0];
+  const handle = item && item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : null;
+  if (file) busy(async () => open(file, (await handle) || null));
 });
-$('save').addEventListener('click', () => {
+// The set file as it stands, in memory: a file written back is no longer the one it was read from.
+async function contents() {
+  if (!state.bytes) state.bytes = new Uint8Array(await state.file.arrayBuffer());
+  state.file = new Blob([state.bytes]);
+  return state.file;
+}
+const notSaved = (why) => say(state.changed ? 'changed' : 'loaded', `${state.name} was not saved: ${why}. Nothing was written.`);
+$('save').addEventListener('click', () => busy(async () => {
+  if (!(await writeTo(state.handle, await contents()))) return notSaved('the page was not let write it');
+  state.changed = false;
+  sayOpen(state.name, state.listing, false, `Saved in place, in ${state.handle.name}.`);
+}));
+$('save-as').addEventListener('click', () => busy(async () => {
+  const handle = await saveAs(state.name, await contents());
+  if (!handle) return notSaved('no file was chosen to write it in');
+  state.handle = handle;
+  state.name = handle.name;
+  state.setName = programName(handle.name);
+  state.changed = false;
+  sayOpen(state.name, state.listing, false, `Saved as a new file, ${handle.name}; "Save in place" now writes there.`);
+  showSaving();
+}));
+$('download').addEventListener('click', () => {
   download(state.name, state.file);
   state.changed = false;
-  sayOpen(state.name, state.listing, state.changed);
+  sayOpen(state.name, state.listing, false, `Given to your browser as a download, ${state.name}: it keeps it where ` +
+          'it keeps downloads, or asks you where; if the download was cancelled, download it again.');
 });
 $('extract-all').addEventListener('click', () => busy(() => extract([])));
 $('delete').addEventListener('click', () => busy(async () => {
