@@ -184,7 +184,7 @@ web: build-web/CMakeCache.txt
 
 # The page's modules that touch no page (the listing, the zip writer), under node's test runner;
 # no build and no browser.
-WEB_UNIT_TESTS = tests/web/listing.test.mjs tests/web/zip.test.mjs
+WEB_UNIT_TESTS = tests/web/listing.test.mjs tests/web/zip.test.mjs tests/web/map.test.mjs
 check-web-unit:
 	@$(NEED) node=nodejs
 	node --test $(WEB_UNIT_TESTS)
