@@ -100,7 +100,7 @@ export async function checkView(c) {
     note: document.getElementById('map-note').textContent }));
   if (pointed.rows.join() !== '400' || pointed.detail !== '400 DRV00400' || !pointed.note.includes('entry 400, DRV00400'))
     fail(`the map pointed at entry 400 marks rows ${pointed.rows}, names "${pointed.detail}", says "${pointed.note}"`);
-  await shot('map-pointed');
+  await shot('map-pointed', false);
   await axeClean(page, 'the largest set file, the map pointed at', fail);
 
   // --- The grid: one Tab stop from the map, the arrow keys inside, one Tab out to Delete. (The
