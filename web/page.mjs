@@ -2,16 +2,19 @@
 // on a file system in memory that holds the set file and what the run needs; what the run prints
 // is shown, and what it writes is taken back. Nothing leaves the page. This module holds what is
 // open and the actions on it, and wires them to the page.
+import { holdFocus, wireGrid } from './grid.mjs';
 import { fileState, isListing, parseListing, selectedWith, selecting } from './listing.mjs';
-import { renderMap, wireMap } from './map.mjs';
+import { pointEntry, renderMap, wireMap } from './map.mjs';
 import { changeSet, extractDrivers, look, openSet, phase, takeTally, warm } from './runs.mjs';
+import { canReopen, canWrite, chooseSetFile, saveAs, writeTo } from './save.mjs';
 import { $, download, say, showListing, showSaid } from './screens.mjs';
 
 // What is open: the file's own name, the name it has for the program (the set file's extension
 // is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing
-// with the header and directory that the listing read, and whether it has changed since it was
-// opened or saved. The worker holds the same file, for the runs.
-const state = { name: '', setName: '', file: null, size: 0, listing: null, directory: null, changed: false };
+// with the header and directory that the listing read, whether it has changed since it was
+// opened or saved, and the handle to write it back through, where the browser gave one. The
+// worker holds the same file, for the runs.
+const state = { name: '', setName: '', file: null, size: 0, listing: null, directory: null, changed: false, handle: null };
 const setArg = () => (state.setName.startsWith('-') ? './' : '') + state.setName;
 
 function programName(name) {
@@ -25,7 +28,8 @@ function programName(name) {
 function sayOpen(did = '') {
   const f = fileState(state.name, state.listing, state.size);
   const lead = did ? `${did} ` : '';
-  if (state.changed) say('changed', `${lead}${f.text} Changed and not yet saved: "Save the set file" keeps it.`);
+  const keep = canWrite() ? (state.handle ? '"Save in place"' : '"Save as a new file"') : '"Download the set file"';
+  if (state.changed) say('changed', `${lead}${f.text} Changed and not yet saved: ${keep} keeps it.`);
   else say('loaded', `${lead}${f.text} ${f.next}`);
   $('state').dataset.file = f.kind;
 }
@@ -54,8 +58,41 @@ async function list() {
   if (state.size > 0) renderMap(state.listing, state.size);
   $('map').hidden = state.size === 0;  // a file of no bytes has no map
   sayOpen();
+  showSaving();
   return true;
 }
+
+// The ways of keeping the set file that this browser has: in place, where the page holds the
+// file's handle, and as a new file, where it may write files; a download everywhere.
+function showSaving() {
+  $('save').hidden = !(canWrite() && state.handle);
+  $('save').textContent = state.handle ? `Save in place (${state.handle.name})` : 'Save the set file';
+  $('save-as').hidden = !canWrite();
+}
+
+// The entries' rows that the map's part at hand covers, marked; and the reverse, a row pointed at
+// or focused marks its body on the map.
+let pointed = [];
+function markRows(positions) {
+  for (const row of pointed) row.classList.remove('pointed');
+  const rows = $('entries').tBodies[0].rows;
+  pointed = positions.map((k) => rows[k]).filter(Boolean);
+  for (const row of pointed) row.classList.add('pointed');
+}
+wireMap({ onPoint: markRows });
+wireGrid($('entries'));
+for (const type of ['focusin', 'mouseover']) {
+  $('entries').tBodies[0].addEventListener(type, (event) => {
+    const row = event.target.closest('tr');
+    if (row && !row.classList.contains('pointed')) pointEntry(row.sectionRowIndex);
+  });
+}
+$('skip').addEventListener('click', (event) => {
+  event.preventDefault();
+  const cell = $('entries').tBodies[0].querySelector('[tabindex="0"]');
+  if ($('view').hidden || !cell) $('open-file').focus();
+  else cell.focus();
+});
 
 // The entries given, as the program's command line selects them; those it cannot select, named.
 function selection(indexes) {
@@ -74,7 +111,6 @@ $('entries').tBodies[0].addEventListener('click', (event) => {
   const row = button && button.closest('tr');
   if (button) busy(`Taking out ${button.dataset.name}`, () => extract([state.listing.entries[row.sectionRowIndex].index]));
 });
-wireMap();
 
 // Drivers out: the entries of `indexes`, or every one (null) in a zip.
 async function extract(indexes) {
@@ -131,7 +167,7 @@ async function change(title, args, nothing, drivers = {}, input = '') {
   }
 }
 
-async function open(file) {
+async function open(file, handle = null) {
   if (state.changed && !confirm(`${state.name} has changed and is not saved. Open ${file.name} all the same?`)) return;
   performance.mark('vordant-open');
   say('loaded', `Opening ${file.name}...`);
@@ -139,6 +175,7 @@ async function open(file) {
   state.setName = programName(file.name);
   state.file = file;
   state.changed = false;
+  state.handle = handle;
   $('said').hidden = true;
   await openSet(state.setName, file);
   await list();
@@ -148,6 +185,7 @@ async function open(file) {
 // An action, with the controls off while it runs; one that takes more than half a second says
 // so, and what the worker is doing, until it ends. Its time and where it went are measured.
 async function busy(title, action) {
+  const focusBack = holdFocus($('entries'), $('state'));
   const buttons = [...document.querySelectorAll('button, input, select')];
   buttons.forEach((b) => { b.disabled = true; });
   const start = performance.now();
@@ -163,10 +201,20 @@ async function busy(title, action) {
     clearTimeout(waiting);
     clearInterval(ticking);
     buttons.forEach((b) => { b.disabled = false; });
+    focusBack();
     performance.measure('vordant-action', { start, end: performance.now(), detail: { title, phases: takeTally() } });
   }
 }
 
+// Where the browser gives the page a file it may write back, the set file is chosen so.
+$('open-file').addEventListener('click', (event) => {
+  if (!canReopen()) return;
+  event.preventDefault();
+  busy('Opening a set file', async () => {
+    const chosen = await chooseSetFile();
+    if (chosen) await open(chosen.file, chosen.handle);
+  });
+});
 $('open-file').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
@@ -179,12 +227,41 @@ drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
   const file = event.dataTransfer.files[0];
-  if (file) busy(`Opening ${file.name}`, () => open(file));
+  const item = event.dataTransfer.items && event.dataTransfer.items[0];
+  const handle = item && item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : null;
+  if (file) busy(`Opening ${file.name}`, async () => open(file, (await handle) || null));
 });
-$('save').addEventListener('click', () => {
+// The set file as it stands, in memory: a file written back is no longer the one it was read
+// from, so the page and the worker go on with its bytes.
+async function contents() {
+  if (state.file instanceof File) {
+    state.file = new Blob([await state.file.arrayBuffer()]);
+    await openSet(state.setName, state.file);
+  }
+  return state.file;
+}
+const notSaved = (why) => say(state.changed ? 'changed' : 'loaded', `${state.name} was not saved: ${why}. Nothing was written.`);
+$('save').addEventListener('click', () => busy('Saving', async () => {
+  if (!(await writeTo(state.handle, await contents()))) return notSaved('the page was not let write it');
+  state.changed = false;
+  sayOpen(`Saved in place, in ${state.handle.name}.`);
+}));
+$('save-as').addEventListener('click', () => busy('Saving as a new file', async () => {
+  const handle = await saveAs(state.name, await contents());
+  if (!handle) return notSaved('no file was chosen to write it in');
+  state.handle = handle;
+  state.name = handle.name;
+  state.setName = programName(handle.name);
+  await openSet(state.setName, state.file);
+  state.changed = false;
+  sayOpen(`Saved as a new file, ${handle.name}; "Save in place" now writes there.`);
+  showSaving();
+}));
+$('download').addEventListener('click', () => {
   download(state.name, state.file);
   state.changed = false;
-  sayOpen();
+  sayOpen(`Given to your browser as a download, ${state.name}: it keeps it where it keeps downloads, ` +
+          'or asks you where; if the download was cancelled, download it again.');
 });
 $('extract-all').addEventListener('click', () => busy('Taking out every driver', () => extract(null)));
 $('delete').addEventListener('click', () => busy('Deleting', async () => {

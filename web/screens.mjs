@@ -1,5 +1,7 @@
 // What the page shows: the state line, what the program said, the table of entries and the
 // findings, and downloads.
+import { resetGrid } from './grid.mjs';
+
 export const $ = (id) => document.getElementById(id);
 
 export function say(kind, text) {
@@ -27,14 +29,16 @@ export function meaning(status, nothing = 'not done') {
 
 export const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
+// A row of the table, a row of the grid: each cell one stop of the arrow keys, the button or the
+// tick box in place of its cell, none of them a Tab stop of its own (the grid has one).
 function rowHtml(e) {
   const name = escape(e.short.trim());
   const cells = [e.index + (e.reported ? ' *' : ''), e.short, e.drvsize, e.body, e.drvaddr, e.date, e.time,
                  e.class, e.manager, e.longName]
-    .map((v, i) => `<td${i >= 2 && i <= 4 ? ' class="num"' : ''}>${escape(v)}</td>`).join('');
-  return `<tr${e.reported ? ' class="reported"' : ''}>${cells}` +
-    `<td><button type="button" data-name="${name}" aria-label="Download entry ${e.index}, ${name}, as a driver file">${name}.DRV</button></td>` +
-    `<td><input type="checkbox" value="${name}" aria-label="Delete entry ${e.index}, ${name}"></td></tr>`;
+    .map((v, i) => `<td role="gridcell" tabindex="-1"${i >= 2 && i <= 4 ? ' class="num"' : ''}>${escape(v)}</td>`).join('');
+  return `<tr role="row"${e.reported ? ' class="reported"' : ''}>${cells}` +
+    `<td role="gridcell"><button type="button" tabindex="-1" data-name="${name}" aria-label="${name}.DRV: download entry ${e.index} as a driver file">${name}.DRV</button></td>` +
+    `<td role="gridcell"><input type="checkbox" tabindex="-1" value="${name}" aria-label="Delete entry ${e.index}, ${name}"></td></tr>`;
 }
 
 // Rows parsed apart from the page, then put in at once.
@@ -60,6 +64,7 @@ export function showListing(name, listing) {
   $('entries').classList.toggle('long', l.entries.length > FIRST_ROWS);
   const fill = ++filling;
   body.replaceChildren(rows(l.entries.slice(0, FIRST_ROWS)));
+  resetGrid($('entries'));
   $('entries').dataset.complete = l.entries.length <= FIRST_ROWS ? 'yes' : 'no';
   const more = (from) => {
     if (fill !== filling) return;  // another listing has taken the table

@@ -75,7 +75,7 @@ export async function checkFiles({ page, openFile, settle, stateOf, downloaded, 
     await settle();
     const st = await stateOf();
     if (st.kind !== 'changed' || !st.text.startsWith('Removed')) fail(`deleting row ${row} of odd names: ${st.kind}: ${st.text}`);
-    const [f] = await downloaded(1, () => page.click('#save'));
+    const [f] = await downloaded(1, () => page.click('#download'));
     const by = native([oddFile], ['--delete', 'ODDNAMES.SET', selectable[row]]);
     expectSame(f && f.bytes, fs.readFileSync(path.join(by.dir, 'ODDNAMES.SET')), `deleting row ${row} of odd names: the set file`);
   }
