@@ -3,18 +3,18 @@
 // is shown, and what it writes is taken back. Nothing leaves the page. This module holds what is
 // open and the actions on it, and wires them to the page.
 import { holdFocus, wireGrid } from './grid.mjs';
-import { fileState, isListing, parseListing, selectedWith, selecting } from './listing.mjs';
+import { fileState, readListing, selecting } from './listing.mjs';
 import { pointEntry, renderMap, wireMap } from './map.mjs';
 import { changeSet, extractDrivers, look, openSet, phase, takeTally, warm } from './runs.mjs';
 import { canReopen, canWrite, chooseSetFile, saveAs, writeTo } from './save.mjs';
 import { $, download, say, showListing, showSaid } from './screens.mjs';
 
 // What is open: the file's own name, the name it has for the program (the set file's extension
-// is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing
-// with the header and directory that the listing read, whether it has changed since it was
+// is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing,
+// whether it has changed since it was
 // opened or saved, and the handle to write it back through, where the browser gave one. The
 // worker holds the same file, for the runs.
-const state = { name: '', setName: '', file: null, size: 0, listing: null, directory: null, changed: false, handle: null };
+const state = { name: '', setName: '', file: null, size: 0, listing: null, changed: false, handle: null };
 const setArg = () => (state.setName.startsWith('-') ? './' : '') + state.setName;
 
 function programName(name) {
@@ -42,16 +42,16 @@ const lines = (text) => text.split('\n').map((l) => l.trim()).filter((l) => l);
 const failures = (result) => lines(result.err).map((l) => l.replace(/^vordant: /, ''));
 
 async function list() {
-  const result = await look(['--list', setArg()]);
-  if (result.status === null || !isListing(result.out)) {
+  const result = await look(['--list', '--json', setArg()]);
+  const listing = result.status === null ? null : readListing(result.out);
+  if (!listing) {
     $('view').hidden = true;
     showSaid('The listing', result, 'the set file is not sound');
     say('error', `${state.name} cannot be shown: ${(result.err || result.out).trim()} ` +
                  'Open another set file.');
     return false;
   }
-  state.listing = parseListing(result.out);
-  state.directory = result.directory;
+  state.listing = listing;
   state.size = result.size;
   if (performance.getEntriesByName('vordant-open', 'mark').length) performance.measure('vordant-listed', 'vordant-open');
   showListing(state.name, state.listing);
@@ -94,33 +94,18 @@ $('skip').addEventListener('click', (event) => {
   else cell.focus();
 });
 
-// The entries given, as the program's command line selects them; those it cannot select, named.
-function selection(indexes) {
-  const args = [], cannot = [];
-  for (const i of indexes) {
-    const s = selecting(state.directory, i);
-    if (s.args) args.push(...s.args);
-    else cannot.push(`entry ${i}, ${state.listing.entries.find((e) => e.index === i)?.short.trim() || '?'}: ${s.why}`);
-  }
-  return { args, cannot };
-}
 const shortOf = (i) => state.listing.entries.find((e) => e.index === i)?.short.trim() || `entry ${i}`;
 
 $('entries').tBodies[0].addEventListener('click', (event) => {
   const button = event.target.closest('button[data-name]');
-  const row = button && button.closest('tr');
-  if (button) busy(`Taking out ${button.dataset.name}`, () => extract([state.listing.entries[row.sectionRowIndex].index]));
+  const index = button && Number(button.closest('tr').dataset.index);
+  if (button) busy(`Taking out ${shortOf(index)}`, () => extract([index]));
 });
 
 // Drivers out: the entries of `indexes`, or every one (null) in a zip.
 async function extract(indexes) {
   const every = indexes === null;
-  const { args, cannot } = every ? { args: [], cannot: [] } : selection(indexes);
-  if (!every && !args.length) {
-    sayOpen(`Nothing was taken out: ${cannot.join('; ')}. The program selects entries by short name, and this one cannot be given to it.`);
-    return;
-  }
-  const result = await extractDrivers(['--extract', setArg(), ...args], every);
+  const result = await extractDrivers(every ? ['--extract', setArg()] : selecting('--extract', setArg(), indexes), every);
   const title = every ? 'Taking out every driver' : `Taking out ${some(indexes.map(shortOf))}`;
   showSaid(title, result, 'not every driver asked for was written');
   const zipName = `${state.setName.replace(/\.set$/i, '')}-drivers.zip`;
@@ -266,23 +251,9 @@ $('download').addEventListener('click', () => {
 $('extract-all').addEventListener('click', () => busy('Taking out every driver', () => extract(null)));
 $('delete').addEventListener('click', () => busy('Deleting', async () => {
   const ticked = [...$('entries').querySelectorAll('input:checked')]
-    .map((t) => state.listing.entries[t.closest('tr').sectionRowIndex].index);
+    .map((t) => Number(t.closest('tr').dataset.index));
   if (!ticked.length) { sayOpen('Tick the entries to delete first.'); return; }
-  const { args, cannot } = selection(ticked);
-  if (cannot.length) {
-    sayOpen(`Nothing was deleted: ${cannot.join('; ')}. The program selects entries by short name, and ` +
-            `${cannot.length === 1 ? 'this one' : 'these'} cannot be given to it; untick ${cannot.length === 1 ? 'it' : 'them'} to delete the rest.`);
-    return;
-  }
-  // A name reaches every entry of that name: the page says so before it deletes more than was ticked.
-  const reached = [...new Set(ticked.flatMap((i) => selectedWith(state.directory, state.listing.entries.length, i)))];
-  if (reached.length > ticked.length &&
-      !confirm(`The program deletes entries by short name: ${reached.length} entries (${some(reached.map((i) => `${i}, ${shortOf(i)}`))}) ` +
-               `have the names ticked. Delete them all?`)) {
-    sayOpen('Nothing was deleted.');
-    return;
-  }
-  await change(`Deleting ${some(ticked.map(shortOf))}`, ['--delete', setArg(), ...args], 'nothing was removed');
+  await change(`Deleting ${some(ticked.map(shortOf))}`, selecting('--delete', setArg(), ticked), 'nothing was removed');
 }));
 $('add-files').addEventListener('change', (event) => {
   const files = [...event.target.files];

@@ -36,7 +36,7 @@ function rowHtml(e) {
   const cells = [e.index + (e.reported ? ' *' : ''), e.short, e.drvsize, e.body, e.drvaddr, e.date, e.time,
                  e.class, e.manager, e.longName]
     .map((v, i) => `<td role="gridcell" tabindex="-1"${i >= 2 && i <= 4 ? ' class="num"' : ''}>${escape(v)}</td>`).join('');
-  return `<tr role="row"${e.reported ? ' class="reported"' : ''}>${cells}` +
+  return `<tr role="row" data-index="${e.index}"${e.reported ? ' class="reported"' : ''}>${cells}` +
     `<td role="gridcell"><button type="button" tabindex="-1" data-name="${name}" aria-label="${name}.DRV: download entry ${e.index} as a driver file">${name}.DRV</button></td>` +
     `<td role="gridcell"><input type="checkbox" tabindex="-1" value="${name}" aria-label="Delete entry ${e.index}, ${name}"></td></tr>`;
 }
@@ -76,7 +76,7 @@ export function showListing(name, listing) {
     }
   };
   if (l.entries.length > FIRST_ROWS) setTimeout(() => more(FIRST_ROWS));
-  $('findings').innerHTML = [...l.findings, l.verdict].map((f) =>
+  $('findings').innerHTML = [...l.lines, l.verdict].map((f) =>
     `<li${f.startsWith('finding: ') || f.startsWith('not sound') ? ' class="finding"' : ''}>${escape(f)}</li>`).join('');
 }
 

@@ -46,18 +46,35 @@ function native(files, args, input = '') {
   return { dir, status: r.status, out: r.stdout, err: r.stderr };
 }
 
-// The fixed columns of --list, as the table shows them.
+// The native text --list read apart from the page, which reads --list --json: its entry lines
+// and the lines under them, and the columns of its heading (each word's start and end).
 function nativeRows(listing) {
   const lines = listing.split('\n');
+  const columns = [...lines[1].matchAll(/\S+(?: \S+)*/g)].map((m) => ({ start: m.index, end: m.index + m[0].length }));
   const rows = [], notes = [];
   for (const line of lines.slice(2)) {
     if (!line) continue;
-    if (line === 'sound' || /^(not sound|finding|information): /.test(line)) { notes.push(line); continue; }
-    const f = (a, b) => line.slice(a, b).trim();
-    rows.push([f(0, 4) + (line[4] === '*' ? ' *' : ''), line.slice(6, 14).trimEnd(), f(14, 23), f(23, 30),
-               f(30, 42), f(44, 54), f(55, 63), f(65, 81), f(81, 95), line.slice(95)].join('|'));
+    if (line === 'sound' || /^(not sound|finding|information): /.test(line)) notes.push(line);
+    else rows.push(line);
   }
-  return { rows, notes };
+  return { rows, notes, columns };
+}
+
+// A row of the page's table laid out as the native text lays out an entry under its heading: the
+// numbers ending where their column's word ends, the index marked *, every other field starting
+// where its word starts; so each row can be set against the native line byte for byte.
+function asText(cells, columns) {
+  const right = new Set([0, 2, 3, 4]);
+  let line = '';
+  cells.forEach((v, k) => {
+    if (k === 0) {
+      const [n, mark] = v.split(' ');
+      line = n.padStart(columns[0].end) + (mark === '*' ? '*' : '');
+    } else {
+      line = right.has(k) ? line.padEnd(columns[k].end - v.length) + v : line.padEnd(columns[k].start) + v;
+    }
+  });
+  return line.trimEnd();
 }
 
 // A set file of the test's own: a copy of the example whose first two short names are hostile.
@@ -140,7 +157,8 @@ for (const file of listed) {
   const copy = path.join(work, setName);
   if (copy !== file) fs.copyFileSync(file, copy);
   const want = nativeRows(native([copy], ['--list', setName]).out);
-  const rows = await page.$$eval('#entries tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 10).map((c) => c.textContent).join('|')));
+  const rows = (await page.$$eval('#entries tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 10).map((c) => c.textContent))))
+    .map((cells) => asText(cells, want.columns));
   const notes = await page.$$eval('#findings li', (lis) => lis.map((li) => li.textContent).filter((t) => t));
   expectSame(rows.join('\n'), want.rows.join('\n'), `${name}: the table`);
   expectSame(notes.join('\n'), want.notes.join('\n'), `${name}: the findings`);
