@@ -41,7 +41,7 @@ const lines = (text) => text.split('\n').map((l) => l.trim()).filter((l) => l);
 // The program's failure lines, without its name in front.
 const failures = (result) => lines(result.err).map((l) => l.replace(/^vordant: /, ''));
 
-async function list() {
+async function list(again = false) {
   const result = await look(['--list', '--json', setArg()]);
   const listing = result.status === null ? null : readListing(result.out);
   if (!listing) {
@@ -54,7 +54,7 @@ async function list() {
   state.listing = listing;
   state.size = result.size;
   if (performance.getEntriesByName('vordant-open', 'mark').length) performance.measure('vordant-listed', 'vordant-open');
-  showListing(state.name, state.listing);
+  showListing(state.name, state.listing, again);
   if (state.size > 0) renderMap(state.listing, state.size);
   $('map').hidden = state.size === 0;  // a file of no bytes has no map
   sayOpen();
@@ -99,7 +99,7 @@ const shortOf = (i) => state.listing.entries.find((e) => e.index === i)?.short.t
 $('entries').tBodies[0].addEventListener('click', (event) => {
   const button = event.target.closest('button[data-name]');
   const index = button && Number(button.closest('tr').dataset.index);
-  if (button) busy(`Taking out ${shortOf(index)}`, () => extract([index]));
+  if (button && !running) busy(`Taking out ${shortOf(index)}`, () => extract([index]));
 });
 
 // Drivers out: the entries of `indexes`, or every one (null) in a zip.
@@ -135,7 +135,7 @@ async function change(title, args, nothing, drivers = {}, input = '') {
     state.file = result.file;
     state.changed = true;
   }
-  if (!(await list())) return;
+  if (!(await list(true))) return;
   const out = lines(result.out);
   if (result.changed) {
     // What it did: the lines of --add and --delete, or the meaning of an update's status.
@@ -169,9 +169,14 @@ async function open(file, handle = null) {
 
 // An action, with the controls off while it runs; one that takes more than half a second says
 // so, and what the worker is doing, until it ends. Its time and where it went are measured.
+let running = false;
 async function busy(title, action) {
   const focusBack = holdFocus($('entries'), $('state'));
-  const buttons = [...document.querySelectorAll('button, input, select')];
+  // The controls off, but not the table's own: its rows' buttons and tick boxes are some 1,600 on a
+  // large set file, and turning each off and on again has the page lay out and paint it all twice.
+  // A click in the table while an action runs is let go by.
+  const buttons = [...document.querySelectorAll('button, input, select')].filter((b) => !b.closest('#entries'));
+  running = true;
   buttons.forEach((b) => { b.disabled = true; });
   const start = performance.now();
   takeTally();
@@ -186,6 +191,7 @@ async function busy(title, action) {
     clearTimeout(waiting);
     clearInterval(ticking);
     buttons.forEach((b) => { b.disabled = false; });
+    running = false;
     focusBack();
     performance.measure('vordant-action', { start, end: performance.now(), detail: { title, phases: takeTally() } });
   }
