@@ -22,8 +22,8 @@ help:
 	@echo 'make uninstall      removes what make install installed'
 	@echo 'make check-install  installs into a scratch DESTDIR, runs it there, and removes it'
 	@echo 'make web            builds the page, build-web/index.html and build-web/vordant.js'
-	@echo 'make check-web-unit runs the unit tests of the page'\''s listing and zip modules in node'
-	@echo 'make check-web      the unit tests, then the page in headless Chromium against the native program'
+	@echo 'make check-web-unit runs the unit tests of the page'\''s listing, zip and map modules in node'
+	@echo 'make check-web      the unit tests, then the page in Chromium and Firefox against the program'
 	@echo 'make bench-web      times the page opening the largest set file against --list'
 	@echo 'make sizes          prints the sizes of the programs, and the MS-DOS room left'
 	@echo 'make package        makes the Debian package, build-release/vordant_*.deb'
@@ -184,22 +184,27 @@ web: build-web/CMakeCache.txt
 
 # The page's modules that touch no page (the listing, the zip writer), under node's test runner;
 # no build and no browser.
-WEB_UNIT_TESTS = tests/web/listing.test.mjs tests/web/zip.test.mjs
+WEB_UNIT_TESTS = tests/web/listing.test.mjs tests/web/zip.test.mjs tests/web/map.test.mjs
 check-web-unit:
 	@$(NEED) node=nodejs
 	node --test $(WEB_UNIT_TESTS)
 
-# The page in headless Chromium, driven by tests/web/check.mjs (puppeteer-core, pinned in
-# tests/web/package-lock.json, installed into build-web/check), against the native program.
+# The page in headless Chromium and in Firefox ESR (through WebDriver BiDi), driven by
+# tests/web/check.mjs (puppeteer-core and axe-core, pinned in tests/web/package-lock.json,
+# installed into build-web/check), against the native program; WEB_BROWSERS chooses the browsers.
+WEB_BROWSERS = chromium firefox
+WEB_CHECK = check.mjs check_files.mjs check_view.mjs browsers.mjs bench.mjs
 check-web: check-web-unit web build
-	@$(NEED) chromium=chromium npm=npm unzip=unzip
+	@$(NEED) chromium=chromium firefox-esr=firefox-esr npm=npm unzip=unzip
 	rm -rf build-web/check && mkdir -p build-web/check
-	cp tests/web/package.json tests/web/package-lock.json tests/web/check.mjs tests/web/check_files.mjs tests/web/bench.mjs \
-	  build-web/check/
+	cp tests/web/package.json tests/web/package-lock.json $(addprefix tests/web/,$(WEB_CHECK)) build-web/check/
 	cd build-web/check && npm ci --no-audit --no-fund --loglevel=error
-	cd build-web/check && node check.mjs .. ../../build/vordant ../../build/mkset ../../examples \
-	  ../../tests/fuzz/corpus .
-	@echo "screenshots of each state: build-web/check/screenshots/"
+	set -e; cd build-web/check; for b in $(WEB_BROWSERS); do \
+	  start=$$(date +%s); \
+	  BROWSER=$$b node check.mjs .. ../../build/vordant ../../build/mkset ../../examples ../../tests/fuzz/corpus .; \
+	  echo "check-web in $$b: $$(( $$(date +%s) - start )) s"; \
+	done
+	@echo "screenshots of each state: build-web/check/screenshots/BROWSER/"
 
 # The page opening and listing the largest set file, against the native --list of it.
 bench-web: check-web

@@ -2,16 +2,19 @@
 // on a file system in memory that holds the set file and what the run needs; what the run prints
 // is shown, and what it writes is taken back. Nothing leaves the page. This module holds what is
 // open and the actions on it, and wires them to the page.
-import { fileState, isListing, parseListing, selectedWith, selecting } from './listing.mjs';
-import { renderMap, wireMap } from './map.mjs';
+import { holdFocus, wireGrid } from './grid.mjs';
+import { fileState, readListing, selecting } from './listing.mjs';
+import { pointEntry, renderMap, wireMap } from './map.mjs';
 import { changeSet, extractDrivers, look, openSet, phase, takeTally, warm } from './runs.mjs';
+import { canReopen, canWrite, chooseSetFile, saveAs, writeTo } from './save.mjs';
 import { $, download, say, showListing, showSaid } from './screens.mjs';
 
 // What is open: the file's own name, the name it has for the program (the set file's extension
-// is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing
-// with the header and directory that the listing read, and whether it has changed since it was
-// opened or saved. The worker holds the same file, for the runs.
-const state = { name: '', setName: '', file: null, size: 0, listing: null, directory: null, changed: false };
+// is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing,
+// whether it has changed since it was
+// opened or saved, and the handle to write it back through, where the browser gave one. The
+// worker holds the same file, for the runs.
+const state = { name: '', setName: '', file: null, size: 0, listing: null, changed: false, handle: null };
 const setArg = () => (state.setName.startsWith('-') ? './' : '') + state.setName;
 
 function programName(name) {
@@ -25,7 +28,8 @@ function programName(name) {
 function sayOpen(did = '') {
   const f = fileState(state.name, state.listing, state.size);
   const lead = did ? `${did} ` : '';
-  if (state.changed) say('changed', `${lead}${f.text} Changed and not yet saved: "Save the set file" keeps it.`);
+  const keep = canWrite() ? (state.handle ? '"Save in place"' : '"Save as a new file"') : '"Download the set file"';
+  if (state.changed) say('changed', `${lead}${f.text} Changed and not yet saved: ${keep} keeps it.`);
   else say('loaded', `${lead}${f.text} ${f.next}`);
   $('state').dataset.file = f.kind;
 }
@@ -37,54 +41,71 @@ const lines = (text) => text.split('\n').map((l) => l.trim()).filter((l) => l);
 // The program's failure lines, without its name in front.
 const failures = (result) => lines(result.err).map((l) => l.replace(/^vordant: /, ''));
 
-async function list() {
-  const result = await look(['--list', setArg()]);
-  if (result.status === null || !isListing(result.out)) {
+async function list(again = false) {
+  const result = await look(['--list', '--json', setArg()]);
+  const listing = result.status === null ? null : readListing(result.out);
+  if (!listing) {
     $('view').hidden = true;
     showSaid('The listing', result, 'the set file is not sound');
     say('error', `${state.name} cannot be shown: ${(result.err || result.out).trim()} ` +
                  'Open another set file.');
     return false;
   }
-  state.listing = parseListing(result.out);
-  state.directory = result.directory;
+  state.listing = listing;
   state.size = result.size;
   if (performance.getEntriesByName('vordant-open', 'mark').length) performance.measure('vordant-listed', 'vordant-open');
-  showListing(state.name, state.listing);
+  showListing(state.name, state.listing, again);
   if (state.size > 0) renderMap(state.listing, state.size);
   $('map').hidden = state.size === 0;  // a file of no bytes has no map
   sayOpen();
+  showSaving();
   return true;
 }
 
-// The entries given, as the program's command line selects them; those it cannot select, named.
-function selection(indexes) {
-  const args = [], cannot = [];
-  for (const i of indexes) {
-    const s = selecting(state.directory, i);
-    if (s.args) args.push(...s.args);
-    else cannot.push(`entry ${i}, ${state.listing.entries.find((e) => e.index === i)?.short.trim() || '?'}: ${s.why}`);
-  }
-  return { args, cannot };
+// The ways of keeping the set file that this browser has: in place, where the page holds the
+// file's handle, and as a new file, where it may write files; a download everywhere.
+function showSaving() {
+  $('save').hidden = !(canWrite() && state.handle);
+  $('save').textContent = state.handle ? `Save in place (${state.handle.name})` : 'Save the set file';
+  $('save-as').hidden = !canWrite();
 }
+
+// The entries' rows that the map's part at hand covers, marked; and the reverse, a row pointed at
+// or focused marks its body on the map.
+let pointed = [];
+function markRows(positions) {
+  for (const row of pointed) row.classList.remove('pointed');
+  const rows = $('entries').tBodies[0].rows;
+  pointed = positions.map((k) => rows[k]).filter(Boolean);
+  for (const row of pointed) row.classList.add('pointed');
+}
+wireMap({ onPoint: markRows });
+wireGrid($('entries'));
+for (const type of ['focusin', 'mouseover']) {
+  $('entries').tBodies[0].addEventListener(type, (event) => {
+    const row = event.target.closest('tr');
+    if (row && !row.classList.contains('pointed')) pointEntry(row.sectionRowIndex);
+  });
+}
+$('skip').addEventListener('click', (event) => {
+  event.preventDefault();
+  const cell = $('entries').tBodies[0].querySelector('[tabindex="0"]');
+  if ($('view').hidden || !cell) $('open-file').focus();
+  else cell.focus();
+});
+
 const shortOf = (i) => state.listing.entries.find((e) => e.index === i)?.short.trim() || `entry ${i}`;
 
 $('entries').tBodies[0].addEventListener('click', (event) => {
   const button = event.target.closest('button[data-name]');
-  const row = button && button.closest('tr');
-  if (button) busy(`Taking out ${button.dataset.name}`, () => extract([state.listing.entries[row.sectionRowIndex].index]));
+  const index = button && Number(button.closest('tr').dataset.index);
+  if (button && !running) busy(`Taking out ${shortOf(index)}`, () => extract([index]));
 });
-wireMap();
 
 // Drivers out: the entries of `indexes`, or every one (null) in a zip.
 async function extract(indexes) {
   const every = indexes === null;
-  const { args, cannot } = every ? { args: [], cannot: [] } : selection(indexes);
-  if (!every && !args.length) {
-    sayOpen(`Nothing was taken out: ${cannot.join('; ')}. The program selects entries by short name, and this one cannot be given to it.`);
-    return;
-  }
-  const result = await extractDrivers(['--extract', setArg(), ...args], every);
+  const result = await extractDrivers(every ? ['--extract', setArg()] : selecting('--extract', setArg(), indexes), every);
   const title = every ? 'Taking out every driver' : `Taking out ${some(indexes.map(shortOf))}`;
   showSaid(title, result, 'not every driver asked for was written');
   const zipName = `${state.setName.replace(/\.set$/i, '')}-drivers.zip`;
@@ -114,7 +135,7 @@ async function change(title, args, nothing, drivers = {}, input = '') {
     state.file = result.file;
     state.changed = true;
   }
-  if (!(await list())) return;
+  if (!(await list(true))) return;
   const out = lines(result.out);
   if (result.changed) {
     // What it did: the lines of --add and --delete, or the meaning of an update's status.
@@ -131,7 +152,7 @@ async function change(title, args, nothing, drivers = {}, input = '') {
   }
 }
 
-async function open(file) {
+async function open(file, handle = null) {
   if (state.changed && !confirm(`${state.name} has changed and is not saved. Open ${file.name} all the same?`)) return;
   performance.mark('vordant-open');
   say('loaded', `Opening ${file.name}...`);
@@ -139,6 +160,7 @@ async function open(file) {
   state.setName = programName(file.name);
   state.file = file;
   state.changed = false;
+  state.handle = handle;
   $('said').hidden = true;
   await openSet(state.setName, file);
   await list();
@@ -147,8 +169,14 @@ async function open(file) {
 
 // An action, with the controls off while it runs; one that takes more than half a second says
 // so, and what the worker is doing, until it ends. Its time and where it went are measured.
+let running = false;
 async function busy(title, action) {
-  const buttons = [...document.querySelectorAll('button, input, select')];
+  const focusBack = holdFocus($('entries'), $('state'));
+  // The controls off, but not the table's own: its rows' buttons and tick boxes are some 1,600 on a
+  // large set file, and turning each off and on again has the page lay out and paint it all twice.
+  // A click in the table while an action runs is let go by.
+  const buttons = [...document.querySelectorAll('button, input, select')].filter((b) => !b.closest('#entries'));
+  running = true;
   buttons.forEach((b) => { b.disabled = true; });
   const start = performance.now();
   takeTally();
@@ -163,10 +191,21 @@ async function busy(title, action) {
     clearTimeout(waiting);
     clearInterval(ticking);
     buttons.forEach((b) => { b.disabled = false; });
+    running = false;
+    focusBack();
     performance.measure('vordant-action', { start, end: performance.now(), detail: { title, phases: takeTally() } });
   }
 }
 
+// Where the browser gives the page a file it may write back, the set file is chosen so.
+$('open-file').addEventListener('click', (event) => {
+  if (!canReopen()) return;
+  event.preventDefault();
+  busy('Opening a set file', async () => {
+    const chosen = await chooseSetFile();
+    if (chosen) await open(chosen.file, chosen.handle);
+  });
+});
 $('open-file').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
@@ -179,33 +218,48 @@ drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
   const file = event.dataTransfer.files[0];
-  if (file) busy(`Opening ${file.name}`, () => open(file));
+  const item = event.dataTransfer.items && event.dataTransfer.items[0];
+  const handle = item && item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : null;
+  if (file) busy(`Opening ${file.name}`, async () => open(file, (await handle) || null));
 });
-$('save').addEventListener('click', () => {
+// The set file as it stands, in memory: a file written back is no longer the one it was read
+// from, so the page and the worker go on with its bytes.
+async function contents() {
+  if (state.file instanceof File) {
+    state.file = new Blob([await state.file.arrayBuffer()]);
+    await openSet(state.setName, state.file);
+  }
+  return state.file;
+}
+const notSaved = (why) => say(state.changed ? 'changed' : 'loaded', `${state.name} was not saved: ${why}. Nothing was written.`);
+$('save').addEventListener('click', () => busy('Saving', async () => {
+  if (!(await writeTo(state.handle, await contents()))) return notSaved('the page was not let write it');
+  state.changed = false;
+  sayOpen(`Saved in place, in ${state.handle.name}.`);
+}));
+$('save-as').addEventListener('click', () => busy('Saving as a new file', async () => {
+  const handle = await saveAs(state.name, await contents());
+  if (!handle) return notSaved('no file was chosen to write it in');
+  state.handle = handle;
+  state.name = handle.name;
+  state.setName = programName(handle.name);
+  await openSet(state.setName, state.file);
+  state.changed = false;
+  sayOpen(`Saved as a new file, ${handle.name}; "Save in place" now writes there.`);
+  showSaving();
+}));
+$('download').addEventListener('click', () => {
   download(state.name, state.file);
   state.changed = false;
-  sayOpen();
+  sayOpen(`Given to your browser as a download, ${state.name}: it keeps it where it keeps downloads, ` +
+          'or asks you where; if the download was cancelled, download it again.');
 });
 $('extract-all').addEventListener('click', () => busy('Taking out every driver', () => extract(null)));
 $('delete').addEventListener('click', () => busy('Deleting', async () => {
   const ticked = [...$('entries').querySelectorAll('input:checked')]
-    .map((t) => state.listing.entries[t.closest('tr').sectionRowIndex].index);
+    .map((t) => Number(t.closest('tr').dataset.index));
   if (!ticked.length) { sayOpen('Tick the entries to delete first.'); return; }
-  const { args, cannot } = selection(ticked);
-  if (cannot.length) {
-    sayOpen(`Nothing was deleted: ${cannot.join('; ')}. The program selects entries by short name, and ` +
-            `${cannot.length === 1 ? 'this one' : 'these'} cannot be given to it; untick ${cannot.length === 1 ? 'it' : 'them'} to delete the rest.`);
-    return;
-  }
-  // A name reaches every entry of that name: the page says so before it deletes more than was ticked.
-  const reached = [...new Set(ticked.flatMap((i) => selectedWith(state.directory, state.listing.entries.length, i)))];
-  if (reached.length > ticked.length &&
-      !confirm(`The program deletes entries by short name: ${reached.length} entries (${some(reached.map((i) => `${i}, ${shortOf(i)}`))}) ` +
-               `have the names ticked. Delete them all?`)) {
-    sayOpen('Nothing was deleted.');
-    return;
-  }
-  await change(`Deleting ${some(ticked.map(shortOf))}`, ['--delete', setArg(), ...args], 'nothing was removed');
+  await change(`Deleting ${some(ticked.map(shortOf))}`, selecting('--delete', setArg(), ticked), 'nothing was removed');
 }));
 $('add-files').addEventListener('change', (event) => {
   const files = [...event.target.files];

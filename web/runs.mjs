@@ -48,8 +48,7 @@ function ask(request, given = {}) {
 // The set file chosen (a File or a Blob) under its name for the program; the worker keeps it and
 // reads it only where a run needs it.
 export const openSet = (name, file) => ask('open', { name, file });
-// A listing or a check: gives the status, what was printed, the set file's size and its header
-// and directory.
+// A listing or a check: gives the status, what was printed and the set file's size.
 export const look = (args) => ask('look', { args });
 // --extract: the drivers written, each a Blob with its time, or in one zip (`zipped`).
 export const extractDrivers = (args, zipped) => ask('extract', { args, zipped });

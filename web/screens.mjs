@@ -1,5 +1,7 @@
 // What the page shows: the state line, what the program said, the table of entries and the
 // findings, and downloads.
+import { resetGrid } from './grid.mjs';
+
 export const $ = (id) => document.getElementById(id);
 
 export function say(kind, text) {
@@ -27,14 +29,20 @@ export function meaning(status, nothing = 'not done') {
 
 export const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
+// A row of the table, a row of the grid: each cell one stop of the arrow keys, the button or the
+// tick box in place of its cell, none of them a Tab stop of its own (the grid has one). Its entry's
+// index and the fields that name it (`key`) on the row, so that a row can be kept across a change.
+const indexText = (e) => e.index + (e.reported ? ' *' : '');
+const keyOf = (e) => [e.short, e.drvsize, e.body, e.date, e.time, e.class, e.longName].join('\u0000');
+const downloadLabel = (name, e) => `${name}.DRV: download entry ${e.index} as a driver file`;
+const deleteLabel = (name, e) => `Delete entry ${e.index}, ${name}`;
 function rowHtml(e) {
   const name = escape(e.short.trim());
-  const cells = [e.index + (e.reported ? ' *' : ''), e.short, e.drvsize, e.body, e.drvaddr, e.date, e.time,
-                 e.class, e.manager, e.longName]
-    .map((v, i) => `<td${i >= 2 && i <= 4 ? ' class="num"' : ''}>${escape(v)}</td>`).join('');
-  return `<tr${e.reported ? ' class="reported"' : ''}>${cells}` +
-    `<td><button type="button" data-name="${name}" aria-label="Download entry ${e.index}, ${name}, as a driver file">${name}.DRV</button></td>` +
-    `<td><input type="checkbox" value="${name}" aria-label="Delete entry ${e.index}, ${name}"></td></tr>`;
+  const cells = [indexText(e), e.short, e.drvsize, e.body, e.drvaddr, e.date, e.time, e.class, e.manager, e.longName]
+    .map((v, i) => `<td role="gridcell" tabindex="-1"${i >= 2 && i <= 4 ? ' class="num"' : ''}>${escape(v)}</td>`).join('');
+  return `<tr role="row" data-index="${e.index}" data-key="${escape(keyOf(e))}"${e.reported ? ' class="reported"' : ''}>${cells}` +
+    `<td role="gridcell"><button type="button" tabindex="-1" data-name="${name}" aria-label="${downloadLabel(name, e)}">${name}.DRV</button></td>` +
+    `<td role="gridcell"><input type="checkbox" tabindex="-1" value="${name}" aria-label="${deleteLabel(name, e)}"></td></tr>`;
 }
 
 // Rows parsed apart from the page, then put in at once.
@@ -46,12 +54,56 @@ function rows(entries) {
   return fragment;
 }
 
+// A kept row brought up to its entry, where it differs: the index and its mark, the body's
+// place, the manager; its tick taken off.
+function refresh(row, e) {
+  const cells = row.cells;
+  const set = (k, v) => { if (cells[k].textContent !== String(v)) cells[k].textContent = v; };
+  set(0, indexText(e));
+  set(4, e.drvaddr);
+  set(8, e.manager);
+  row.classList.toggle('reported', e.reported);
+  if (row.dataset.index !== String(e.index)) {
+    row.dataset.index = e.index;
+    const name = e.short.trim();
+    cells[10].firstChild.setAttribute('aria-label', downloadLabel(name, e));
+    cells[11].firstChild.setAttribute('aria-label', deleteLabel(name, e));
+  }
+  const tick = cells[11].firstChild;
+  if (tick.checked) tick.checked = false;
+}
+
+// The table after a change of the set file: the rows of the entries that are still there kept
+// (a deletion, an addition or an update changes few entries, and moves the rest), the others
+// made or taken out; far less for the page to lay out and paint than every row anew.
+function reconcile(body, entries) {
+  const old = [...body.rows];
+  const at = new Map();  // each key's rows, in order
+  old.forEach((row, k) => { const key = row.dataset.key; if (!at.has(key)) at.set(key, []); at.get(key).push(k); });
+  let i = 0;
+  for (const e of entries) {
+    const kept = at.get(keyOf(e));
+    while (kept && kept.length && kept[0] < i) kept.shift();
+    if (kept && kept.length) {
+      const k = kept.shift();
+      for (; i < k; ++i) old[i].remove();  // entries that are gone, or moved behind this one
+      refresh(old[i++], e);
+    } else {
+      const made = rows([e]);
+      if (i < old.length) body.insertBefore(made, old[i]);
+      else body.append(made);
+    }
+  }
+  for (; i < old.length; ++i) old[i].remove();
+}
+
 // The set file `name` as its listing describes it: the summary, the table and the findings. The
-// rows go in at once up to a screenful, the rest in pieces after it: a large set file is shown at
-// once and stays answerable while its table fills.
-const FIRST_ROWS = 60, MORE_ROWS = 400;
+// rows go in at once up to a screenful, the rest in slices of some milliseconds each after it: a
+// large set file is shown at once and stays answerable while its table fills. After a change
+// (`again`), the rows are kept where their entries are.
+const FIRST_ROWS = 60, SLICE_MS = 8;
 let filling = 0;
-export function showListing(name, listing) {
+export function showListing(name, listing, again = false) {
   const l = listing;
   $('view').hidden = false;
   $('summary').textContent = `${name}: version word ${l.version}, ${l.count} entries ` +
@@ -59,19 +111,30 @@ export function showListing(name, listing) {
   const body = $('entries').tBodies[0];
   $('entries').classList.toggle('long', l.entries.length > FIRST_ROWS);
   const fill = ++filling;
-  body.replaceChildren(rows(l.entries.slice(0, FIRST_ROWS)));
-  $('entries').dataset.complete = l.entries.length <= FIRST_ROWS ? 'yes' : 'no';
-  const more = (from) => {
-    if (fill !== filling) return;  // another listing has taken the table
-    body.append(rows(l.entries.slice(from, from + MORE_ROWS)));
-    if (from + MORE_ROWS < l.entries.length) setTimeout(() => more(from + MORE_ROWS));
-    else {
-      $('entries').dataset.complete = 'yes';
-      if (performance.getEntriesByName('vordant-open', 'mark').length) performance.measure('vordant-table', 'vordant-open');
-    }
-  };
-  if (l.entries.length > FIRST_ROWS) setTimeout(() => more(FIRST_ROWS));
-  $('findings').innerHTML = [...l.findings, l.verdict].map((f) =>
+  if (again && $('entries').dataset.complete === 'yes') {
+    reconcile(body, l.entries);
+    resetGrid($('entries'));
+  } else {
+    body.replaceChildren(rows(l.entries.slice(0, FIRST_ROWS)));
+    resetGrid($('entries'));
+    $('entries').dataset.complete = l.entries.length <= FIRST_ROWS ? 'yes' : 'no';
+    let step = 40;
+    const more = (from) => {
+      if (fill !== filling) return;  // another listing has taken the table
+      const start = performance.now();
+      body.append(rows(l.entries.slice(from, from + step)));
+      const took = performance.now() - start;
+      from += step;
+      step = Math.max(10, Math.min(400, Math.round(step * (SLICE_MS / Math.max(took, 0.5)))));  // what fits a slice
+      if (from < l.entries.length) setTimeout(() => more(from));
+      else {
+        $('entries').dataset.complete = 'yes';
+        if (performance.getEntriesByName('vordant-open', 'mark').length) performance.measure('vordant-table', 'vordant-open');
+      }
+    };
+    if (l.entries.length > FIRST_ROWS) setTimeout(() => more(FIRST_ROWS));
+  }
+  $('findings').innerHTML = [...l.lines, l.verdict].map((f) =>
     `<li${f.startsWith('finding: ') || f.startsWith('not sound') ? ' class="finding"' : ''}>${escape(f)}</li>`).join('');
 }
 

@@ -3,7 +3,7 @@
 // all or wrote it anew), and each run is an instance of the module of its own on a file system in
 // memory. Its part of the page's script defines createVordant (the program's glue) and
 // vordantModuleBase64 (its module) before this code.
-import { HEADER_BYTES, MOST_ENTRIES, blankSet, reach } from './listing.mjs';
+import { MOST_ENTRIES, blankSet } from './listing.mjs';
 import { zip } from './zip.mjs';
 
 let compiled = null;
@@ -120,20 +120,11 @@ const requests = {
     Object.assign(open, { name, file, bytes: null });
     return {};
   },
-  // A run that reads the set file and changes nothing: a listing (with the header and the
-  // directory that it read), a check.
+  // A run that reads the set file and changes nothing: a listing, a check; with the set file's
+  // size.
   async look(id, { args }) {
     const r = await run(id, { args });
-    const head = timed('read back', () => {
-      const size = r.fs.stat(setPath()).size;
-      const read = (n) => open.bytes ? open.bytes.subarray(0, n)
-        : new Uint8Array(new FileReaderSync().readAsArrayBuffer(open.file.slice(0, n)));
-      let bytes = read(reach(MOST_ENTRIES));
-      const count = bytes.length >= HEADER_BYTES ? new DataView(bytes.buffer, bytes.byteOffset).getInt16(2, true) : 0;
-      if (count > MOST_ENTRIES) bytes = read(reach(count));
-      return { size, directory: bytes.slice(0, Math.min(bytes.length, reach(count))) };
-    });
-    return { status: r.status, out: r.out, err: r.err, ...head };
+    return { status: r.status, out: r.out, err: r.err, size: r.fs.stat(setPath()).size };
   },
   // The drivers taken out, each a Blob with its time, or all of them in one zip.
   async extract(id, { args, zipped }) {
@@ -170,7 +161,7 @@ const requests = {
     const kept = { ...open };
     Object.assign(open, { name: 'WARM.SET', file: null, bytes: blankSet(MOST_ENTRIES) });
     try {
-      await run(id, { args: ['--list', 'WARM.SET'] });
+      await run(id, { args: ['--list', '--json', 'WARM.SET'] });
     } finally {
       Object.assign(open, kept);
     }

@@ -23,12 +23,22 @@ execFileSync(vordant, ['--extract', 'LARGEST.SET', 'DRV00005'], { cwd: dir });
 const rounds = Number(process.env.ROUNDS || 5);
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
+// A control of the table clicked as a user clicks it: once it is in sight and drawn (the rows
+// out of sight are not drawn, so a click in the same frame as the scroll would meet the bare row).
+async function inSight(p, selector) {
+  await p.$eval(selector, (e) => new Promise((done) => {
+    e.scrollIntoView({ block: 'center' });
+    requestAnimationFrame(() => requestAnimationFrame(done));
+  }));
+  await p.click(selector);
+}
+
 // The actions, each as the native program runs it and as a user does it on the page.
 const actions = [
   { what: 'extract all', args: ['--extract', '../LARGEST.SET'], sub: 'out',
     page: (p) => p.click('#extract-all') },
   { what: 'delete one', args: ['--delete', 'LARGEST.SET', 'DRV00007'],
-    page: async (p) => { await p.click('#entries tbody tr:nth-child(8) input[type=checkbox]'); await p.click('#delete'); } },
+    page: async (p) => { await inSight(p, '#entries tbody tr:nth-child(8) input[type=checkbox]'); await p.click('#delete'); } },
   { what: 'add one', args: ['--add', 'LARGEST.SET', 'DRV00005.DRV'],
     page: async (p) => (await p.$('#add-files')).uploadFile(driver) },
   { what: 'update', args: ['LARGEST.SET', '/2.0', '/V'], input: '\r',

@@ -1,27 +1,29 @@
-// make check-web: the page in headless Chromium, opened from file:// and from a static server,
+// make check-web: the page in headless Chromium or Firefox (BROWSER, chromium by default), opened
+// from file:// and from a static server,
 // driven as a user drives it, and checked against the native program on the same inputs: the
 // table and the findings against --list, every download against --extract, each change against
 // the native run, byte for byte; damaged and hostile files; no request after the page has loaded.
-// A screenshot of each state goes to OUT/screenshots.
+// axe-core in every state; the view's own checks in check_view.mjs. A screenshot of each state
+// goes to OUT/screenshots/BROWSER.
 // Usage: node check.mjs PAGE_DIR VORDANT MKSET EXAMPLES_DIR CORPUS_DIR OUT_DIR
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-
-const require = createRequire(path.join(process.cwd(), 'package.json'));
-const puppeteer = require('puppeteer-core');
+import { BROWSERS, launch } from './browsers.mjs';
+import { axeClean, checkView } from './check_view.mjs';
 
 const [pageDir, vordant, mkset, examples, corpus, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
-const shots = path.join(outDir, 'screenshots');
-const work = path.join(outDir, 'work');
+const kind = process.env.BROWSER || 'chromium';
+if (!BROWSERS.includes(kind)) throw new Error(`BROWSER=${kind}: one of ${BROWSERS.join(' ')}`);
+const shots = path.join(outDir, 'screenshots', kind);
+const work = path.join(outDir, `work-${kind}`);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(shots, { recursive: true });
 fs.mkdirSync(work, { recursive: true });
 
 let failures = 0;
-const fail = (what) => { failures++; console.log(`FAIL: ${what}`); };
+const fail = (what) => { failures++; console.log(`FAIL (${kind}): ${what}`); };
 const expectSame = (got, want, what) => {
   const g = Buffer.isBuffer(got) ? got : Buffer.from(String(got));
   const w = Buffer.isBuffer(want) ? want : Buffer.from(String(want));
@@ -44,18 +46,35 @@ function native(files, args, input = '') {
   return { dir, status: r.status, out: r.stdout, err: r.stderr };
 }
 
-// The fixed columns of --list, as the table shows them.
+// The native text --list read apart from the page, which reads --list --json: its entry lines
+// and the lines under them, and the columns of its heading (each word's start and end).
 function nativeRows(listing) {
   const lines = listing.split('\n');
+  const columns = [...lines[1].matchAll(/\S+(?: \S+)*/g)].map((m) => ({ start: m.index, end: m.index + m[0].length }));
   const rows = [], notes = [];
   for (const line of lines.slice(2)) {
     if (!line) continue;
-    if (line === 'sound' || /^(not sound|finding|information): /.test(line)) { notes.push(line); continue; }
-    const f = (a, b) => line.slice(a, b).trim();
-    rows.push([f(0, 4) + (line[4] === '*' ? ' *' : ''), line.slice(6, 14).trimEnd(), f(14, 23), f(23, 30),
-               f(30, 42), f(44, 54), f(55, 63), f(65, 81), f(81, 95), line.slice(95)].join('|'));
+    if (line === 'sound' || /^(not sound|finding|information): /.test(line)) notes.push(line);
+    else rows.push(line);
   }
-  return { rows, notes };
+  return { rows, notes, columns };
+}
+
+// A row of the page's table laid out as the native text lays out an entry under its heading: the
+// numbers ending where their column's word ends, the index marked *, every other field starting
+// where its word starts; so each row can be set against the native line byte for byte.
+function asText(cells, columns) {
+  const right = new Set([0, 2, 3, 4]);
+  let line = '';
+  cells.forEach((v, k) => {
+    if (k === 0) {
+      const [n, mark] = v.split(' ');
+      line = n.padStart(columns[0].end) + (mark === '*' ? '*' : '');
+    } else {
+      line = right.has(k) ? line.padEnd(columns[k].end - v.length) + v : line.padEnd(columns[k].start) + v;
+    }
+  });
+  return line.trimEnd();
 }
 
 // A set file of the test's own: a copy of the example whose first two short names are hostile.
@@ -68,31 +87,8 @@ function hostileSet() {
   return file;
 }
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', `--user-data-dir=${path.join(work, 'profile')}`],
-});
+const { browser, downloaded } = await launch(kind, work, fail);
 const downloads = path.join(work, 'downloads');
-fs.mkdirSync(downloads);
-const cdp = await browser.target().createCDPSession();
-await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
-const begun = new Map(), done = new Set();
-cdp.on('Browser.downloadWillBegin', (e) => begun.set(e.guid, e.suggestedFilename));
-cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') done.add(e.guid); });
-
-// Runs an action that downloads `count` files; gives their names and bytes.
-async function downloaded(count, action) {
-  begun.clear();
-  done.clear();
-  for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
-  await action();
-  const until = Date.now() + 20000;
-  while ((done.size < count || [...begun.keys()].some((g) => !done.has(g))) && Date.now() < until)
-    await new Promise((r) => setTimeout(r, 50));
-  if (done.size !== count) fail(`${done.size} downloads instead of ${count}`);
-  return [...begun.values()].map((name) => ({ name, bytes: fs.readFileSync(path.join(downloads, name)) }));
-}
 
 const page = await browser.newPage();
 await page.setViewport({ width: 1200, height: 900 });
@@ -116,15 +112,16 @@ async function openFile(file) {
 }
 
 // The map's parts as the keyboard reaches them: the map focused, then Home and every arrow
-// step, each named to a screen reader by the slider's value text; then one named on hover.
-async function mapParts() {
+// step, each named to a screen reader by the slider's value text; then one named on hover. Of a
+// map of more parts than `most`, the first `most` and the last (End).
+async function mapParts(most = 200) {
   await page.focus('#map');
   await page.keyboard.press('Home');
   const last = Number(await page.$eval('#map', (m) => m.getAttribute('aria-valuemax')));
   const texts = [];
-  for (let i = 0; i <= last; ++i) {
+  for (let i = 0; i <= Math.min(last, most); ++i) {
     texts.push(await page.$eval('#map', (m) => m.getAttribute('aria-valuetext')));
-    if (i < last) await page.keyboard.press('ArrowRight');
+    if (i < last) await page.keyboard.press(i + 1 < most ? 'ArrowRight' : 'End');
   }
   const box = await (await page.$('#map')).boundingBox();
   await page.mouse.move(box.x + box.width - 2, box.y + box.height / 2);
@@ -133,8 +130,8 @@ async function mapParts() {
   return texts;
 }
 
-async function shot(name) {
-  await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+async function shot(name, fullPage = true) {
+  await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
 }
 
 // --- From file://: the empty page, then each set file shown as --list shows it.
@@ -142,10 +139,13 @@ await page.goto(`file://${pageDir}/index.html`, { waitUntil: 'load' });
 const afterLoad = requests.length;
 if ((await stateOf()).kind !== 'empty') fail('the page does not start empty');
 await shot('empty');
+await axeClean(page, 'the empty page', fail);
 page.on('dialog', (d) => d.accept());
 
 execFileSync(mkset, ['typical', path.join(work, 'TYPICAL.SET')]);
-const listed = [path.join(examples, 'TABULON.SET'), path.join(work, 'TYPICAL.SET'), hostileSet(),
+const largest = path.join(work, 'LARGEST.SET');  // 818 entries, 54 MB
+execFileSync(mkset, ['largest', largest]);
+const listed = [path.join(examples, 'TABULON.SET'), path.join(work, 'TYPICAL.SET'), hostileSet(), largest,
                 ...['count-7fff', 'truncated', 'two-quildor', 'addr-minus-1', 'addr-near-2-31', 'drvsize-63',
                     'out-of-order-gaps', 'empty', 'header-only', 'negative-count', 'count-819']
                   .map((n) => path.join(corpus, n)),
@@ -157,7 +157,8 @@ for (const file of listed) {
   const copy = path.join(work, setName);
   if (copy !== file) fs.copyFileSync(file, copy);
   const want = nativeRows(native([copy], ['--list', setName]).out);
-  const rows = await page.$$eval('#entries tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 10).map((c) => c.textContent).join('|')));
+  const rows = (await page.$$eval('#entries tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 10).map((c) => c.textContent))))
+    .map((cells) => asText(cells, want.columns));
   const notes = await page.$$eval('#findings li', (lis) => lis.map((li) => li.textContent).filter((t) => t));
   expectSame(rows.join('\n'), want.rows.join('\n'), `${name}: the table`);
   expectSame(notes.join('\n'), want.notes.join('\n'), `${name}: the findings`);
@@ -171,6 +172,7 @@ for (const file of listed) {
       'bytes 4004 to 13003: the body of entry 2, QUILDOR', 'bytes 13004 to 13803: the body of entry 3, PLOTTER',
       'bytes 13804 to 14103: the body of entry 4, MOUSE'].join('\n'), 'the map of the example');
   if (name === 'two-quildor') await shot('findings');
+  await axeClean(page, `${name} open`, fail);
   if (name === 'addr-near-2-31' && !parts.some((p) => p.includes('past the end')))
     fail(`${name}: the map shows no body past the end`);
 }
@@ -206,8 +208,10 @@ expectSame(one.bytes, fs.readFileSync(path.join(nativeOut.dir, 'PRINTER.DRV')), 
 // --- Changes, each saved and set against the native run on the same file: a deletion, an
 // addition, an update and a removal in turn.
 async function saved() {
-  const [f] = await downloaded(1, () => page.click('#save'));
+  const [f] = await downloaded(1, () => page.click('#download'));
   expectSame(f.name, 'TABULON.SET', 'the name of the saved set file');
+  const s = await stateOf();
+  if (!s.text.includes('as a download') || /\bsaved\b/i.test(s.text)) fail(`a download is told as: ${s.text}`);
   return f.bytes;
 }
 let current = path.join(examples, 'TABULON.SET');
@@ -216,7 +220,10 @@ async function step(what, action, args, extra = [], input = '') {
   await settle();
   const s = await stateOf();
   if (s.kind !== 'changed') fail(`${what}: the state is ${s.kind}: ${s.text}`);
-  if (what === 'deletion') await shot('changed');
+  if (what === 'deletion') {
+    await shot('changed');
+    await axeClean(page, 'changed', fail);
+  }
   const bytes = await saved();
   const want = native([current, ...extra], args, input);
   const file = path.join(want.dir, 'TABULON.SET');
@@ -256,6 +263,7 @@ if (refused.kind !== 'error' || !refused.text.includes('Nothing was changed')) f
 expectSame(await said(), native([path.join(examples, 'TABULON.SET'), path.join(work, 'BAD.DRV')], ['--add', 'TABULON.SET', 'BAD.DRV']).err,
            'the refusal\'s text');
 await shot('error');
+await axeClean(page, 'a refused addition', fail);
 
 // --- Dropped on the page, a set file opens as when it is chosen.
 await page.evaluate(async (bytes) => {
@@ -278,16 +286,21 @@ await page.keyboard.press('Enter');
 await settle();
 if (!(await page.$eval('#said-status', (e) => e.textContent)).startsWith('Checking the manager: status 11')) fail('Enter on the check does not run it');
 
-// --- Every control has a name that a screen reader announces.
-const unnamed = [];
-(function walk(node) {
-  if (['button', 'checkbox', 'combobox', 'slider', 'textbox'].includes(node.role) && !node.name) unnamed.push(node.role);
-  (node.children || []).forEach(walk);
-})(await page.accessibility.snapshot({ interestingOnly: false }));
-if (unnamed.length) fail(`controls without a name: ${unnamed.join(' ')}`);
+// --- Every control has a name that a screen reader announces (the accessibility tree is read
+// through the DevTools protocol; in Firefox, axe-core's rules of names stand for it).
+if (kind === 'chromium') {
+  const unnamed = [];
+  (function walk(node) {
+    if (['button', 'checkbox', 'combobox', 'slider', 'textbox'].includes(node.role) && !node.name) unnamed.push(node.role);
+    (node.children || []).forEach(walk);
+  })(await page.accessibility.snapshot({ interestingOnly: false }));
+  if (unnamed.length) fail(`controls without a name: ${unnamed.join(' ')}`);
+}
 
-// --- Nothing goes out: no request after the page loaded but its downloads' own blob URLs.
-const out = requests.slice(afterLoad).filter((u) => !u.startsWith('blob:'));
+// --- Nothing goes out: no request after the page loaded but its downloads' own blob URLs and
+// the data: URLs that a browser reads within itself (Firefox its fonts).
+const away = (urls) => urls.filter((u) => !u.startsWith('blob:') && !u.startsWith('data:'));
+const out = away(requests.slice(afterLoad));
 if (out.length) fail(`requests after the page loaded: ${out.join(' ')}`);
 if (errors.length) fail(`errors on the page: ${errors.join('; ')}`);
 
@@ -304,8 +317,9 @@ await page.goto(`http://127.0.0.1:${server.address().port}/index.html`, { waitUn
 const served = requests.length;
 await openFile(path.join(examples, 'TABULON.SET'));
 await shot('loaded');
+await axeClean(page, 'from a static server', fail);
 if ((await stateOf()).kind !== 'loaded') fail('from a static server, the set file does not open');
-if (requests.length !== served) fail(`requests after the served page loaded: ${requests.slice(served).join(' ')}`);
+if (away(requests.slice(served)).length) fail(`requests after the served page loaded: ${away(requests.slice(served)).join(' ')}`);
 server.close();
 
 // --- At 200 % zoom (a window of 1200 pixels, 600 wide in CSS pixels) and at a phone's width,
@@ -313,10 +327,16 @@ server.close();
 for (const [name, width, scale] of [['zoom-200', 600, 2], ['phone', 390, 3]]) {
   await page.setViewport({ width, height: 900, deviceScaleFactor: scale });
   await shot(name);
+  await axeClean(page, name, fail);
   if (await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1))
     fail(`at ${name} the page is wider than the window`);
 }
 
+// --- The view: the map and the table, the grid, the focus, a phone, saving.
+const seen = errors.length;
+await checkView({ page, fail, settle, stateOf, openFile, shot, native, downloaded, examples, largest, pageDir });
+if (errors.length > seen) fail(`errors on the page: ${errors.slice(seen).join('; ')}`);
+
 await browser.close();
-console.log(failures ? `${failures} checks failed` : 'the page: every check passed');
+console.log(failures ? `${failures} checks failed in ${kind}` : `the page: every check passed in ${kind}`);
 process.exit(failures ? 1 : 0);

@@ -1,8 +1,8 @@
 // Part of make check-web: files that are no sound set file, each named for what it is with a next
 // step, and never in the page's own paths; a damaged file's drivers taken out as far as --extract
 // takes them, the message naming those written and those not; every row of odd short names
-// working, each download and deletion byte for byte as the native program's, or said plainly to
-// be one the program cannot be asked for. check.mjs calls it with its page and helpers.
+// working, each download and deletion byte for byte as the native program's on the same entry.
+// check.mjs calls it with its page and helpers.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -46,44 +46,38 @@ export async function checkFiles({ page, openFile, settle, stateOf, downloaded, 
   noInnerPath('a partial extraction', s.text);
   expectSame(archive && archive.name, 'TRUNC-drivers.zip', 'the partial zip\'s name');
 
-  // Odd short names: each row's download and deletion as the program's by that name, or said to
-  // be one the program cannot select.
-  const odd = fs.readFileSync(path.join(examples, 'TABULON.SET'));
-  const names = ['<b>x</b>', '\x01\x1bCTL   ', null, '..\\..\\A ', 'CON     '];  // entry 2 stays QUILDOR
-  names.forEach((n, i) => { if (n) odd.write(n.padEnd(8), 4 + 80 * i, 'latin1'); });
+  // Odd short names: every row's download and deletion, chosen by its index, byte for byte as
+  // the native program's run on that index; two entries whose names differ only in case deleted
+  // one at a time; a set file of 30 entries (check.mjs made it) with the first nine renamed.
+  const odd = fs.readFileSync(path.join(work, 'TYPICAL.SET'));
+  const names = ['<b>x</b>', '\x01\x1bCTL', '..\\..\\A', '', 'CON', 'con', '\0'.repeat(8), 'caf\xe9', ' LEAD'];
+  names.forEach((n, i) => odd.write(n.padEnd(8), 4 + 80 * i, 'latin1'));
   const oddFile = put('ODDNAMES.SET', odd);
-  const selectable = { 1: '\x01\x1bCTL', 2: 'QUILDOR', 4: 'CON' };
+  const besides = (dir) => fs.readdirSync(dir).filter((n) => n !== 'ODDNAMES.SET');
   for (let row = 0; row < names.length; ++row) {
     await openFile(oddFile);
-    const got = await downloaded(row in selectable ? 1 : 0, async () => (await page.$$('#entries tbody button'))[row].click());
+    const got = await downloaded(1, async () => (await page.$$('#entries tbody button'))[row].click());
     await settle();
-    const text = (await stateOf()).text;
-    noInnerPath(`row ${row} of odd names`, text);
-    if (!(row in selectable)) {
-      if (!text.includes('cannot be given')) fail(`row ${row} of odd names: not said to be unselectable: ${text}`);
-      continue;
-    }
-    const by = native([oddFile], ['--extract', 'ODDNAMES.SET', selectable[row]]);
-    const made = fs.readdirSync(by.dir).filter((n) => n !== 'ODDNAMES.SET');
+    const s = await stateOf();
+    noInnerPath(`row ${row} of odd names`, s.text);
+    const by = native([oddFile], ['--extract', '--entries', 'ODDNAMES.SET', String(row)]);
+    const made = besides(by.dir);
+    if (s.kind !== 'loaded' || !s.text.startsWith('Took out the driver')) fail(`row ${row} of odd names taken out: ${s.kind}: ${s.text}`);
     expectSame(got.map((f) => f.name).join(' '), made.join(' '), `row ${row} of odd names: the file's name`);
     if (got.length && made.length) expectSame(got[0].bytes, fs.readFileSync(path.join(by.dir, made[0])), `row ${row} of odd names: the driver`);
   }
-  for (const row of [1, 4]) {
+  for (const rows of [...names.map((n, row) => [row]), [4, 5]]) {
     await openFile(oddFile);
-    await page.click(`#entries tbody tr:nth-child(${row + 1}) input[type=checkbox]`);
+    for (const row of rows) await page.click(`#entries tbody tr:nth-child(${row + 1}) input[type=checkbox]`);
     await page.click('#delete');
     await settle();
     const st = await stateOf();
-    if (st.kind !== 'changed' || !st.text.startsWith('Removed')) fail(`deleting row ${row} of odd names: ${st.kind}: ${st.text}`);
-    const [f] = await downloaded(1, () => page.click('#save'));
-    const by = native([oddFile], ['--delete', 'ODDNAMES.SET', selectable[row]]);
-    expectSame(f && f.bytes, fs.readFileSync(path.join(by.dir, 'ODDNAMES.SET')), `deleting row ${row} of odd names: the set file`);
+    if (st.kind !== 'changed' || !st.text.startsWith('Removed')) fail(`deleting rows ${rows} of odd names: ${st.kind}: ${st.text}`);
+    noInnerPath(`deleting rows ${rows} of odd names`, st.text);
+    const left = await page.$$eval('#entries tbody tr', (trs) => trs.length);
+    if (left !== 30 - rows.length) fail(`deleting rows ${rows} of odd names leaves ${left} rows`);
+    const [f] = await downloaded(1, () => page.click('#download'));
+    const by = native([oddFile], ['--delete', '--entries', 'ODDNAMES.SET', ...rows.map(String)]);
+    expectSame(f && f.bytes, fs.readFileSync(path.join(by.dir, 'ODDNAMES.SET')), `deleting rows ${rows} of odd names: the set file`);
   }
-  await openFile(oddFile);
-  await page.click('#entries tbody tr:nth-child(4) input[type=checkbox]');
-  await page.click('#delete');
-  await settle();
-  const refused = await stateOf();
-  if (!refused.text.includes('cannot be given') || (await page.$$('#entries tbody tr')).length !== 5)
-    fail(`deleting an unselectable row: ${refused.kind}: ${refused.text}`);
 }
