@@ -6,7 +6,7 @@
 
 namespace vordant {
 
-std::string fill(std::string_view format, std::initializer_list<std::string_view> args)
+std::string fill(std::string_view format, const std::initializer_list<std::string_view>& args)
 {
     std::string text;
     auto next = args.begin();
@@ -21,17 +21,17 @@ std::string fill(std::string_view format, std::initializer_list<std::string_view
     return text;
 }
 
-void say(std::string_view format, std::initializer_list<std::string_view> args)
+void say(std::string_view format, const std::initializer_list<std::string_view>& args)
 {
     host::out(fill(format, args));
 }
 
-void run_rows::msg(int row, std::initializer_list<std::string_view> args) const
+void run_rows::msg(int row, const std::initializer_list<std::string_view>& args) const
 {
     if (on_) say(message[static_cast<std::size_t>(row)], args);
 }
 
-void run_rows::err(int row, std::initializer_list<std::string_view> args) const
+void run_rows::err(int row, const std::initializer_list<std::string_view>& args) const
 {
     if (on_) say(error[static_cast<std::size_t>(row)], args);
 }
