@@ -291,7 +291,7 @@ int run_list(const std::string& path, bool as_json)
     const bool opened = file.read(at.found);
     failure failed = file.failed();
     if (opened && !failed && file.length() < 0)
-        failed = failed_at(failure::step::read, path, file.contents().failure());
+        failed.set(failure::step::read, path, file.contents().failure());
     if (failed) {
         failed.path = path;
         report(failed);

@@ -11,7 +11,7 @@ bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
 {
     if (!lock_) {
         if (!lock_.take(at_.target, at_.set_file)) {
-            failed_ = failed_at(failure::step::lock, at_.set_file, lock_.failure());
+            failed_.set(failure::step::lock, at_.set_file, lock_.failure());
             return false;
         }
         // The set file is looked up again under the lock: a run that made it meanwhile, under a

@@ -16,7 +16,7 @@ bool new_set_file::write_directory()
 
 bool new_set_file::fail(failure::step s, const std::string& path, host::reason why, failure::detail met)
 {
-    failed_ = failed_at(s, path, why, met);
+    failed_.set(s, path, why, met);
     return false;
 }
 

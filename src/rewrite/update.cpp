@@ -31,7 +31,7 @@ outcome update_on(set_file_edit& edit, const manager_family& family, const std::
     entry.dh = image_header(image);
     plan.put_provisional(0, entry);
     if (entry.dh.quildor_version < family.min_version) {
-        failed = {failure::step::refused, failure::detail::too_old, at.set_file, {}};
+        failed.set(failure::step::refused, at.set_file, {}, failure::detail::too_old);
         return outcome::failed;
     }
     if (entry.dh.quildor_version <= r.version) return outcome::kept;
@@ -39,12 +39,12 @@ outcome update_on(set_file_edit& edit, const manager_family& family, const std::
     const std::uint16_t length = body_length(entry);
     host::far_block body = host::alloc_far(length, false);
     if (!body) {
-        failed = out_of_memory(failure::step::write, at.temporary);
+        failed.set_no_memory(failure::step::write, at.temporary);
         return outcome::failed;
     }
     entry.drvaddr = edit.end();
     if (!load_body(image, body, length)) {
-        failed = {failure::step::write, {}, at.temporary, {}};
+        failed.set(failure::step::write, at.temporary, {});
         return outcome::failed;
     }
     if (!edit.append_body(body, length)) return outcome::failed;

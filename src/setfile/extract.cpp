@@ -65,10 +65,10 @@ bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wan
         failure failed;
         if (body) host::far_store(body, 0, &e.dh, sizeof e.dh);
         if (!body)
-            failed = out_of_memory(failure::step::read, set.path());
+            failed.set_no_memory(failure::step::read, set.path());
         else if (!set.contents().seek(e.drvaddr) ||
                  set.contents().read_far(body, sizeof e.dh, len) != static_cast<std::int64_t>(len))
-            failed = failed_at(failure::step::read, set.path(), set.contents().failure());
+            failed.set(failure::step::read, set.path(), set.contents().failure());
         else
             failed = write_driver(own, path, e, body);
         if (!failed)

@@ -11,14 +11,22 @@ failure& failure::operator=(const failure& other) = default;
 failure& failure::operator=(failure&& other) noexcept = default;
 failure::~failure() = default;
 
+void failure::set(step s, const std::string& p, host::reason r, detail d)
+{
+    what = s;
+    met = d;
+    path = p;
+    why = r;
+}
+
+void failure::set_no_memory(step s, const std::string& p)
+{
+    set(s, p, {host::reason::kind::no_memory}, detail::no_memory);
+}
+
 failure failed_at(failure::step s, const std::string& path, host::reason why, failure::detail met)
 {
     return {s, met, path, why};
-}
-
-failure out_of_memory(failure::step s, const std::string& path)
-{
-    return {s, failure::detail::no_memory, path, {host::reason::kind::no_memory}};
 }
 
 }  // namespace vordant

@@ -50,13 +50,15 @@ struct [[nodiscard]] failure {
     failure& operator=(const failure& other);
     failure& operator=(failure&& other) noexcept;
     ~failure();
+
+    // This failure made that of `s` on `p` in place, and one of memory that cannot be had: where a
+    // failure is kept, the 16-bit build spares a value and its move at every call.
+    void set(step s, const std::string& p, host::reason r, detail d = detail::none);
+    void set_no_memory(step s, const std::string& p);
 };
 
 // The failure of `s` on `path`, with the reason of the host call that has just failed.
 failure failed_at(failure::step s, const std::string& path, host::reason why,
                   failure::detail met = failure::detail::none);
-
-// The failure of a step that needed memory it could not have.
-failure out_of_memory(failure::step s, const std::string& path);
 
 }  // namespace vordant

@@ -19,7 +19,7 @@ manager_result find_manager(set_file& set, const places& at, search_for what, se
                                                      manager_keys(), manager_key_count));
         if (i == read) {
             if (read >= set.count()) break;
-            r.failed = failed_at(failure::step::read, at.set_file, set.contents().failure());
+            r.failed.set(failure::step::read, at.set_file, set.contents().failure());
             r.what = outcome::failed;
             return r;
         }

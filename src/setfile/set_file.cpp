@@ -12,7 +12,7 @@ bool set_file::start_empty(const std::string& path, std::int16_t room)
     count_ = read_ = 0;
     room_ = room;
     if (directory_.allocate(static_cast<std::size_t>(room))) return true;
-    failed_ = out_of_memory(failure::step::read, path_);
+    failed_.set_no_memory(failure::step::read, path_);
     return false;
 }
 
@@ -21,7 +21,7 @@ bool set_file::read_head(const std::string& path)
     path_ = path;
     file_ = host::open_read(path);
     if (!file_) {
-        failed_ = failed_at(failure::step::open, path_, file_.failure());
+        failed_.set(failure::step::open, path_, file_.failure());
         return false;
     }
     // The version word and the entry count in one read: a file shorter than 4 bytes holds what
@@ -48,7 +48,7 @@ bool set_file::read_directory(std::int16_t room)
     // The copy of N + 1 entries must stay below 64 KB.
     room_ = static_cast<std::int16_t>(count_ + room > MAX_ENTRIES + 1 ? MAX_ENTRIES + 1 : count_ + room);
     if (room_ > 0 && !directory_.allocate(static_cast<std::size_t>(room_), false)) {
-        failed_ = out_of_memory(failure::step::read, path_);
+        failed_.set_no_memory(failure::step::read, path_);
         return false;
     }
     // The whole directory in one read; only the slots that it does not fill are cleared.
@@ -56,7 +56,7 @@ bool set_file::read_directory(std::int16_t room)
                                  ? file_.read_far(directory_.bytes_mut(), 0,
                                                   sizeof(LIBRARY_HEADER) * static_cast<std::size_t>(count_))
                                  : 0;
-    if (got < 0) failed_ = failed_at(failure::step::read, path_, file_.failure());
+    if (got < 0) failed_.set(failure::step::read, path_, file_.failure());
     read_ = got < 0 ? 0 : static_cast<std::int16_t>(static_cast<std::size_t>(got) / sizeof(LIBRARY_HEADER));
     for (std::int16_t i = read_; i < room_; ++i)
         directory_.put(static_cast<std::size_t>(i), LIBRARY_HEADER{});
@@ -76,7 +76,7 @@ bool set_file::open(const places& at, std::int16_t room)
                        : count_ < 0 || count_ > MAX_ENTRIES     ? detail::bad_count
                                                                 : detail::none;
     if (met != detail::none) {
-        failed_ = {failure::step::not_set, met, at.set_file, {}};
+        failed_.set(failure::step::not_set, at.set_file, {}, met);
         return false;
     }
     return read_directory(room);
