@@ -102,9 +102,10 @@ int not_done(const library_outcome& r, const std::string& set, std::string_view 
 
 // Lines of what an add or a delete did. A manager's name goes with its version, and the line of
 // one that replaces one of its name says when the new one is older.
-void report_changes(const std::vector<library_change>& done)
+void report_changes(const record_list<library_change>& done)
 {
-    for (const library_change& c : done) {
+    for (std::size_t k = 0; k < done.size(); ++k) {
+        const library_change c = done[k];
         const bool removed = c.what == library_change::kind::removed;
         const bool replaced = c.what == library_change::kind::replaced;
         for (std::uint16_t n = 0; n < c.count; ++n) {

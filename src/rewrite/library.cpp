@@ -13,13 +13,16 @@ namespace {
 
 // An entry taken out; a removal of an ordinary entry is merged with the one before when it was
 // of the same name.
-void removed(std::vector<library_change>& done, const LIBRARY_HEADER& e)
+void removed(record_list<library_change>& done, const LIBRARY_HEADER& e)
 {
     const bool manager = family_named(e.shortname) != nullptr;
-    if (!manager && !done.empty() && done.back().what == library_change::kind::removed &&
-        !done.back().manager && done.back().name == e.shortname) {
-        ++done.back().count;
-        return;
+    if (!manager && !done.empty()) {
+        library_change last = done[done.size() - 1];
+        if (last.what == library_change::kind::removed && !last.manager && last.name == e.shortname) {
+            ++last.count;
+            done.put(done.size() - 1, last);
+            return;
+        }
     }
     library_change c{library_change::kind::removed, e.shortname};
     c.manager = manager;
@@ -69,7 +72,7 @@ library_result written(set_file_edit& edit, const std::vector<driver_file>* file
 
 library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& files, library_outcome& r)
 {
-    std::vector<library_change>& done = r.done;
+    record_list<library_change>& done = r.done;
     directory_plan& plan = edit.plan();
     if (!plan.with_origins()) return library_result::no_memory;
     std::uint16_t origin = 0;

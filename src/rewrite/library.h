@@ -17,6 +17,7 @@
 #include "rewrite/edit.h"
 #include "setfile/driver_file.h"
 #include "setfile/finding.h"
+#include "setfile/record_list.h"
 #include "setfile/selection.h"
 
 namespace vordant {
@@ -37,7 +38,7 @@ enum class library_result { done, too_many, missing, unfit, no_memory, failed };
 
 struct [[nodiscard]] library_outcome {
     library_result what = library_result::failed;
-    std::vector<library_change> done;  // what it did (done) or would have done
+    record_list<library_change> done;  // what it did (done) or would have done
     finding first;                     // unfit: the first finding that stands in the way
     failure failed;                    // failed: what failed, and why
 };

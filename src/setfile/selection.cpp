@@ -8,16 +8,19 @@ namespace vordant {
 bool entry_selection::takes(std::int32_t index, const std::array<char, 8>& name)
 {
     bool take = items_.empty();
-    for (item& i : items_) {
-        if (i.index >= 0 ? i.index == index : same_short_name(name, i.name)) i.found = take = true;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        item i = items_[k];
+        if (i.index >= 0 ? i.index != index : !same_short_name(name, i.name)) continue;
+        i.found = take = true;
+        items_.put(k, i);
     }
     return take;
 }
 
 bool entry_selection::any_missing() const
 {
-    for (const item& i : items_)
-        if (!i.found) return true;
+    for (std::size_t k = 0; k < items_.size(); ++k)
+        if (!items_[k].found) return true;
     return false;
 }
 

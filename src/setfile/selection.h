@@ -10,7 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "setfile/record_list.h"
 
 namespace vordant {
 
@@ -26,7 +27,7 @@ public:
     bool missing(std::size_t k) const { return !items_[k].found; }
     bool any_missing() const;
     // The short name of item k (a name's item).
-    const std::array<char, 8>& name(std::size_t k) const { return items_[k].name; }
+    std::array<char, 8> name(std::size_t k) const { return items_[k].name; }
 
 private:
     struct item {
@@ -34,7 +35,7 @@ private:
         std::int32_t index;  // -1 for a name
         bool found;
     };
-    std::vector<item> items_;
+    record_list<item> items_;
 };
 
 }  // namespace vordant
