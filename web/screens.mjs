@@ -31,16 +31,19 @@ export const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({ '&': '
 
 // A row of the table, a row of the grid: each cell one stop of the arrow keys, the button or the
 // tick box in place of its cell, none of them a Tab stop of its own (the grid has one). Its entry's
-// index and the fields that name it (`key`) on the row, so that a row can be kept across a change.
+// index on the row, and the fields that name it (`key`) beside it, so that a row can be kept
+// across a change. The key is kept off the markup: the parser would turn its NUL separators, and
+// any CR of a name, into other characters, and no row would ever match again.
 const indexText = (e) => e.index + (e.reported ? ' *' : '');
 const keyOf = (e) => [e.short, e.drvsize, e.body, e.date, e.time, e.class, e.longName].join('\u0000');
+const keys = new WeakMap();
 const downloadLabel = (name, e) => `${name}.DRV: download entry ${e.index} as a driver file`;
 const deleteLabel = (name, e) => `Delete entry ${e.index}, ${name}`;
 function rowHtml(e) {
   const name = escape(e.short.trim());
   const cells = [indexText(e), e.short, e.drvsize, e.body, e.drvaddr, e.date, e.time, e.class, e.manager, e.longName]
     .map((v, i) => `<td role="gridcell" tabindex="-1"${i >= 2 && i <= 4 ? ' class="num"' : ''}>${escape(v)}</td>`).join('');
-  return `<tr role="row" data-index="${e.index}" data-key="${escape(keyOf(e))}"${e.reported ? ' class="reported"' : ''}>${cells}` +
+  return `<tr role="row" data-index="${e.index}"${e.reported ? ' class="reported"' : ''}>${cells}` +
     `<td role="gridcell"><button type="button" tabindex="-1" data-name="${name}" aria-label="${downloadLabel(name, e)}">${name}.DRV</button></td>` +
     `<td role="gridcell"><input type="checkbox" tabindex="-1" value="${name}" aria-label="${deleteLabel(name, e)}"></td></tr>`;
 }
@@ -49,8 +52,10 @@ function rowHtml(e) {
 function rows(entries) {
   const template = document.createElement('template');
   template.innerHTML = `<table><tbody>${entries.map(rowHtml).join('')}</tbody></table>`;
+  const made = [...template.content.querySelector('tbody').children];
+  made.forEach((row, k) => keys.set(row, keyOf(entries[k])));
   const fragment = document.createDocumentFragment();
-  fragment.append(...template.content.querySelector('tbody').children);
+  fragment.append(...made);
   return fragment;
 }
 
@@ -79,7 +84,7 @@ function refresh(row, e) {
 function reconcile(body, entries) {
   const old = [...body.rows];
   const at = new Map();  // each key's rows, in order
-  old.forEach((row, k) => { const key = row.dataset.key; if (!at.has(key)) at.set(key, []); at.get(key).push(k); });
+  old.forEach((row, k) => { const key = keys.get(row); if (!at.has(key)) at.set(key, []); at.get(key).push(k); });
   let i = 0;
   for (const e of entries) {
     const kept = at.get(keyOf(e));
