@@ -127,10 +127,18 @@ function reconcile(body, entries) {
 }
 
 // The next task, as soon as the page's thread is free: no timer's clamp and no frame waited for.
-const channel = new MessageChannel();
+// (Made at its first use: a port that listens keeps node running the tests of modules that
+// import this one.)
+let channel = null;
 const queued = [];
-channel.port1.onmessage = () => queued.shift()();
-const soon = (work) => { queued.push(work); channel.port2.postMessage(null); };
+function soon(work) {
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => queued.shift()();
+  }
+  queued.push(work);
+  channel.port2.postMessage(null);
+}
 
 // The set file `name` as its listing describes it: the summary, the table and the findings. The
 // rows go in at once up to a screenful; the rest are made apart from the page in slices of some
