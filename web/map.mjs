@@ -79,6 +79,12 @@ export function pieceAt(edges, x) {
   return Math.max(0, lo);
 }
 
+// The map's pieces and layout worked out and thrown away: the code that does it made ready before
+// it is needed.
+export function prepareMap(listing, length) {
+  mapLayout(mapPieces(listing, length).pieces, 1000);
+}
+
 // What a piece is, in words.
 function pieceText(p) {
   const parts = p.here.map((h) => h.what).join(' and ');
@@ -100,7 +106,7 @@ const COLOUR = { header: '--header', directory: '--directory', body: '--body', m
 
 // What the map shows now: the pieces, the bar's layout, the part at hand, and the entries' rows
 // that it marks.
-const view = { pieces: [], end: 0, edges: new Float64Array(1), shades: [], at: 0, onPoint: () => {} };
+const view = { pieces: [], end: 0, edges: new Float64Array(1), shades: [], at: 0, onPoint: () => {}, size: '' };
 
 // The map of a file of `length` bytes as its listing describes it.
 export function renderMap(listing, length) {
@@ -127,6 +133,7 @@ export function renderMap(listing, length) {
 function draw() {
   const canvas = $('map-canvas');
   const width = canvas.clientWidth, height = canvas.clientHeight;
+  view.size = `${width}x${height}`;  // what it was drawn at: a bar of the same size is not drawn again
   if (!width) return;
   const ratio = window.devicePixelRatio || 1;
   canvas.width = Math.round(width * ratio);
@@ -231,5 +238,8 @@ export function wireMap({ onPoint = () => {} } = {}) {
     const cell = event.target.closest('[data-piece]');
     if (cell) point(Number(cell.dataset.piece));
   });
-  new ResizeObserver(() => { if (view.pieces.length) { draw(); detail(view.at); } }).observe(map);
+  new ResizeObserver(() => {
+    const canvas = $('map-canvas');
+    if (view.pieces.length && view.size !== `${canvas.clientWidth}x${canvas.clientHeight}`) { draw(); detail(view.at); }
+  }).observe(map);
 }

@@ -3,11 +3,11 @@
 // is shown, and what it writes is taken back. Nothing leaves the page. This module holds what is
 // open and the actions on it, and wires them to the page.
 import { holdFocus, wireGrid } from './grid.mjs';
-import { fileState, readListing, selecting } from './listing.mjs';
-import { pointEntry, renderMap, wireMap } from './map.mjs';
+import { fileState, reach, readListing, selecting } from './listing.mjs';
+import { pointEntry, prepareMap, renderMap, wireMap } from './map.mjs';
 import { changeSet, extractDrivers, look, openSet, phase, takeTally, warm } from './runs.mjs';
 import { canReopen, canWrite, chooseSetFile, saveAs, writeTo } from './save.mjs';
-import { $, download, say, showListing, showSaid } from './screens.mjs';
+import { $, download, prepareRows, say, showListing, showSaid } from './screens.mjs';
 
 // What is open: the file's own name, the name it has for the program (the set file's extension
 // is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing,
@@ -287,9 +287,22 @@ $('check').addEventListener('click', () => busy('Checking the manager', async ()
 }));
 // The module starts with the page, in the worker: compiled, and run once on a set file of its
 // own as large as a listing gets, so that the code of a listing is ready, and fast, before a set
-// file is chosen.
+// file is chosen. The page's own code of a listing is made ready on what that run printed, its
+// entries given bodies back to back: read, rows made and its map worked out a few
+// times, a task each. Code that has not run yet runs several times slower (the map's pieces of a
+// large set file took 7 to 12 ms the first time, 1 ms once it had run).
 performance.mark('vordant-module');
-warm().then(() => performance.measure('vordant-module', 'vordant-module'));
+warm().then(async ({ out }) => {
+  const listing = readListing(out);
+  const from = reach(listing.entries.length);
+  listing.entries.forEach((e, k) => { e.drvaddr = from + 64 * k; e.body = 64; });
+  for (let k = 0; k < 6; ++k) {
+    prepareMap(listing, from + 64 * listing.entries.length);
+    prepareRows(listing.entries.slice(0, 100));
+    await new Promise((next) => setTimeout(next));
+  }
+  performance.measure('vordant-module', 'vordant-module');
+});
 
 window.addEventListener('beforeunload', (event) => {
   if (state.changed) event.preventDefault();

@@ -55,5 +55,6 @@ export const extractDrivers = (args, zipped) => ask('extract', { args, zipped })
 // A run that may change the set file; drivers: {name: {file, time}} beside it. Gives whether it
 // changed and, if so, the new set file as a Blob.
 export const changeSet = (args, input = '', drivers = {}) => ask('change', { args, input, drivers });
-// The module compiled and its code of a listing made ready, as the page loads.
+// The module compiled and its code of a listing made ready, as the page loads; gives the listing
+// that it printed of a set file of blank entries, as many as a listing gets.
 export const warm = () => ask('warm');

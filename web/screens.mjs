@@ -31,26 +31,55 @@ export const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({ '&': '
 
 // A row of the table, a row of the grid: each cell one stop of the arrow keys, the button or the
 // tick box in place of its cell, none of them a Tab stop of its own (the grid has one). Its entry's
-// index and the fields that name it (`key`) on the row, so that a row can be kept across a change.
+// index on the row, and the fields that name it (`key`) beside it, so that a row can be kept
+// across a change. The key is kept off the markup: the parser would turn its NUL separators, and
+// any CR of a name, into other characters, and no row would ever match again.
 const indexText = (e) => e.index + (e.reported ? ' *' : '');
 const keyOf = (e) => [e.short, e.drvsize, e.body, e.date, e.time, e.class, e.longName].join('\u0000');
+const keys = new WeakMap();
 const downloadLabel = (name, e) => `${name}.DRV: download entry ${e.index} as a driver file`;
 const deleteLabel = (name, e) => `Delete entry ${e.index}, ${name}`;
-function rowHtml(e) {
-  const name = escape(e.short.trim());
-  const cells = [indexText(e), e.short, e.drvsize, e.body, e.drvaddr, e.date, e.time, e.class, e.manager, e.longName]
-    .map((v, i) => `<td role="gridcell" tabindex="-1"${i >= 2 && i <= 4 ? ' class="num"' : ''}>${escape(v)}</td>`).join('');
-  return `<tr role="row" data-index="${e.index}" data-key="${escape(keyOf(e))}"${e.reported ? ' class="reported"' : ''}>${cells}` +
-    `<td role="gridcell"><button type="button" tabindex="-1" data-name="${name}" aria-label="${downloadLabel(name, e)}">${name}.DRV</button></td>` +
-    `<td role="gridcell"><input type="checkbox" tabindex="-1" value="${name}" aria-label="${deleteLabel(name, e)}"></td></tr>`;
+const fields = (e) => [indexText(e), e.short, e.drvsize, e.body, e.drvaddr, e.date, e.time, e.class, e.manager, e.longName];
+
+// The row that every row is a copy of, its fields filled in: a copy and a few texts set cost the
+// page less than the markup of each row parsed.
+let model = null;
+function modelRow() {
+  if (!model) {
+    const template = document.createElement('template');
+    const cells = fields({}).map((_, i) => `<td role="gridcell" tabindex="-1"${i >= 2 && i <= 4 ? ' class="num"' : ''}></td>`).join('');
+    template.innerHTML = `<table><tbody><tr role="row">${cells}<td role="gridcell"><button type="button" tabindex="-1"></button></td>` +
+      '<td role="gridcell"><input type="checkbox" tabindex="-1"></td></tr></tbody></table>';
+    model = document.importNode(template.content.querySelector('tr'), true);
+  }
+  return model;
+}
+function row(e) {
+  const made = modelRow().cloneNode(true);
+  const cells = made.cells;
+  fields(e).forEach((v, i) => { if (v !== '') cells[i].textContent = v; });
+  made.dataset.index = e.index;
+  if (e.reported) made.className = 'reported';
+  const name = e.short.trim();
+  const button = cells[10].firstChild, tick = cells[11].firstChild;
+  button.dataset.name = name;
+  button.setAttribute('aria-label', downloadLabel(name, e));
+  button.textContent = `${name}.DRV`;
+  tick.value = name;
+  tick.setAttribute('aria-label', deleteLabel(name, e));
+  keys.set(made, keyOf(e));
+  return made;
 }
 
-// Rows parsed apart from the page, then put in at once.
+// The code that makes rows made ready before it is needed: rows made and thrown away.
+export function prepareRows(entries) {
+  for (const e of entries) row(e);
+}
+
+// Rows made apart from the page, then put in at once.
 function rows(entries) {
-  const template = document.createElement('template');
-  template.innerHTML = `<table><tbody>${entries.map(rowHtml).join('')}</tbody></table>`;
   const fragment = document.createDocumentFragment();
-  fragment.append(...template.content.querySelector('tbody').children);
+  for (const e of entries) fragment.append(row(e));
   return fragment;
 }
 
@@ -79,7 +108,7 @@ function refresh(row, e) {
 function reconcile(body, entries) {
   const old = [...body.rows];
   const at = new Map();  // each key's rows, in order
-  old.forEach((row, k) => { const key = row.dataset.key; if (!at.has(key)) at.set(key, []); at.get(key).push(k); });
+  old.forEach((row, k) => { const key = keys.get(row); if (!at.has(key)) at.set(key, []); at.get(key).push(k); });
   let i = 0;
   for (const e of entries) {
     const kept = at.get(keyOf(e));
@@ -97,10 +126,25 @@ function reconcile(body, entries) {
   for (; i < old.length; ++i) old[i].remove();
 }
 
+// The next task, as soon as the page's thread is free: no timer's clamp and no frame waited for.
+// (Made at its first use: a port that listens keeps node running the tests of modules that
+// import this one.)
+let channel = null;
+const queued = [];
+function soon(work) {
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => queued.shift()();
+  }
+  queued.push(work);
+  channel.port2.postMessage(null);
+}
+
 // The set file `name` as its listing describes it: the summary, the table and the findings. The
-// rows go in at once up to a screenful, the rest in slices of some milliseconds each after it: a
-// large set file is shown at once and stays answerable while its table fills. After a change
-// (`again`), the rows are kept where their entries are.
+// rows go in at once up to a screenful; the rest are made apart from the page in slices of some
+// milliseconds each, one task after another, and put in together once all are made: the page
+// stays answerable while they are made, and lays the table out once, not once a slice. After a
+// change (`again`), the rows are kept where their entries are.
 const FIRST_ROWS = 60, SLICE_MS = 8;
 let filling = 0;
 export function showListing(name, listing, again = false) {
@@ -118,21 +162,24 @@ export function showListing(name, listing, again = false) {
     body.replaceChildren(rows(l.entries.slice(0, FIRST_ROWS)));
     resetGrid($('entries'));
     $('entries').dataset.complete = l.entries.length <= FIRST_ROWS ? 'yes' : 'no';
+    const rest = document.createDocumentFragment();
     let step = 40;
     const more = (from) => {
       if (fill !== filling) return;  // another listing has taken the table
       const start = performance.now();
-      body.append(rows(l.entries.slice(from, from + step)));
+      rest.append(rows(l.entries.slice(from, from + step)));
       const took = performance.now() - start;
       from += step;
       step = Math.max(10, Math.min(400, Math.round(step * (SLICE_MS / Math.max(took, 0.5)))));  // what fits a slice
-      if (from < l.entries.length) setTimeout(() => more(from));
+      if (from < l.entries.length) soon(() => more(from));
       else {
+        body.append(rest);
         $('entries').dataset.complete = 'yes';
+        void body.offsetHeight;  // laid out here, so that the measure below holds the table's layout
         if (performance.getEntriesByName('vordant-open', 'mark').length) performance.measure('vordant-table', 'vordant-open');
       }
     };
-    if (l.entries.length > FIRST_ROWS) setTimeout(() => more(FIRST_ROWS));
+    if (l.entries.length > FIRST_ROWS) soon(() => more(FIRST_ROWS));
   }
   $('findings').innerHTML = [...l.lines, l.verdict].map((f) =>
     `<li${f.startsWith('finding: ') || f.startsWith('not sound') ? ' class="finding"' : ''}>${escape(f)}</li>`).join('');

@@ -156,16 +156,16 @@ const requests = {
     return result;
   },
   // The module compiled, and run once on a set file of its own as large as a listing gets, so
-  // that the code of a listing is ready, and fast, before a set file is chosen.
+  // that the code of a listing is ready, and fast, before a set file is chosen; with what it
+  // printed, for the page's own code of a listing.
   async warm(id) {
     const kept = { ...open };
     Object.assign(open, { name: 'WARM.SET', file: null, bytes: blankSet(MOST_ENTRIES) });
     try {
-      await run(id, { args: ['--list', '--json', 'WARM.SET'] });
+      return { out: (await run(id, { args: ['--list', '--json', 'WARM.SET'] })).out };
     } finally {
       Object.assign(open, kept);
     }
-    return {};
   },
 };
 

@@ -214,8 +214,19 @@ async function saved() {
   if (!s.text.includes('as a download') || /\bsaved\b/i.test(s.text)) fail(`a download is told as: ${s.text}`);
   return f.bytes;
 }
+// The table as it stands, each row laid out as the native text of `setFile` lays out its line,
+// beside that text; and the rows' elements, each marked with the entry it showed.
+const tableText = async (setFile) => {
+  const want = nativeRows(native([setFile], ['--list', path.basename(setFile)]).out);
+  const rows = (await page.$$eval('#entries tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 10).map((c) => c.textContent))))
+    .map((cells) => asText(cells, want.columns));
+  return [rows.join('\n'), want.rows.join('\n')];
+};
+const markRows = () => page.$$eval('#entries tbody tr', (trs) => trs.forEach((tr) => { tr.shown = tr.cells[1].textContent.trim(); }));
+const rowMarks = () => page.$$eval('#entries tbody tr', (trs) => trs.map((tr) => tr.shown || 'new').join(' '));
 let current = path.join(examples, 'TABULON.SET');
-async function step(what, action, args, extra = [], input = '') {
+async function step(what, action, args, extra = [], input = '', kept = null) {
+  await markRows();
   await action();
   await settle();
   const s = await stateOf();
@@ -224,9 +235,14 @@ async function step(what, action, args, extra = [], input = '') {
     await shot('changed');
     await axeClean(page, 'changed', fail);
   }
-  const bytes = await saved();
   const want = native([current, ...extra], args, input);
   const file = path.join(want.dir, 'TABULON.SET');
+  // The rows of the entries still there are kept, and brought up to their entries (their index
+  // and their body's place move): the table is the program's listing of the new set file.
+  const [shown, listed] = await tableText(file);
+  expectSame(shown, listed, `${what}: the table after it`);
+  if (kept) expectSame(await rowMarks(), kept, `${what}: the rows kept`);
+  const bytes = await saved();
   expectSame(bytes, fs.readFileSync(file), `${what}: the saved set file`);
   if ((await stateOf()).kind !== 'loaded') fail(`${what}: saving does not end the changed state`);
   current = file;
@@ -235,12 +251,12 @@ const printer = path.join(nativeOut.dir, 'PRINTER.DRV');
 await step('deletion', async () => {
   await page.click('#entries tbody tr:nth-child(2) input[type=checkbox]');
   await page.click('#delete');
-}, ['--delete', 'TABULON.SET', 'PRINTER']);
+}, ['--delete', 'TABULON.SET', 'PRINTER'], [], '', 'SCREEN QUILDOR PLOTTER MOUSE');
 // The driver is dated as its entry was (1993-01-01 12:00:00), not now: the added entry takes
 // the file's date, so a page that dated it otherwise would differ from the native run.
 await step('addition', async () => {
   await (await page.$('#add-files')).uploadFile(printer);
-}, ['--add', 'TABULON.SET', 'PRINTER.DRV'], [printer]);
+}, ['--add', 'TABULON.SET', 'PRINTER.DRV'], [printer], '', 'SCREEN QUILDOR PLOTTER MOUSE new');
 await step('update', async () => {
   await page.select('#release', '/2.2');
   await page.click('#update');
