@@ -106,8 +106,18 @@ async function settle() {
 const stateOf = () => page.$eval('#state', (e) => ({ kind: e.dataset.state, text: e.textContent }));
 const said = () => page.$eval('#said', (e) => e.hidden ? '' : document.getElementById('said-text').textContent);
 
+// Files given to an input of the page. The browser tells the page of them in an event of its own,
+// which may come after the upload returns: the state line is marked first, and the page's own
+// state line (set by every action as it ends) must replace the mark before the page is taken to
+// have settled, so that a slow machine never sees the page before the action began.
+async function upload(selector, file) {
+  await page.$eval('#state', (e) => { e.dataset.state = 'given'; });
+  await (await page.$(selector)).uploadFile(file);
+  await page.waitForFunction(() => document.getElementById('state').dataset.state !== 'given', { timeout: 30000 });
+}
+
 async function openFile(file) {
-  await (await page.$('#open-file')).uploadFile(file);
+  await upload('#open-file', file);
   await settle();
 }
 
@@ -255,7 +265,7 @@ await step('deletion', async () => {
 // The driver is dated as its entry was (1993-01-01 12:00:00), not now: the added entry takes
 // the file's date, so a page that dated it otherwise would differ from the native run.
 await step('addition', async () => {
-  await (await page.$('#add-files')).uploadFile(printer);
+  await upload('#add-files', printer);
 }, ['--add', 'TABULON.SET', 'PRINTER.DRV'], [printer], '', 'SCREEN QUILDOR PLOTTER MOUSE new');
 await step('update', async () => {
   await page.select('#release', '/2.2');
@@ -272,7 +282,7 @@ if (!(await page.$eval('#said-status', (e) => e.textContent)).includes('status 1
 
 // A refusal: a file that is no driver changes nothing, and the page says what to do.
 fs.writeFileSync(path.join(work, 'BAD.DRV'), 'not a driver');
-await (await page.$('#add-files')).uploadFile(path.join(work, 'BAD.DRV'));
+await upload('#add-files', path.join(work, 'BAD.DRV'));
 await settle();
 const refused = await stateOf();
 if (refused.kind !== 'error' || !refused.text.includes('Nothing was changed')) fail(`a refused addition: ${refused.kind}: ${refused.text}`);
