@@ -72,6 +72,13 @@ std::string temp_path(std::string_view drive, std::string_view dir)
     return path;
 }
 
+std::string lock_path(const std::string& temp)
+{
+    std::string lock = temp;
+    lock.back() = 'L';  // "__temp__._$_" becomes "__temp__._$L"
+    return lock;
+}
+
 std::string backup_path(const std::string& set)
 {
     // The name's first dot, behind the last separator or drive colon.

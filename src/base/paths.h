@@ -28,6 +28,9 @@ std::string make_path(std::string_view drive, std::string_view dir, std::string_
 // the set file's path gives them (either or both empty) name.
 std::string temp_path(std::string_view drive, std::string_view dir);
 
+// The lock file of the set file's directory, "__temp__._$L", beside the temporary file `temp`.
+std::string lock_path(const std::string& temp);
+
 // The backup name of a set file during its replacement on MS-DOS: its directory and name with
 // the extension "._$S" ("MAIN.SET" gives "MAIN._$S").
 std::string backup_path(const std::string& set);

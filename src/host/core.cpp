@@ -107,12 +107,14 @@ public:
 // endings reads through sys::ending. Changed with the endings held.
 std::array<std::string, sys::ending_state::files> owned_names;
 
-// The place the name takes in the registry, or -1 when it is full.
-int own(const std::string& path)
+// The place the name takes in the registry, with the file it names, or -1 when it is full.
+int own(const std::string& path, const file_identity& id)
 {
     for (int i = 0; i < sys::ending_state::files; ++i) {
         if (!sys::ending.owned[i]) {
             owned_names[static_cast<std::size_t>(i)] = path;
+            sys::ending.owned_device[i] = id.device;
+            sys::ending.owned_inode[i] = id.inode;
             sys::ending.owned[i] = owned_names[static_cast<std::size_t>(i)].c_str();
             return i;
         }
@@ -280,6 +282,13 @@ bool file::set_dos_time(std::uint16_t date, std::uint16_t time)
     return f && noted(sys::set_dos_time(f->h, date, time), why_);
 }
 
+bool file::identity(file_identity& id)
+{
+    if (injected("identity", why_)) return false;
+    const slot* f = find(slot_);
+    return f && noted(sys::identity_of(f->h, id), why_);
+}
+
 void file::close()
 {
     if (slot* f = find(slot_)) {
@@ -294,7 +303,11 @@ file open_read(const std::string& path)
 {
     sys::handle h;
     file f;
-    if (injected("open_read", f.why_) || !noted(sys::open_read(path, h), f.why_)) return f;
+    bool not_regular = false;
+    if (injected("open_read", f.why_) || !noted(sys::open_read(path, h, not_regular), f.why_)) {
+        if (not_regular) f.why_ = {reason::kind::not_regular};
+        return f;
+    }
     return file(take(h));
 }
 
@@ -312,6 +325,9 @@ std::string reason_text(reason r)
         "something other than a file of its own stands under the name",
         "it is read-only",
         "not enough memory",
+        "it is not a regular file",
+        "another run is writing it",
+        "it was changed by another program since it was read",
         "a fault of the test build",
     };
     static_assert(sizeof words / sizeof words[0] == static_cast<std::size_t>(reason::kind::injected) + 1);
@@ -330,6 +346,7 @@ bool is_readonly(const std::string& path) { return !injected("is_readonly") && s
 temporary_file::temporary_file(temporary_file&& other) noexcept
     : contents_(static_cast<file&&>(other.contents_)),
       path_(static_cast<std::string&&>(other.path_)),
+      own_(other.own_),
       owned_(other.owned_),
       unnamed_(other.unnamed_)
 {
@@ -338,11 +355,65 @@ temporary_file::temporary_file(temporary_file&& other) noexcept
     other.unnamed_ = false;
 }
 
+namespace {
+
+// Opens what stands under the temporary name as the run's own, with the endings held: only a
+// regular file with this one name and no link, which no other run holds, and which is not
+// another user's. Another user's leftover, which that user may hold open and so write into the
+// new set file through, goes, and the file is made anew, where the run may remove it. Anything
+// else is left exactly as it was, and `why` says what stands there.
+bool open_own(const std::string& path, sys::handle& h, file_identity& id, reason& why)
+{
+    bool made_anew = false;
+    const auto remake = [&] {
+        made_anew = true;
+        trace_path(seam::op::unlink, -1, path);
+        return noted(sys::remove(path), why);
+    };
+    for (;;) {
+        if (!sys::open_as_is(path, h)) {
+            // Another user's file that this run may not even open (its mode keeps it out).
+            const reason refused = in_system();
+            if (!made_anew && sys::is_foreign_file(path) && remake()) continue;
+            why = refused;
+            return false;
+        }
+        trace_path(seam::op::open, h, path);
+        // The file's own lock first: a file that another run holds is that run's, and nothing of
+        // it is looked at or changed. Then what the name names, under the lock.
+        bool held = true;
+        reason not_held;
+        if constexpr (runs_meet) {
+            bool busy = false;
+            held = sys::hold(h, busy);
+            if (!held) not_held = busy ? reason{reason::kind::in_use} : in_system();
+        }
+        const sys::object_seen seen = sys::look_at(h, path);
+        const bool one_file = seen.regular && !seen.link && seen.names == 1;
+        if (one_file && held && seen.foreign && !made_anew) {
+            sys::close(h);
+            if (remake()) continue;
+            return false;
+        }
+        if (!one_file || seen.foreign || !held) {
+            sys::close(h);
+            why = !held && one_file ? not_held : reason{reason::kind::not_own};
+            return false;
+        }
+        if constexpr (runs_meet) {
+            if (!noted(sys::identity_of(h, id), why)) {
+                sys::close(h);
+                return false;
+            }
+        }
+        return true;
+    }
+}
+
+}  // namespace
+
 temporary_file temporary_file::create(const std::string& path)
 {
-    // The rule of the temporary file, for every host: what stands under the name is opened as
-    // it is and looked at through the handle; only a regular file with this one name, no link,
-    // is truncated and becomes the run's own. Anything else is left exactly as it was.
     temporary_file t;
     reason& why = t.contents_.why_;
     if (injected("open_rw_create", why)) return t;
@@ -350,31 +421,17 @@ temporary_file temporary_file::create(const std::string& path)
         why = {reason::kind::read_only};
         return t;
     }
+    // Held from the open to the registration: no moment lies between making the file and
+    // registering it for removal.
     const endings_held held;
     sys::handle h;
-    if (!noted(sys::open_as_is(path, h), why)) return t;
-    trace_path(seam::op::open, h, path);
-    sys::object_seen seen = sys::look_at(h, path);
-    if (seen.regular && !seen.link && seen.names == 1 && seen.foreign) {
-        // A leftover of another user, who may hold it open and write into the new set file
-        // through it: it goes, and the file is made anew, where the run may remove it.
-        sys::close(h);
-        trace_path(seam::op::unlink, -1, path);
-        if (!noted(sys::remove(path), why) || !noted(sys::open_as_is(path, h), why)) return t;
-        trace_path(seam::op::open, h, path);
-        seen = sys::look_at(h, path);
-    }
-    if (!seen.regular || seen.link || seen.names != 1 || seen.foreign) {
-        sys::close(h);
-        why = {reason::kind::not_own};
-        return t;
-    }
-    t.owned_ = own(path);
+    if (!open_own(path, h, t.own_, why)) return t;
+    t.owned_ = own(path, t.own_);
     const bool taken = t.owned_ >= 0 && noted(sys::take_over(h), why);
     if (taken) seam::trace(seam::op::truncate, h, 0, nullptr, 0);
     const int s = taken ? take(h) : (sys::close(h), -1);
     if (s < 0) {
-        if (t.owned_ >= 0) sys::remove_name(path.c_str());
+        if (t.owned_ >= 0) sys::remove_name(path.c_str(), t.own_.device, t.own_.inode);
         disown(t.owned_);
         return t;
     }
@@ -408,10 +465,12 @@ temporary_file temporary_file::create_new(const std::string& path)
     const endings_held held;
     if (!noted(sys::create_new(sys::locate(path), h), why)) return t;
     trace_path(seam::op::create, h, path);
-    t.owned_ = own(path);
+    if constexpr (runs_meet)
+        if (!sys::identity_of(h, t.own_)) t.own_ = {};  // removed by its name alone
+    t.owned_ = own(path, t.own_);
     const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
     if (s < 0) {
-        sys::remove_name(path.c_str());
+        sys::remove_name(path.c_str(), t.own_.device, t.own_.inode);
         disown(t.owned_);
         return t;
     }
@@ -420,17 +479,30 @@ temporary_file temporary_file::create_new(const std::string& path)
     return t;
 }
 
-void temporary_file::adopt_attributes(const std::string& like)
+bool temporary_file::adopt_attributes(const std::string& like)
 {
     const slot* f = find(contents_.slot_);
-    if (f && !injected("adopt_attributes")) sys::adopt_attributes(f->h, like);
+    if (injected("adopt_attributes", contents_.why_)) return false;
+    return f && noted(sys::adopt_attributes(f->h, like), contents_.why_);
 }
 
-bool temporary_file::replace(const std::string& set)
+bool temporary_file::replace(const std::string& set, const file_identity& read)
 {
-    contents_.close();
+    if (sys::closes_before_rename) contents_.close();
     if (injected("replace", contents_.why_)) return false;
     const endings_held held;
+    if constexpr (runs_meet) {
+        // Compare, then swap: only this run's own file, under its name, takes the place of the
+        // very file that the run read (or of none, where none stood). While the temporary name
+        // names this file, which the run holds, no other run can rename anything over the set
+        // file, so the two are one step for every other run.
+        file_identity now;
+        if (!noted(sys::identity_at(set, now), contents_.why_)) return false;
+        if (now != read || !sys::names_file(path_, own_)) {
+            contents_.why_ = {reason::kind::changed};
+            return false;
+        }
+    }
     bool done;
     if (sys::renames_over()) {
         // As it is issued (the host may sync after it), where the host does not trace its steps.
@@ -449,6 +521,7 @@ bool temporary_file::replace(const std::string& set)
     sys::ending.replaced = true;
     disown(owned_);
     path_.clear();
+    contents_.close();  // the hold of the file goes with its handle, now that it is the set file
     return true;
 }
 
@@ -481,6 +554,7 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
         discard();
         contents_ = static_cast<file&&>(other.contents_);
         path_ = static_cast<std::string&&>(other.path_);
+        own_ = other.own_;
         owned_ = other.owned_;
         unnamed_ = other.unnamed_;
         other.path_.clear();
@@ -496,8 +570,15 @@ void temporary_file::discard()
     unnamed_ = false;
     if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) return;
     const endings_held held;
-    trace_path(seam::op::unlink, -1, path_);
-    if (sys::remove(path_)) disown(owned_);
+    // Only the file that the run made or took: a name that no longer names it is left alone.
+    bool still_own = true;
+    if constexpr (runs_meet) still_own = !own_.present || sys::names_file(path_, own_);
+    if (!still_own) {
+        disown(owned_);
+    } else {
+        trace_path(seam::op::unlink, -1, path_);
+        if (sys::remove(path_)) disown(owned_);
+    }
     path_.clear();
 }
 
@@ -687,15 +768,21 @@ bool sys::ending_passes()
     return passes;
 }
 
-void sys::interrupted()
+void sys::clean_up()
 {
     hold_endings();
     if (const char* set = ending.replacing; set && ending.replaced_by)
         backup::recover(set, ending.replaced_by);
-    for (const char* owned : ending.owned)
-        if (owned) remove_name(owned);
-    if (const char* lock = ending.lock_file) remove_name(lock);
+    for (int i = 0; i < ending_state::files; ++i)
+        if (const char* owned = ending.owned[i])
+            remove_name(owned, ending.owned_device[i], ending.owned_inode[i]);
+    if (const char* lock = ending.lock_file) remove_name(lock, ending.lock_device, ending.lock_inode);
     restore_console();
+}
+
+void sys::interrupted()
+{
+    clean_up();
     end_now(1);
 }
 

@@ -130,12 +130,15 @@ std::int64_t transfer(handle h, std::uint16_t fn, std::uint16_t seg, std::uint16
     return transfer(h, 0x4000, static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(at), n, pos);
 }
 
-bool open_read(const std::string& path, handle& h)
+bool open_read(const std::string& path, handle& h, bool& not_regular)
 {
     regs r;
     r.ax = 0x3D00;
     r.dx = near(path.c_str());
-    return file_handle(int21(r), h);
+    const regs opened = int21(r);
+    const bool ok = file_handle(opened, h);
+    not_regular = !ok && !opened.carry;  // opened, and a device
+    return ok;
 }
 
 bool open_as_is(const std::string& path, handle& h)
@@ -304,7 +307,7 @@ bool remove(const std::string& path)
     return !int21(r).carry;
 }
 
-void remove_name(const char* name)
+void remove_name(const char* name, std::uint64_t, std::uint64_t)
 {
     regs r;
     r.ax = 0x4100;
@@ -324,7 +327,10 @@ bool is_readonly(const std::string& path)
     return a >= 0 && (a & ATTR_READONLY);
 }
 
-void adopt_attributes(handle, const std::string&) {}
+bool adopt_attributes(handle, const std::string&) { return true; }
+
+// MS-DOS has one user.
+bool is_foreign_file(const std::string&) { return false; }
 
 // MS-DOS finds names in any case itself, and has no links.
 std::string locate(const std::string& path) { return path; }

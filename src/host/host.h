@@ -27,13 +27,16 @@ namespace host {
 struct [[nodiscard]] reason {
     enum class kind : std::uint8_t {
         none,
-        system,      // code: the system's error number
-        disk_full,   // a write moved fewer bytes than it was given, without an error
-        ends_early,  // a read found the end of the file before its count
-        not_own,     // what stands under the name is no regular file of one name (a link, ...)
-        read_only,   // the file is read-only
-        no_memory,   // a block of memory cannot be had
-        injected,    // the test build's fault seam failed the call
+        system,       // code: the system's error number
+        disk_full,    // a write moved fewer bytes than it was given, without an error
+        ends_early,   // a read found the end of the file before its count
+        not_own,      // what stands under the name is no regular file of one name (a link, ...)
+        read_only,    // the file is read-only
+        no_memory,    // a block of memory cannot be had
+        not_regular,  // what stands under the name is a FIFO, a device or a directory, no file
+        in_use,       // another run holds the file as its own (its lock, or its handle unshared)
+        changed,      // the file is no longer the one the run read, or the name no longer names it
+        injected,     // the test build's fault seam failed the call
     };
     kind what = kind::none;
     std::uint32_t code = 0;
@@ -102,6 +105,19 @@ void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t
 
 class body_copy;
 
+// What a run knows of a file it read and will replace: which file it is and its size and times,
+// so that just before the replacement it can tell whether the name still stands for that file,
+// unchanged. `present` is false where no file stood under the name.
+struct file_identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modified = 0;  // the host's own units
+    std::int64_t changed = 0;
+    bool present = false;
+    bool operator==(const file_identity&) const = default;
+};
+
 // An open file, closed when the object goes. Reads and writes start at the file's position,
 // which seek sets and which each moves on; each gives the count moved (fewer at the end of the
 // file, or when the disk is full), or -1.
@@ -130,6 +146,8 @@ public:
     [[nodiscard]] bool dos_time(std::uint16_t& date, std::uint16_t& time);
     // Sets the file's modification time from the MS-DOS packed form, local time.
     [[nodiscard]] bool set_dos_time(std::uint16_t date, std::uint16_t time);
+    // Which file this is, as a later replacement compares it (file_identity).
+    [[nodiscard]] bool identity(file_identity& id);
     void close();
     // The reason of this file's last failing call.
     reason failure() const { return why_; }
@@ -232,8 +250,9 @@ bool is_readonly(const std::string& path);
 //
 // Calling sequence of a rewrite: create; write through contents(); adopt_attributes;
 // contents().flush(); replace. create takes only a regular file with this one name and no link,
-// and only when it is not read-only; it truncates it and makes it readable and writable by its
-// owner alone.
+// and only when it is not read-only and no other run holds it; it truncates it and makes it
+// readable and writable by its owner alone. The run holds it (where the host has locks, by the
+// lock of its inode) until replace has renamed it, so that no other run writes it or renames it.
 // Calling sequence of a new file: create_new; write through contents(); contents().flush();
 // give_name. create_new makes the file new: it takes no name where anything stands (where the
 // host can, it makes a file without a name, which takes one only in give_name).
@@ -255,12 +274,16 @@ public:
     explicit operator bool() const { return static_cast<bool>(contents_); }
     file& contents() { return contents_; }
     // Gives the file the owner, group and permission bits of the file `like` names, as far as the
-    // run may set them (POSIX; elsewhere replace keeps the attributes).
-    void adopt_attributes(const std::string& like);
-    // Closes the file and puts it in the place of `set`, the old set file or the complete new one
-    // at every instant, and makes the change durable. False when `set` could not be replaced: it
-    // is then as it was, and the file is still this object's.
-    [[nodiscard]] bool replace(const std::string& set);
+    // run may set them (POSIX; elsewhere replace keeps the attributes). False when the mode
+    // cannot be set.
+    [[nodiscard]] bool adopt_attributes(const std::string& like);
+    // Puts the file in the place of `set`, the old set file or the complete new one at every
+    // instant, and makes the change durable; then closes it. First, where runs can meet (not on
+    // MS-DOS), it checks that the temporary name still names this file and that `set` is still
+    // the file `read` says the run read (none, where none stood): otherwise it replaces nothing
+    // and fails with the reason changed. False when `set` could not be replaced: it is then as it
+    // was, and the file is still this object's.
+    [[nodiscard]] bool replace(const std::string& set, const file_identity& read);
     // Closes the file and gives it the name `name`, where nothing stands under it, and makes the
     // change durable. False when it cannot: the file is then still this object's.
     [[nodiscard]] bool give_name(const std::string& name);
@@ -271,6 +294,7 @@ private:
 
     file contents_;
     std::string path_;
+    file_identity own_;     // the file under path_, which discard removes only while it stands there
     int owned_ = -1;        // its place in the endings' registry
     bool unnamed_ = false;  // a file without a name (system.h: create_unnamed) until give_name
 };
@@ -281,12 +305,13 @@ using lock_notice = void (*)(const std::string& shown);
 
 // The lock of the directory that holds a file: runs that change set files there take it in
 // turn, waiting while another run holds it. Only a user who may change the directory can take
-// it (POSIX: a lock file beside the set file, which the holder removes), so that one who can
-// merely read the directory holds no run back. It is given up when the object goes.
+// it (a lock file beside the set file, __temp__._$L, which only its holder removes), so that one
+// who can merely read the directory holds no run back; a lock file that a run which has ended
+// left is taken over. It is given up when the object goes. doc/protocol.md has the protocol.
 //
 // Calling sequence: directory_lock lock(notice); lock.take(file, shown) once, by the first edit
-// of the run; the edits after it find it held. Error handling: a take that fails holds nothing
-// and keeps its reason in failure().
+// of the run; the edits after it find it held. Error handling: a take that fails holds nothing,
+// leaves what stands under the lock file's name as it was, and keeps its reason in failure().
 class directory_lock {
 public:
     directory_lock() = default;
@@ -327,6 +352,14 @@ bool slash_is_root();
 constexpr bool names_are_utf8 = false;
 #else
 constexpr bool names_are_utf8 = true;
+#endif
+
+// True where runs can meet in a directory (POSIX, Windows; MS-DOS runs one program at a time):
+// a run then holds its temporary file against other runs, and compares before it replaces.
+#ifdef VORDANT_DOS_HOST
+constexpr bool runs_meet = false;
+#else
+constexpr bool runs_meet = true;
 #endif
 
 // True where locate reads directories to find a name in another case (POSIX), so that what it

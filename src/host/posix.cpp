@@ -97,7 +97,21 @@ bool sync_dir(const std::string& dir)
     return ok;
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The device and inode of a file, as the registry of the endings and the compare keep them.
+void fill(file_identity& id, const struct stat& st)
+{
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::int64_t>(st.st_size);
+    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    id.present = true;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace
 
@@ -140,20 +154,55 @@ std::string link_target(const std::string& path)
     return target;
 }
 
-bool open_read(const std::string& path, handle& h)
+bool open_read(const std::string& path, handle& h, bool& not_regular)
 {
     // Without waiting: a FIFO or a device is refused below, not read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
-        const int why = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const bool seen = ::fstat(fd, &st) == 0;
+    if (!seen || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        const int why = !seen || S_ISREG(st.st_mode) ? errno : EISDIR;
+        not_regular = seen && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
         ::close(fd);
         errno = why;  // the reason that a run gives
         return false;
     }
     h = fd;
     return true;
+}
+
+bool identity_of(handle h, file_identity& id)
+{
+    struct stat st {};
+    if (::fstat(fd_of(h), &st) != 0) return false;
+    fill(id, st);
+    return true;
+}
+
+bool identity_at(const std::string& path, file_identity& id)
+{
+    struct stat st {};
+    id = {};
+    if (::stat(path.c_str(), &st) == 0) {
+        fill(id, st);
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+bool names_file(const std::string& path, const file_identity& id)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_dev) == id.device &&
+           static_cast<std::uint64_t>(st.st_ino) == id.inode;
+}
+
+bool is_foreign_file(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid();
 }
 
 bool open_as_is(const std::string& path, handle& h)
@@ -321,7 +370,15 @@ bool same_file(const std::string& a, const std::string& b)
 
 bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-void remove_name(const char* name) { ::unlink(name); }
+void remove_name(const char* name, std::uint64_t device, std::uint64_t inode)
+{
+    struct stat st {};
+    if (device == 0 && inode == 0)
+        ::unlink(name);
+    else if (::lstat(name, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device &&
+             static_cast<std::uint64_t>(st.st_ino) == inode)
+        ::unlink(name);
+}
 
 bool is_directory(const std::string& path)
 {
@@ -336,20 +393,20 @@ bool is_readonly(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
-void adopt_attributes(handle h, const std::string& like)
+bool adopt_attributes(handle h, const std::string& like)
 {
     struct stat st {};
     if (::stat(like.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
         // A set file made anew: the mode that any new file gets.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd_of(h), 0666 & ~mask);
-        return;
+        return ::fchmod(fd_of(h), 0666 & ~mask) == 0;
     }
     mode_t mode = st.st_mode & 07777;
     // Where the owner cannot be kept, the new file must not carry setuid or setgid for its new one.
     if (::fchown(fd_of(h), st.st_uid, st.st_gid) != 0) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
-    ::fchmod(fd_of(h), mode);
+    return ::fchmod(fd_of(h), mode) == 0;
 }
 
 // The replacement is one atomic rename.
@@ -399,9 +456,10 @@ void commit_dir(const std::string& path) { sync_dir(parent_of(path)); }
 
 namespace {
 
-// The lock file beside the set file, named as its temporary file is. Only a user who may change
-// the directory can make it, and it is writable only by those who may: a write lock needs it
-// open for writing, so a user who can merely read the directory can hold no run back.
+// The lock file beside the set file, named as its temporary file is (doc/protocol.md). Only a
+// user who may change the directory can make it, and it is writable only by those who may: a
+// write lock needs it open for writing, so a user who can merely read the directory can hold no
+// run back. Only the run that holds its lock removes it.
 constexpr const char lock_file_name[] = "__temp__._$L";
 
 // The path of the lock file of the lock that the run holds: the handler of the endings removes
@@ -432,46 +490,105 @@ double seconds_now()
 }
 
 // A new lock file gets the write permission of the directory: read and write for its owner, for
-// the group where the directory's group may write, for others where they may; and the
-// directory's group, where the run may give it (the file of one who may write it for the others).
+// the group where the directory's group may write, for others where they may.
 mode_t shared_as(const struct stat& dir)
 {
     return S_IRUSR | S_IWUSR | ((dir.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
            ((dir.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
 }
 
-void share_as_directory(int fd, const std::string& dir)
+// True where a file made in the directory has another group than the directory's, which the
+// group's members need: the run then gives it the directory's group itself.
+bool needs_group(const struct stat& dir)
 {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) return;
-    if (st.st_mode & S_IWGRP) static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), st.st_gid));
-    ::fchmod(fd, shared_as(st));
+    return (dir.st_mode & S_IWGRP) && !(dir.st_mode & S_ISGID) && ::getegid() != dir.st_gid;
 }
 
-// True when the lock file lets a group or the others open it that may not write the directory
-// (a file that no run made so): one of them may hold it, so it goes, and a lock file is made anew.
-bool opens_to_readers(const struct stat& file, const std::string& dir)
+// Gives a new lock file the directory's group, where it needs it and the run may give it (else
+// no group may open it), then its mode. False when the mode cannot be given.
+bool give_mode(int fd, const struct stat& dir)
 {
-    struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 && (file.st_mode & (S_IRWXG | S_IRWXO) & ~shared_as(st)) != 0;
+    mode_t mode = shared_as(dir);
+    if (needs_group(dir) && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0)
+        mode &= static_cast<mode_t>(~(S_IRGRP | S_IWGRP));
+    return ::fchmod(fd, mode) == 0;
 }
 
-// The lock file opened as it stands, or made: -1 with errno when neither can be.
-int open_lock_file(const std::string& path, const std::string& dir)
+// True where the name `path` names the file open on fd.
+bool names_fd(int fd, const std::string& path)
 {
-    for (;;) {
-        // Never through a link; a FIFO opens without waiting, to be refused when it is looked at.
-        // An existing file is opened without O_CREAT, which a sticky directory refuses for a
-        // file of another user.
-        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT) return fd;
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            share_as_directory(fd, dir);
-            return fd;
+    struct stat st {};
+    struct stat named {};
+    return ::fstat(fd, &st) == 0 && ::lstat(path.c_str(), &named) == 0 && same_inode(st, named);
+}
+
+// With the endings held: registers the lock on fd as the run's, where the name `path` still
+// names the file of fd; false where it does not (its holder removed it, or another run's file
+// took the name first).
+bool held_under(int fd, const std::string& path)
+{
+    struct stat st {};
+    if (!names_fd(fd, path) || ::fstat(fd, &st) != 0) return false;
+    held_lock_file = path;
+    ending.lock_device = static_cast<std::uint64_t>(st.st_dev);
+    ending.lock_inode = static_cast<std::uint64_t>(st.st_ino);
+    ending.lock_file = held_lock_file.c_str();
+    return true;
+}
+
+// The lock file made where none stands, so that it takes the name as a lock held already, with
+// its mode and group: a file without a name, locked, then linked to the name (Linux). Where the
+// system has no such files, it is made under the name with its mode and then locked, with the
+// endings held, so no ending falls between; a run that opened it and locked it first holds it.
+enum class made : std::uint8_t { held, opened, taken, failed };
+
+made make_lock_file(const std::string& path, const struct stat& dir, int& fd)
+{
+    int why;
+#ifdef VORDANT_UNNAMED_FILES
+    fd = ::open(parent_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        bool linked = false;
+        if (give_mode(fd, dir) && write_lock(fd, false) == 0) {
+            hold_endings();
+            linked = link_unnamed(fd, path);
+            why = errno;
+            linked = linked && held_under(fd, path);
+            release_endings();
+        } else {
+            why = errno;
         }
-        if (errno != EEXIST) return -1;  // else another run made it meanwhile
+        if (linked) return made::held;
+        ::close(fd);
+        errno = why;
+        return why == EEXIST ? made::taken : made::failed;
     }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return made::failed;
+#endif
+    hold_endings();
+    const mode_t mask = ::umask(0);
+    const mode_t mode =
+        shared_as(dir) & (needs_group(dir) ? static_cast<mode_t>(~(S_IRGRP | S_IWGRP)) : 07777);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    why = errno;
+    ::umask(mask);
+    made m = fd < 0 ? (why == EEXIST ? made::taken : made::failed)
+             : write_lock(fd, false) == 0 && held_under(fd, path) ? made::held
+                                                                  : made::opened;
+    release_endings();
+    if (m == made::held && needs_group(dir) && !give_mode(fd, dir)) {
+        why = errno;
+        unlock(fd);
+        m = made::failed;
+    }
+    errno = why;
+    return m;
+}
+
+// True where the run may change the directory: a run that may not needs no turn.
+bool may_change(const std::string& dir)
+{
+    return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -483,18 +600,34 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
     const double since = seconds_now();
     bool said = false;
     for (;;) {
-        const int fd = open_lock_file(path, dir);
+        // Never through a link; a FIFO opens without waiting, to be refused when it is looked at.
+        // An existing file is opened without O_CREAT, which a sticky directory refuses for a
+        // file of another user.
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            struct stat d {};
+            const made m = ::stat(dir.c_str(), &d) == 0 ? make_lock_file(path, d, fd) : made::failed;
+            if (m == made::held) {
+                lock = fd;
+                listings.clear();  // names are read again under the lock
+                return lock_end::taken;
+            }
+            if (m == made::taken) continue;  // another run made one meanwhile: its turn first
+            if (m == made::failed) fd = -1;
+        }
         if (fd < 0) {
             if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return lock_end::not_own;
             const int why = errno;
-            if ((why == EACCES || why == EPERM || why == EROFS) &&
-                ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            if ((why == EACCES || why == EPERM || why == EROFS) && !may_change(dir)) {
                 // A run that may not change the directory needs no turn: it can replace nothing
                 // there, and fails where it would (its temporary file), as it always has.
                 lock = -1;
                 listings.clear();
                 return lock_end::taken;
             }
+            // A lock file that this run may not open, though it may change the directory (one
+            // that another user made, and a live run of theirs may hold): never removed by a run
+            // that does not hold it.
             errno = why;
             return lock_end::failed;
         }
@@ -515,25 +648,28 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
             ::close(fd);
             return lock_end::not_own;
         }
-        if (opens_to_readers(st, dir)) {
-            ::close(fd);
-            if (::unlink(path.c_str()) != 0 && errno != ENOENT) return lock_end::failed;
-            continue;
-        }
-        // Tried, then tried again now and then for a second, then waited for, once the run has
-        // said that it waits.
+        // Tried, then tried again now and then; once the run has waited a second it says so.
+        // Between two tries it looks whether the name still stands for the file it waits on:
+        // one that its holder has removed is never waited on, whoever may still hold it open.
         int rc;
-        while ((rc = write_lock(fd, said)) != 0 && busy(errno)) {
-            if (said) continue;
+        bool gone = false;
+        while ((rc = write_lock(fd, false)) != 0 && busy(errno)) {
+            if (!names_fd(fd, path)) {
+                gone = true;
+                break;
+            }
             const double waited = seconds_now() - since;
-            if (waited >= 1.0) {
+            if (waited >= 1.0 && !said) {
                 said = true;
                 if (told) told(shown);
-                continue;
             }
-            const double pause = waited + 0.01 > 1.0 ? 1.0 - waited : 0.01;
+            const double pause = waited >= 1.0 ? 0.05 : waited + 0.01 > 1.0 ? 1.0 - waited : 0.01;
             const struct timespec nap = {0, static_cast<long>(pause * 1e9)};
             ::nanosleep(&nap, nullptr);
+        }
+        if (gone) {
+            ::close(fd);
+            continue;
         }
         if (rc != 0) {
             const int why = errno;
@@ -544,17 +680,13 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
         // The run that held it may have removed it on its way out: the lock counts only while
         // the name still stands for the file locked.
         hold_endings();
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
-            held_lock_file = path;
-            ending.lock_file = held_lock_file.c_str();
-            release_endings();
+        const bool held = held_under(fd, path);
+        release_endings();
+        if (held) {
             lock = fd;
-            // Names are read again under the lock: another run may have made one meanwhile.
-            listings.clear();
+            listings.clear();  // names are read again under the lock: another run may have made one
             return lock_end::taken;
         }
-        release_endings();
         ::close(fd);
     }
 }
@@ -568,11 +700,7 @@ void give_up(handle lock, bool remove)
     const int fd = fd_of(lock);
     if (fd < 0) return;
     hold_endings();
-    struct stat st {};
-    struct stat named {};
-    if (remove && ::fstat(fd, &st) == 0 && ::lstat(held_lock_file.c_str(), &named) == 0 &&
-        named.st_dev == st.st_dev && named.st_ino == st.st_ino)
-        ::unlink(held_lock_file.c_str());
+    if (remove && names_fd(fd, held_lock_file)) ::unlink(held_lock_file.c_str());
     ending.lock_file = nullptr;
     release_endings();
     ::close(fd);
@@ -584,6 +712,13 @@ void unlock(handle lock) { give_up(lock, true); }
 
 void close_lock(handle lock) { give_up(lock, false); }
 
+bool hold(handle h, bool& busy_now)
+{
+    if (write_lock(fd_of(h), false) == 0) return true;
+    busy_now = errno == EAGAIN || errno == EACCES;
+    return false;
+}
+
 bool slash_is_root() { return true; }
 
 namespace {
@@ -591,28 +726,13 @@ namespace {
 struct termios saved_tty;
 volatile sig_atomic_t tty_raw = 0;
 
-// SIGINT, SIGTERM and SIGHUP end the run through the core (host/system.h), unless the set file
-// has been replaced: the run then ends with its own status.
-void on_ending_signal(int)
-{
-    if (!ending_passes()) interrupted();
-}
+// SIGINT, SIGTERM and SIGHUP end the run with status 1 (host/system.h).
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Any other signal that ends the program during the key wait must not leave the terminal raw.
-void on_other_signal(int sig)
-{
-    restore_console();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-sigset_t held_mask;
-
-// The other signals that can be caught and end the program by default (the real-time ones too):
-// during the key wait each restores the terminal first.
+// Every other signal that comes from outside and ends a process unless it is caught (the
+// real-time ones too): it cleans up as they do, then ends the run as it would have.
 constexpr int other_endings[] = {
     SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-    SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGSEGV, SIGSYS,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -623,6 +743,62 @@ constexpr int other_endings[] = {
     SIGSTKFLT,
 #endif
 };
+
+// The faults of the program itself, which end it where they happen: held off by nothing, each
+// cleans up, then ends the run.
+constexpr int fault_signals[] = {SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS};
+
+// The endings that hold_endings holds off, and that no handler of them interrupts.
+sigset_t endings_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ending_signals)
+        sigaddset(&set, sig);
+    for (int sig : other_endings)
+        sigaddset(&set, sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&set, sig);
+#endif
+    return set;
+}
+
+// Unless the set file has been replaced, the run ends through the core with status 1; once it
+// has, with its own status.
+void on_ending_signal(int)
+{
+    if (!ending_passes()) interrupted();
+}
+
+// Cleans up as an ending does, then ends the program as the signal ends it, core dump and all.
+// Once the set file has been replaced, a signal from outside lets the run end with its own
+// status; a fault ends it all the same.
+void on_other_signal(int sig)
+{
+    bool fault = false;
+    for (int f : fault_signals)
+        fault = fault || f == sig;
+    if (!fault && ending_passes()) return;
+    clean_up();
+    ::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::raise(sig);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    end_now(128 + sig);  // a signal that its default left alive
+}
+
+sigset_t held_mask;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
 
 }  // namespace
 
@@ -639,10 +815,7 @@ void restore_console()
 
 void hold_endings()
 {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : ending_signals)
-        sigaddset(&block, sig);
+    const sigset_t block = endings_set();
     ::sigprocmask(SIG_BLOCK, &block, &held_mask);
 }
 
@@ -657,12 +830,21 @@ void start()
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
     struct sigaction sa {};
+    sa.sa_mask = endings_set();
     sa.sa_handler = on_ending_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : ending_signals)
-        sigaddset(&sa.sa_mask, sig);
     for (int sig : ending_signals)
         ::sigaction(sig, &sa, nullptr);
+    sa.sa_handler = on_other_signal;
+    for (int sig : other_endings)
+        ::sigaction(sig, &sa, nullptr);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        ::sigaction(sig, &sa, nullptr);
+#endif
+    // A sanitizer's build keeps the sanitizer's own handlers of the faults, which report them.
+    if (!sanitized)
+        for (int sig : fault_signals)
+            ::sigaction(sig, &sa, nullptr);
 }
 
 namespace {
@@ -695,12 +877,6 @@ int read_key()
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        for (int sig : other_endings)
-            ::signal(sig, on_other_signal);
-#ifdef SIGRTMIN
-        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-            ::signal(sig, on_other_signal);
-#endif
         tty_raw = 1;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         while ((got = ::read(STDIN_FILENO, &c, 1)) < 0 && errno == EINTR) {

@@ -16,8 +16,29 @@ namespace host::sys {
 // A system file handle, wide enough for every host's kind of handle.
 using handle = std::intptr_t;
 
-// Gives false when the file cannot be opened as the host layer's open_read promises.
-bool open_read(const std::string& path, handle& h);
+// Gives false when the file cannot be opened as the host layer's open_read promises; with
+// `not_regular` set where the name names no regular file (a FIFO, a device, a directory).
+bool open_read(const std::string& path, handle& h, bool& not_regular);
+
+// Where runs can meet (host::runs_meet): which file the handle is open on; and which one `path`
+// names, following links (the call true and `present` false where nothing stands there).
+bool identity_of(handle h, file_identity& id);
+bool identity_at(const std::string& path, file_identity& id);
+// True when the name `path` itself, no link, names the file of `id` (its device and inode).
+bool names_file(const std::string& path, const file_identity& id);
+// True where the temporary file must be closed before it is renamed (MS-DOS, Windows); elsewhere
+// the run holds it open, and its lock with it, until the rename is made.
+#if defined(_WIN32) || defined(VORDANT_DOS_HOST)
+constexpr bool closes_before_rename = true;
+#else
+constexpr bool closes_before_rename = false;
+#endif
+// Holds the file open on h for this run alone, against every other run (POSIX: the write lock of
+// its inode, tried without waiting; Windows: its handle shares no writing, so the open held it).
+// False when it cannot: `busy` where another run holds it.
+bool hold(handle h, bool& busy);
+// True when `path` names a regular file of another user (POSIX), which this run may not reuse.
+bool is_foreign_file(const std::string& path);
 
 // What stands under a name, as seen through a handle opened on it.
 struct object_seen {
@@ -84,13 +105,15 @@ std::string error_text(std::uint32_t code);
 bool same_file(const std::string& a, const std::string& b);
 
 bool remove(const std::string& path);
-// Removes a file by its name; safe in the handler of an ending (a signal on POSIX).
-void remove_name(const char* name);
+// Removes a file by its name, where the name still names the file of this device and inode
+// (both 0: whatever it names); safe in the handler of an ending (a signal on POSIX).
+void remove_name(const char* name, std::uint64_t device = 0, std::uint64_t inode = 0);
 std::string locate(const std::string& path);
 std::string link_target(const std::string& path);
 bool is_directory(const std::string& path);
 bool is_readonly(const std::string& path);
-void adopt_attributes(handle h, const std::string& like);
+// False when the mode cannot be given (the owner and group are given where the run may).
+bool adopt_attributes(handle h, const std::string& like);
 // True where a file can be renamed over another in one step (replace); elsewhere (MS-DOS) the
 // core replaces a set file through a backup name (host/backup.h) with rename_new.
 bool renames_over();
@@ -144,30 +167,37 @@ int read_key();
 // Flushes standard output and ends the process with this status (0 to 255).
 [[noreturn]] void terminate(int status);
 
-// The endings: what stops a run from outside. POSIX: SIGINT, SIGTERM and SIGHUP; Windows: the
-// console's Ctrl-C, Ctrl-Break and close events; MS-DOS: Ctrl-C and Ctrl-Break (INT 23h). Each
-// half's handler calls the core's `interrupted`, which makes the set file whole where a
-// replacement through a backup was under way, removes the temporary file that the run owns,
-// restores the console and ends the run with status 1.
+// The endings: what stops a run from outside. POSIX: SIGINT, SIGTERM and SIGHUP, and every
+// other signal that ends a process and can be caught; Windows: the console's Ctrl-C, Ctrl-Break
+// and close events; MS-DOS: Ctrl-C and Ctrl-Break (INT 23h). Each half's handler calls the core's
+// `clean_up` (or `interrupted`, which ends the run with status 1 after it), which makes the set
+// file whole where a replacement through a backup was under way, removes the files that the
+// run owns and the lock file it holds, and restores the console.
 //
 // The core changes what the handler sees (below) only while the endings are held, so that the
 // handler never removes a file whose name has already become the set file's. hold_endings and
 // release_endings do not nest.
 void hold_endings();
 void release_endings();
-// What the handler works on: names, or null.
+// What the handler works on: names, or null, each with the device and inode of the file it
+// names (0 where the host has none), so that a name that no longer names it is left alone.
 struct ending_state {
     // The files that the run owns and has not completed: a rewrite's temporary file, and a driver
-    // being extracted.
+    // being extracted; and the lock file of the lock that the run holds (POSIX).
     static constexpr int files = 2;
     const char* volatile owned[files] = {};
-    const char* volatile lock_file = nullptr;    // the lock file of the lock that the run holds (POSIX)
+    std::uint64_t owned_device[files] = {};
+    std::uint64_t owned_inode[files] = {};
+    const char* volatile lock_file = nullptr;
+    std::uint64_t lock_device = 0;
+    std::uint64_t lock_inode = 0;
     const char* volatile replacing = nullptr;    // the set file, while it is replaced through a backup,
     const char* volatile replaced_by = nullptr;  // by this temporary file
     volatile bool replaced = false;              // a set file has been replaced by the run
 };
 extern ending_state ending;
-[[noreturn]] void interrupted();  // the core's, for the halves' handlers
+void clean_up();                  // the core's, for the halves' handlers
+[[noreturn]] void interrupted();  // clean_up, then the end with status 1
 // True when an ending that arrives now is to be let pass, as the POSIX and Windows handlers do:
 // once a set file has been replaced, and no file of another change is under way, the run ends
 // with the status of what it did, not as a failure. (The MS-DOS handler cannot return.)

@@ -70,7 +70,7 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 }  // namespace
 
-bool open_read(const std::string& path, handle& h)
+bool open_read(const std::string& path, handle& h, bool& not_regular)
 {
     // Without backup semantics a directory cannot be opened, as on MS-DOS.
     const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
@@ -79,12 +79,77 @@ bool open_read(const std::string& path, handle& h)
     // A device (COM1, AUX, NUL, CON) or a pipe is no file: refused at once, before a read waits on it.
     if (GetFileType(w) != FILE_TYPE_DISK) {
         CloseHandle(w);
+        not_regular = true;
         SetLastError(ERROR_INVALID_FUNCTION);
         return false;
     }
     h = ours(w);
     return true;
 }
+
+namespace {
+
+void fill(file_identity& id, const BY_HANDLE_FILE_INFORMATION& info)
+{
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    id.modified =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
+    id.present = true;
+}
+
+}  // namespace
+
+bool identity_of(handle h, file_identity& id)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(win(h), &info)) return false;
+    fill(id, info);
+    return true;
+}
+
+bool identity_at(const std::string& path, file_identity& id)
+{
+    id = {};
+    const HANDLE f = CreateFileW(wpath(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        const DWORD why = GetLastError();
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(f, &info);
+    const DWORD why = GetLastError();
+    CloseHandle(f);
+    if (!ok) {
+        SetLastError(why);
+        return false;
+    }
+    fill(id, info);
+    return true;
+}
+
+bool names_file(const std::string& path, const file_identity& id)
+{
+    const HANDLE f = CreateFileW(wpath(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok =
+        GetFileInformationByHandle(f, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    CloseHandle(f);
+    file_identity now;
+    if (ok) fill(now, info);
+    return ok && now.device == id.device && now.inode == id.inode;
+}
+
+// The temporary file's handle shares no writing: opening it held it.
+bool hold(handle, bool&) { return true; }
+
+bool is_foreign_file(const std::string&) { return false; }
 
 bool open_as_is(const std::string& path, handle& h)
 {
@@ -201,7 +266,7 @@ bool same_file(const std::string& a, const std::string& b)
 
 bool remove(const std::string& path) { return DeleteFileW(wpath(path).c_str()); }
 
-void remove_name(const char* name) { DeleteFileW(wpath(name).c_str()); }
+void remove_name(const char* name, std::uint64_t, std::uint64_t) { DeleteFileW(wpath(name).c_str()); }
 
 bool is_directory(const std::string& path)
 {
@@ -303,7 +368,7 @@ bool take_over(handle h)
     return SetFilePointerEx(win(h), zero, nullptr, FILE_BEGIN) && SetEndOfFile(win(h));
 }
 
-void adopt_attributes(handle, const std::string&) {}
+bool adopt_attributes(handle, const std::string&) { return true; }
 
 std::string locate(const std::string& path) { return path; }  // Windows finds names in any case itself
 

@@ -1,6 +1,8 @@
 // One edit of a set file: the lock and the recovery, the one read, the plan, the new set file.
 #include "rewrite/edit.h"
 
+#include "base/paths.h"
+
 namespace vordant {
 
 // Out of line: the MS-DOS program has room for one copy of what making and dropping an edit takes.
@@ -11,7 +13,8 @@ bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
 {
     if (!lock_) {
         if (!lock_.take(at_.target, at_.set_file)) {
-            failed_.set(failure::step::lock, at_.set_file, lock_.failure());
+            // Named as the lock file it is, beside the temporary file.
+            failed_.set(failure::step::lock, lock_path(at_.temporary), lock_.failure());
             return false;
         }
         // The set file is looked up again under the lock: a run that made it meanwhile, under a

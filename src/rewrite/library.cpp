@@ -56,6 +56,11 @@ bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing, library_
                 return false;
             }
             break;
+        case fitness::failed:
+            r.what = library_result::failed;
+            r.failed = edit.set().failed();
+            r.failed.path = edit.at().set_file;
+            return false;
         }
     }
     r.what = library_result::failed;

@@ -131,10 +131,13 @@ bool new_set_file::commit(const places& at)
     // atomic step, so that the set file is the old or the new one at every instant.
     if (host::is_readonly(at.target))
         return fail(failure::step::replace, at.set_file, {host::reason::kind::read_only});
-    temp_.adopt_attributes(at.target);
+    if (!temp_.adopt_attributes(at.target)) return fail(failure::step::replace, at.set_file, temp_.failure());
     if (!temp_.contents().flush()) return fail(failure::step::write, at.temporary, temp_.failure());
     from_.close();
-    if (!temp_.replace(at.target)) return fail(failure::step::replace, at.set_file, temp_.failure());
+    // Only over the very file that was read: a set file that another program changed meanwhile
+    // stays as that program left it.
+    if (!temp_.replace(at.target, from_.identity()))
+        return fail(failure::step::replace, at.set_file, temp_.failure());
     return true;
 }
 

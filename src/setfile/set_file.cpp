@@ -63,11 +63,24 @@ bool set_file::read_directory(std::int16_t room)
     return true;
 }
 
+std::int64_t set_file::measured()
+{
+    const std::int64_t n = file_.length();
+    if (n < 0 && !failed_) failed_.set(failure::step::read, path_, file_.failure());
+    return n;
+}
+
 bool set_file::open(const places& at, std::int16_t room)
 {
     if (!read_head(at.found)) {
         failed_.path = at.set_file;
         return false;
+    }
+    if constexpr (host::runs_meet) {
+        if (!file_.identity(identity_)) {
+            failed_.set(failure::step::read, at.set_file, file_.failure());
+            return false;
+        }
     }
     using detail = failure::detail;
     // A negative count is refused as one too large.
@@ -105,7 +118,7 @@ std::int64_t inspect(const set_file& set, report_fn report, void* context)
 
 fitness fit_to_rewrite(set_file& set, finding& first)
 {
-    set.length();  // the findings of bodies outside the file need it
+    if (set.length() < 0) return fitness::failed;  // the findings of bodies outside the file need it
     struct first_unfit {
         finding& f;
         bool found = false;

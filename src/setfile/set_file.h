@@ -37,7 +37,8 @@ public:
     // (failed() says open), has another version word, has no entry count, or its count lies
     // outside 0 to 818 (not_set, with what it met), or the copy cannot be had (read, no_memory).
     // Each names the set file as typed, but the copy's, which names it as found. The copy has
-    // `room` entries more than the count, to a most of 819 in all.
+    // `room` entries more than the count, to a most of 819 in all. Where runs can meet, it notes
+    // which file it read (identity()), or fails as read.
     [[nodiscard]] bool open(const places& at, std::int16_t room = 1);
     // A set file to be made anew under `path`, with no entries yet and room for `room`: false
     // when the copy cannot be had.
@@ -51,10 +52,10 @@ public:
     std::uint16_t version() const { return version_; }
     std::int16_t count() const { return count_; }
     // The file's length, asked of the system the first time (a check does not need it): -1 when
-    // it cannot be had.
+    // it cannot be had, and failed() then says why.
     std::int64_t length()
     {
-        if (length_ == not_asked) length_ = file_.length();
+        if (length_ == not_asked) length_ = measured();
         return length_;
     }
     // The entries that the read brought whole; the first beyond them cannot be read (error 5).
@@ -62,12 +63,17 @@ public:
     host::far_array<LIBRARY_HEADER>& directory() { return directory_; }
     const host::far_array<LIBRARY_HEADER>& directory() const { return directory_; }
     host::file& contents() { return file_; }
+    // Which file open() read (none for start_empty): the replacement compares it (host.h).
+    const host::file_identity& identity() const { return identity_; }
     void close() { file_.close(); }
     const failure& failed() const { return failed_; }
     const std::string& path() const { return path_; }
 
 private:
+    std::int64_t measured();
+
     host::file file_;
+    host::file_identity identity_;
     host::far_array<LIBRARY_HEADER> directory_;
     failure failed_;
     std::string path_;
@@ -86,8 +92,9 @@ private:
 std::int64_t inspect(const set_file& set, report_fn report, void* context);
 
 // Whether a set file is fit to be rewritten by a library run: no finding but overlapping bodies
-// and more than one manager, which a rewrite copes with. When unfit, `first` is the first finding.
-enum class [[nodiscard]] fitness{fit, unfit, no_memory};
+// and more than one manager, which a rewrite copes with. When unfit, `first` is the first finding;
+// failed: its length cannot be had (the set file's failed() says why).
+enum class [[nodiscard]] fitness{fit, unfit, no_memory, failed};
 fitness fit_to_rewrite(set_file& set, finding& first);
 
 }  // namespace vordant

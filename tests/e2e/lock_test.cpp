@@ -352,7 +352,8 @@ TEST_P(Planted, UnderTheLockFileName)
     }
 }
 
-const std::string lock_refused = banner() + upd20 + e(2, {S}) + nodriver;
+// A lock that cannot be had is named as the lock file it is.
+const std::string lock_refused = banner() + upd20 + e(2, {L}) + nodriver;
 
 INSTANTIATE_TEST_SUITE_P(Cases, Planted,
                          testing::Values(planted_case{"LeftoverOfAKilledRun", 'f', 0, installed20,
