@@ -282,10 +282,10 @@ profile-dos: dos build/CMakeCache.txt
 # Every host call failing in turn, a kill and an interrupt after every host call, and runs at the
 # same time. The harness is built with the tests, so it needs GoogleTest as make check does.
 faults: build/CMakeCache.txt
-	@$(NEED) $(GTEST)
+	@$(NEED) $(GTEST) strace=strace
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS)
-	build/tests/faults
+	build/tests/faults --strace=$$(command -v strace) --mkset=build/mkset
 
 # Every change recorded through the fault seam of the native, the Windows (under Wine) and the
 # MS-DOS (in DOSBox) test build, and every crash state that each host's file-system models allow

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "fixture.h"
+#include "live_run.h"
 #include "sets.h"
 
 namespace {
@@ -140,107 +142,42 @@ INSTANTIATE_TEST_SUITE_P(
                     installed20,
                     "",
                     set_of({A(), B(), carried_Q()})},
-        reader_case{"UpdateBesideALockFileThatReadersMayOpen",
-                    true,
-                    0644,
-                    {S, "/2.0", "/V"},
-                    0,
-                    installed20,
-                    "",
-                    set_of({A(), B(), carried_Q()})},
         reader_case{
             "Delete", false, 0, {"--delete", S, "B"}, 0, "removed B\n", "", set_of({A(), Q(0x0110)})}),
     [](const testing::TestParamInfo<reader_case>& i) { return i.param.name; });
 
-// A run of the program whose input the test keeps open and whose output it reads as it comes.
-class live_run {
-public:
-    live_run(const std::vector<std::string>& args, const std::string& cwd)
-    {
-        int in[2], out[2], err[2];
-        if (::pipe(in) || ::pipe(out) || ::pipe(err)) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-                ::close(fd);
-            if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-            fixture::exec_program(fixture::program(), args);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~live_run()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {in_, out_, err_})
-            if (fd >= 0) ::close(fd);
-    }
-    live_run(const live_run&) = delete;
-    live_run& operator=(const live_run&) = delete;
+// A lock file of root's that a reader may open (made by hand, or left by a killed run before the
+// directory was made narrower) may be held by a run, so no run removes it: the run waits while
+// the reader holds its lock, and once the run holds it, removes it; the lock file made after it
+// has the directory's mode, which keeps the reader out.
+TEST(Lock, ALockFileThatReadersMayOpenHoldsRunsBackOnlyWhileTheyHoldIt)
+{
+    if (fixture::on_dos) GTEST_SKIP() << "MS-DOS runs one program at a time, without a lock";
+    if (!fixture::is_root()) GTEST_SKIP() << fixture::cannot_make('o');
+    fixture::temp_dir d;
+    fixture::set_mode(d.path(), 0755);
+    fixture::write_file(d / S, old_set);
+    fixture::set_mode(d / S, 0644);
+    fixture::write_file(d / L, std::string());
+    fixture::set_mode(d / L, 0644);
+    auto reader = std::make_unique<reader_holds>(d.path());
+    ASSERT_NE(reader->held.find("lock file read lock"), std::string::npos) << reader->held;
+    fixture::live_run run({S, "/2.0", "/V"}, d.path());
+    ASSERT_TRUE(run.shows(waiting_line)) << run.out;
+    reader.reset();
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.out, banner() + upd20 + waiting_line + m(27, {S}) + m(29) + m(30, {"QUILDOR", "1.20"}) +
+                           m(31, {"2.0"}));
+    EXPECT_EQ(fixture::read_file(d / S), set_of({A(), B(), carried_Q()}));
+    EXPECT_EQ(fixture::list_dir(d.path()), std::vector<std::string>{S});
+    // Now the reader holds no run back.
+    const reader_holds again(d.path());
+    EXPECT_EQ(again.held.find("lock file"), std::string::npos) << again.held;
+    EXPECT_EQ(fixture::run({"--delete", S, "B"}, fixture::in(d.path())).status, 0);
+    EXPECT_TRUE(again.still_holding());
+}
 
-    // Reads until `text` stands in standard output (or error): false when the run ends first, or
-    // has not printed it within a minute (it is then taken to wait silently).
-    bool shows(const std::string& text, bool on_error = false)
-    {
-        const std::string& seen = on_error ? err : out;
-        const std::time_t give_up = std::time(nullptr) + 60;
-        while (seen.find(text) == std::string::npos) {
-            if (std::time(nullptr) > give_up || !read_some(1000)) return false;
-        }
-        return true;
-    }
-    void type(const std::string& keys)
-    {
-        if (::write(in_, keys.data(), keys.size()) < 0) ADD_FAILURE() << "the run took no input";
-    }
-    // Its status, once it has ended; everything it printed is then in out and err.
-    int finish()
-    {
-        ::close(in_);
-        in_ = -1;
-        while (read_some(-1)) {
-        }
-        int st = 0;
-        ::waitpid(pid_, &st, 0);
-        pid_ = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    std::string out, err;
-
-private:
-    // What one of the outputs has ready, waiting up to `ms`; false once both have ended.
-    bool read_some(int ms)
-    {
-        struct pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-        if (out_ < 0 && err_ < 0) return false;
-        if (::poll(p, 2, ms) <= 0) return true;
-        for (int i = 0; i < 2; ++i) {
-            if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-            int& fd = i == 0 ? out_ : err_;
-            if (n <= 0) {
-                ::close(fd);
-                fd = -1;
-            } else {
-                (i == 0 ? out : err).append(buf, static_cast<std::size_t>(n));
-            }
-        }
-        return out_ >= 0 || err_ >= 0;
-    }
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1, err_ = -1;
-};
+using fixture::live_run;
 
 struct waiting_case {
     std::string name;

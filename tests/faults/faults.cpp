@@ -18,147 +18,16 @@
 
 #include "fault_table.h"
 #include "fixture.h"
+#include "harness.h"
 #include "sets.h"
 #include "together.h"
 
 namespace {
 
 using namespace sets;
+using namespace faults;
 using fixture::result;
 using fixture::run_options;
-
-// Every name below the directory, without following links, sorted.
-std::vector<std::string> tree(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        names.push_back(e.path().lexically_relative(dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The set file's bytes, through a link; a marker for what is no regular file (never read: a FIFO
-// would wait).
-bytes state_of(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return bytes{'n', 'o', 'n', 'e'};
-    return fixture::read_file(path);
-}
-
-std::string link_of(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink(path, ec).string();
-}
-
-// Every line the program may print: the lines of the table rows, "%s" standing for anything.
-class known_lines {
-public:
-    known_lines()
-    {
-        auto add = [this](const char* row) {
-            std::string text = row;
-            std::size_t at = 0;
-            while (at <= text.size()) {
-                std::size_t end = text.find('\n', at);
-                if (end == std::string::npos) end = text.size();
-                const std::string line = text.substr(at, end - at);
-                if (!line.empty()) patterns_.emplace_back(pattern(line));
-                at = end + 1;
-            }
-        };
-        for (const char* row : vordant::message)
-            add(row);
-        for (const char* row : vordant::error)
-            add(row);
-    }
-    // The first line that no row explains, or nothing.
-    std::optional<std::string> stray(const std::string& out) const
-    {
-        std::size_t at = 0;
-        while (at < out.size()) {
-            std::size_t end = out.find('\n', at);
-            if (end == std::string::npos) end = out.size();
-            const std::string line = out.substr(at, end - at);
-            at = end + 1;
-            if (line.empty()) continue;
-            bool ok = false;
-            for (const std::regex& p : patterns_)
-                ok = ok || std::regex_match(line, p);
-            if (!ok) return line;
-        }
-        return std::nullopt;
-    }
-
-private:
-    static std::regex pattern(const std::string& line)
-    {
-        std::string re;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line.compare(i, 2, "%s") == 0) {
-                re += ".*";
-                ++i;
-            } else if (std::string("\\^$.|?*+()[]{}").find(line[i]) != std::string::npos) {
-                re += '\\';
-                re += line[i];
-            } else {
-                re += line[i];
-            }
-        }
-        return std::regex(".*" + re + ".*");  // rows printed back to back share a line
-    }
-    std::vector<std::regex> patterns_;
-};
-
-struct tally {
-    long injected = 0;
-    long survived = 0;
-    long lost = 0;
-    long failed = 0;
-    void bad(const std::string& what)
-    {
-        ++failed;
-        std::printf("FAIL %s\n", what.c_str());
-    }
-};
-
-struct prepared {
-    fixture::temp_dir dir;
-    std::vector<std::string> args;
-};
-
-void prepare(prepared& p, const fault_case& c)
-{
-    fixture::write_file(p.dir / S, set_of(c.before));
-    if (c.dyn_length) fixture::write_file(p.dir / "TBN.DYN", std::string(c.dyn_length, 'x'));
-    for (const driver& d : c.drivers) {
-        fixture::write_file(p.dir / drv_name(d), drv_of(d));
-        fixture::set_dos_mtime(p.dir / drv_name(d), d.entry.date, d.entry.time);  // every run alike
-    }
-    if (c.arrange) c.arrange(p.dir);
-    p.args = c.leading;
-    p.args.push_back(S);
-    p.args.insert(p.args.end(), c.args.begin(), c.args.end());
-}
-
-result run_faulty(const prepared& p, const fault_case& c, const std::vector<std::string>& env)
-{
-    run_options opt = fixture::in(p.dir.path(), c.input);
-    opt.env = env;
-    return fixture::run_program(fixture::faults_program(), p.args, opt);
-}
-
-std::vector<std::string> files_of(const fault_case& c)
-{
-    std::vector<std::string> f{S};
-    if (c.dyn_length) f.push_back("TBN.DYN");
-    for (const driver& d : c.drivers)
-        f.push_back(drv_name(d));
-    f.insert(f.end(), c.also.begin(), c.also.end());
-    std::sort(f.begin(), f.end());
-    return f;
-}
 
 // What is wrong with the driver files that a run of --extract left (see extraction_fault): each
 // must also bear its entry's date and time.
@@ -351,8 +220,16 @@ void run_concurrent(tally& t, int rounds)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // --strace=PATH: the system-call sweep through strace; --mkset=PATH: the races on the largest
+    // set file that it makes.
+    std::string strace, mkset;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--strace=", 0) == 0) strace = a.substr(9);
+        if (a.rfind("--mkset=", 0) == 0) mkset = a.substr(8);
+    }
     std::vector<fault_case> table = changing_runs();
     const std::vector<fault_case> posix_only = {
         {"planted temporary link /V",
@@ -406,15 +283,36 @@ int main()
     for (const fault_case& c : table)
         run_case(c, lines, faults, kills, interrupts);
     run_concurrent(together, 50);
+    tally syscalls, races;
+    if (!strace.empty()) {
+        // The changes of each kind: an update and a removal with their rows, the librarian's.
+        std::vector<fault_case> swept;
+        for (const fault_case& c : table)
+            if (c.name == "update over an older manager /V" || c.name == "removal of one manager /V" ||
+                c.name == "--add replacing one and adding two" || c.name == "--delete of two names" ||
+                c.name == "--extract of two names")
+                swept.push_back(c);
+        sweep_system_calls(swept, strace, lines, syscalls);
+        std::printf("system calls: %ld signals, %ld survived, %ld lost\n", syscalls.injected,
+                    syscalls.survived, syscalls.lost);
+    }
+    if (!mkset.empty()) {
+        run_races(mkset, 50, races);
+        std::printf("races: %ld trials, %ld held, %ld lost\n", races.injected, races.survived, races.lost);
+    }
     std::printf("kills: %ld after every host call, %ld survived, %ld lost\n", kills.injected, kills.survived,
                 kills.lost);
     std::printf("interrupts: %ld after every host call, %ld survived, %ld lost\n", interrupts.injected,
                 interrupts.survived, interrupts.lost);
     std::printf("together: %ld rounds of 16 runs, %ld matched a serial order\n", together.injected,
                 together.survived);
-    const long injected = faults.injected + kills.injected + interrupts.injected;
-    const long survived = faults.survived + kills.survived + interrupts.survived;
-    const long lost = faults.lost + kills.lost + interrupts.lost + together.lost;
+    const long injected = faults.injected + kills.injected + interrupts.injected + syscalls.injected;
+    const long survived = faults.survived + kills.survived + interrupts.survived + syscalls.survived;
+    const long lost = faults.lost + kills.lost + interrupts.lost + together.lost + syscalls.lost + races.lost;
     std::printf("faults: %ld injected, %ld survived, %ld lost\n", injected, survived, lost);
-    return faults.failed + kills.failed + interrupts.failed + together.failed == 0 ? 0 : 1;
+    return faults.failed + kills.failed + interrupts.failed + together.failed + syscalls.failed +
+                       races.failed ==
+                   0
+               ? 0
+               : 1;
 }
