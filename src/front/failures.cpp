@@ -61,16 +61,10 @@ void failure_rows(const run_rows& said, const failure& f, const manager_family& 
 void report(const failure& f)
 {
     static const char* const what[] = {
-        ": cannot be read: ",
-        ": cannot be opened: ",
-        ": cannot be read: ",
-        ": its directory cannot be locked: ",
-        ": cannot be made: ",
-        ": cannot be written: ",
-        ": its bodies cannot be copied: ",
-        ": cannot be replaced: ",
-        ": cannot be given its name: ",
-        ": is not a set file",
+        ": cannot be read: ",     ": cannot be opened: ",         ": cannot be read: ",
+        ": cannot be locked: ",  // the lock file, as the lock of its directory
+        ": cannot be made: ",     ": cannot be written: ",        ": its bodies cannot be copied: ",
+        ": cannot be replaced: ", ": cannot be given its name: ", ": is not a set file",
         ": may not be read: ",
     };
     static_assert(sizeof what / sizeof what[0] == static_cast<std::size_t>(failure::step::refused) + 1);

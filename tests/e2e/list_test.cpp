@@ -209,14 +209,20 @@ TEST(List, ASetFileThatCannotBeOpenedIsNamedWithTheReasonOnStandardError)
 {
     struct row {
         const char* name;
-        bool directory;
+        char type;  // what stands under NAME.SET: 0 nothing, 'd' a directory, 'p' a FIFO
         std::string reason;
     };
-    std::vector<row> rows{{"NONE", false, fixture::no_such_file()}};
-    if (!fixture::on_dos && !fixture::on_windows) rows.push_back({"DIR", true, "Is a directory"});
+    std::vector<row> rows{{"NONE", 0, fixture::no_such_file()}};
+    if (!fixture::on_dos && !fixture::on_windows) {
+        rows.push_back({"DIR", 'd', "Is a directory"});
+        rows.push_back({"FIFO", 'p', "it is not a regular file"});
+    }
     for (const row& c : rows) {
         fixture::temp_dir dir;
-        if (c.directory) fixture::make_dir(dir / "DIR.SET");
+        if (c.type == 'd') fixture::make_dir(dir / "DIR.SET");
+        if (c.type == 'p') {
+            ASSERT_TRUE(fixture::make_fifo(dir / "FIFO.SET"));
+        }
         const fixture::result r = fixture::run({"--list", c.name}, fixture::in(dir.path()));
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
@@ -224,7 +230,7 @@ TEST(List, ASetFileThatCannotBeOpenedIsNamedWithTheReasonOnStandardError)
             EXPECT_EQ(r.err,
                       "vordant: " + std::string(c.name) + ".SET: cannot be opened: " + c.reason + "\n");
         }
-        EXPECT_EQ(fixture::list_dir(dir.path()).size(), c.directory ? 1u : 0u) << c.name;
+        EXPECT_EQ(fixture::list_dir(dir.path()).size(), c.type ? 1u : 0u) << c.name;
     }
 }
 

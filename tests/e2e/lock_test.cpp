@@ -303,6 +303,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, Planted,
                                          planted_case{"Directory", 'D', 1, lock_refused, old_set}),
                          [](const testing::TestParamInfo<planted_case>& i) { return i.param.name; });
 
+// A long option names the lock file that it cannot take, and the reason.
+TEST(Lock, ALockThatCannotBeHadIsNamedAsTheLockFile)
+{
+    if (fixture::on_dos) GTEST_SKIP() << "MS-DOS runs one program at a time, without a lock";
+    fixture::temp_dir d;
+    fixture::write_file(d / S, old_set);
+    fixture::make_dir(d / L);
+    const fixture::result r = fixture::run({"--delete", S, "B"}, fixture::in(d.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vordant: " + L +
+                         ": cannot be locked: something other than a file of its own stands under the name\n"
+                         "vordant: nothing was removed from " +
+                         S + "\n");
+    EXPECT_EQ(fixture::read_file(d / S), old_set);
+}
+
 TEST(Lock, WhatAKilledRunLeavesTheNextRunTakesAndRemoves)
 {
     if (fixture::on_dos) GTEST_SKIP() << "MS-DOS runs one program at a time, without a lock";

@@ -1,6 +1,8 @@
 // Faults found by failing host calls in turn, kept as regression cases on the test build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.h"
 #include "sets.h"
 
@@ -56,6 +58,28 @@ TEST(Seam, AFailedDirectoryReadIsThatFailureNotADirectoryCutShort)
     ASSERT_GT(directory, 0u);
     fixture::run_options opt = fixture::in(dir.path());
     opt.env = {"VORDANT_FAIL_AT=" + std::to_string(directory)};
+    const fixture::result r = fixture::run_program(fixture::faults_program(), args, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "vordant: MAIN.SET: cannot be read: a fault of the test build\n"
+              "vordant: nothing was removed from MAIN.SET\n");
+    EXPECT_EQ(fixture::read_file(dir / "MAIN.SET"), before);
+}
+
+TEST(Seam, ALengthThatCannotBeHadIsThatFailureNotABodyOutsideTheFile)
+{
+    // The check of a library run needs the set file's length; before, one that could not be had
+    // was taken as -1, and the first body was named as lying outside the file.
+    fixture::temp_dir dir;
+    const bytes before = set_of({A(), Q(0x0110), B()});
+    fixture::write_file(dir / "MAIN.SET", before);
+    const std::vector<std::string> args{"--delete", "MAIN.SET", "B"};
+    const std::vector<std::string> calls = calls_of(dir, args);
+    fixture::write_file(dir / "MAIN.SET", before);
+    const auto length = std::find(calls.begin(), calls.end(), "length");
+    ASSERT_NE(length, calls.end());
+    fixture::run_options opt = fixture::in(dir.path());
+    opt.env = {"VORDANT_FAIL_AT=" + std::to_string(length - calls.begin() + 1)};
     const fixture::result r = fixture::run_program(fixture::faults_program(), args, opt);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
