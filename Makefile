@@ -63,10 +63,11 @@ demo: build
 	@echo '$$ vordant TABULON.SET /C /V'
 	@cd build/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
 
-# The tests need GoogleTest, the man page's lint groff and mandoc, and the format check
-# clang-format: installed when missing, then the build is configured again to find them.
+# The tests need GoogleTest, the man page's lint groff and mandoc, the format check clang-format,
+# and strace, whose fault injector fails system calls: installed when missing, then the build is
+# configured again to find them.
 check: build/CMakeCache.txt
-	@$(NEED) $(GTEST) $(DOC_TOOLS)
+	@$(NEED) $(GTEST) $(DOC_TOOLS) strace=strace
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)

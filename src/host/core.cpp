@@ -566,9 +566,14 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
 
 void temporary_file::discard()
 {
-    contents_.close();
+    // Where the host lets it, the file is removed while the run still holds it, so that no other
+    // run can have taken it over between the two.
+    if (sys::closes_before_rename || path_.empty()) contents_.close();
     unnamed_ = false;
-    if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) return;
+    if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) {
+        contents_.close();
+        return;
+    }
     const endings_held held;
     // Only the file that the run made or took: a name that no longer names it is left alone.
     bool still_own = true;
@@ -580,6 +585,7 @@ void temporary_file::discard()
         if (sys::remove(path_)) disown(owned_);
     }
     path_.clear();
+    contents_.close();
 }
 
 directory_lock& directory_lock::operator=(directory_lock&& other) noexcept

@@ -549,7 +549,8 @@ made make_lock_file(const std::string& path, const struct stat& dir, int& fd)
     fd = ::open(parent_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
         bool linked = false;
-        if (give_mode(fd, dir) && write_lock(fd, false) == 0) {
+        const bool ready = give_mode(fd, dir) && write_lock(fd, false) == 0;
+        if (ready) {
             hold_endings();
             linked = link_unnamed(fd, path);
             why = errno;
@@ -561,9 +562,13 @@ made make_lock_file(const std::string& path, const struct stat& dir, int& fd)
         if (linked) return made::held;
         ::close(fd);
         errno = why;
-        return why == EEXIST ? made::taken : made::failed;
+        // A name that another run's file took first; else, where the file cannot take its name
+        // so (no /proc for a user's link), it is made under the name below.
+        if (why == EEXIST) return made::taken;
+        if (!ready) return made::failed;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return made::failed;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return made::failed;
 #endif
     hold_endings();
     const mode_t mask = ::umask(0);

@@ -233,6 +233,34 @@ TEST(Exclusion, ATemporaryFileThatAnotherRunHoldsIsLeftToIt)
     EXPECT_EQ(fixture::list_dir(d.path()), (std::vector<std::string>{S, T}));
 }
 
+// A mode that cannot be given is a failure, whichever file it is for: the lock file (which no
+// member of the group could open), the temporary file (which others could read), the new set file
+// (which would not have the old one's mode). strace's fault injector fails the chmod.
+TEST(Exclusion, AModeThatCannotBeGivenIsAFailure)
+{
+    const std::string strace = "/usr/bin/strace";
+    if (fixture::on_dos) GTEST_SKIP() << "MS-DOS has no modes";
+    if (!std::filesystem::exists(strace)) GTEST_SKIP() << "no strace (make check installs it)";
+    const std::string refused = ": Operation not permitted\nvordant: nothing was removed from " + S + "\n";
+    const std::vector<std::string> lines{"vordant: " + L + ": cannot be locked" + refused,
+                                         "vordant: " + T + ": cannot be made" + refused,
+                                         "vordant: " + S + ": cannot be replaced" + refused};
+    for (std::size_t which = 1; which <= lines.size(); ++which) {
+        fixture::temp_dir d;
+        fixture::write_file(d / S, old_set);
+        const fixture::result r =
+            fixture::run_program(strace,
+                                 {"-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e",
+                                  "inject=fchmod:error=EPERM:when=" + std::to_string(which), "--",
+                                  fixture::program(), "--delete", S, "B"},
+                                 fixture::in(d.path()));
+        EXPECT_EQ(r.status, 1) << which;
+        EXPECT_EQ(r.err, lines[which - 1]);
+        EXPECT_EQ(fixture::read_file(d / S), old_set) << which;
+        EXPECT_EQ(fixture::list_dir(d.path()), std::vector<std::string>{S}) << which;
+    }
+}
+
 // A set file that another program changes while a run waits at its question: the run replaces
 // nothing, says so, and leaves the set file as that program left it.
 struct changed_case {

@@ -283,7 +283,7 @@ int main(int argc, char** argv)
     for (const fault_case& c : table)
         run_case(c, lines, faults, kills, interrupts);
     run_concurrent(together, 50);
-    tally syscalls, races;
+    tally syscalls, syscall_failures, races;
     if (!strace.empty()) {
         // The changes of each kind: an update and a removal with their rows, the librarian's.
         std::vector<fault_case> swept;
@@ -292,9 +292,11 @@ int main(int argc, char** argv)
                 c.name == "--add replacing one and adding two" || c.name == "--delete of two names" ||
                 c.name == "--extract of two names")
                 swept.push_back(c);
-        sweep_system_calls(swept, strace, lines, syscalls);
+        sweep_system_calls(swept, strace, lines, syscalls, syscall_failures);
         std::printf("system calls: %ld signals, %ld survived, %ld lost\n", syscalls.injected,
                     syscalls.survived, syscalls.lost);
+        std::printf("system calls: %ld failed, %ld survived, %ld lost\n", syscall_failures.injected,
+                    syscall_failures.survived, syscall_failures.lost);
     }
     if (!mkset.empty()) {
         run_races(mkset, 50, races);
@@ -306,13 +308,14 @@ int main(int argc, char** argv)
                 interrupts.survived, interrupts.lost);
     std::printf("together: %ld rounds of 16 runs, %ld matched a serial order\n", together.injected,
                 together.survived);
-    const long injected = faults.injected + kills.injected + interrupts.injected + syscalls.injected;
-    const long survived = faults.survived + kills.survived + interrupts.survived + syscalls.survived;
-    const long lost = faults.lost + kills.lost + interrupts.lost + together.lost + syscalls.lost + races.lost;
+    const long injected = faults.injected + kills.injected + interrupts.injected + syscalls.injected +
+                          syscall_failures.injected;
+    const long survived = faults.survived + kills.survived + interrupts.survived + syscalls.survived +
+                          syscall_failures.survived;
+    const long lost = faults.lost + kills.lost + interrupts.lost + together.lost + syscalls.lost +
+                      syscall_failures.lost + races.lost;
     std::printf("faults: %ld injected, %ld survived, %ld lost\n", injected, survived, lost);
-    return faults.failed + kills.failed + interrupts.failed + together.failed + syscalls.failed +
-                       races.failed ==
-                   0
-               ? 0
-               : 1;
+    const long failed = faults.failed + kills.failed + interrupts.failed + together.failed + syscalls.failed +
+                        syscall_failures.failed + races.failed;
+    return failed == 0 ? 0 : 1;
 }

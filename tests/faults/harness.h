@@ -156,9 +156,10 @@ inline std::vector<std::string> files_of(const fault_case& c)
     return f;
 }
 
-// A signal at every system call of each change of `table`, through strace's fault injector.
+// A signal at every system call of each change of `table`, and every system call failing in turn
+// (with EIO), through strace's fault injector.
 void sweep_system_calls(const std::vector<fault_case>& table, const std::string& strace,
-                        const known_lines& lines, tally& t);
+                        const known_lines& lines, tally& signalled, tally& failed);
 // Two runs on the largest set file (made by mkset) while the directory's mode or the lock file's
 // changes under the first, `trials` times each.
 void run_races(const std::string& mkset, int trials, tally& t);

@@ -32,9 +32,11 @@ std::vector<std::string> system_calls(const prepared& p, const fault_case& c, co
 }  // namespace
 
 void sweep_system_calls(const std::vector<fault_case>& table, const std::string& strace,
-                        const known_lines& lines, tally& t)
+                        const known_lines& lines, tally& signalled, tally& failed)
 {
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
+    // Each system call is entered with one of these signals pending, or fails with EIO (0).
+    constexpr int fails = 0;
+    const int injections[] = {fails, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
     for (const fault_case& c : table) {
         const bool verbose = std::find(c.args.begin(), c.args.end(), "/V") != c.args.end();
         prepared clean;
@@ -51,21 +53,26 @@ void sweep_system_calls(const std::vector<fault_case>& table, const std::string&
         for (std::size_t i = 0; i < calls.size(); ++i) {
             const std::string& name = calls[i];
             const int k = ++seen[name];
-            for (const int sig : signals) {
+            for (const int sig : injections) {
+                // brk has no error to return: it fails by leaving the break where it was, which
+                // the injector cannot give, and an error number it takes for a new break.
+                if (sig == fails && name == "brk") continue;
+                tally& t = sig == fails ? failed : signalled;
+                const std::string how = sig == fails ? ":error=EIO" : ":signal=" + std::to_string(sig);
                 const std::string at =
-                    c.name + ": signal " + std::to_string(sig) + " at " + name + " #" + std::to_string(k);
+                    c.name + (sig == fails ? ": EIO from " : ": signal " + std::to_string(sig) + " at ") +
+                    name + " #" + std::to_string(k);
                 prepared p;
                 prepare(p, c);
-                std::vector<std::string> args{
-                    "-qq",
-                    "-o",
-                    "/dev/null",
-                    "-e",
-                    "trace=" + name,
-                    "-e",
-                    "inject=" + name + ":signal=" + std::to_string(sig) + ":when=" + std::to_string(k),
-                    "--",
-                    fixture::program()};
+                std::vector<std::string> args{"-qq",
+                                              "-o",
+                                              "/dev/null",
+                                              "-e",
+                                              "trace=" + name,
+                                              "-e",
+                                              "inject=" + name + how + ":when=" + std::to_string(k),
+                                              "--",
+                                              fixture::program()};
                 args.insert(args.end(), p.args.begin(), p.args.end());
                 const result r = fixture::run_program(strace, args, fixture::in(p.dir.path(), c.input));
                 ++t.injected;
@@ -79,20 +86,33 @@ void sweep_system_calls(const std::vector<fault_case>& table, const std::string&
                 // Status 1, or the run's own once it has replaced the set file, or the end that the
                 // signal itself gives: before the handlers are in place, and for every signal but
                 // SIGINT, SIGTERM and SIGHUP.
+                // A system call of the C library's start that fails (its memory, its thread's
+                // set-up) stops the process before the program has begun: any status then.
+                const bool started = i >= handled_from;
                 const bool ends_with_1 =
-                    i >= handled_from && (sig == SIGINT || sig == SIGTERM || sig == SIGHUP);
-                if (r.status != 1 && r.status != r0.status && (ends_with_1 || r.status != -1)) {
+                    started && (sig == fails || sig == SIGINT || sig == SIGTERM || sig == SIGHUP);
+                if (r.status != 1 && r.status != r0.status && (ends_with_1 || (r.status != -1 && started))) {
                     t.bad(at + ": status " + std::to_string(r.status));
                     ok = false;
                 }
+                // A failed system call may be a clean-up's (an unlink): what it leaves, the next run
+                // must cope with.
+                const bool leftovers = sig == fails;
+                const auto whole = [&](const std::string& file, const driver& d) {
+                    return fixture::read_file(p.dir / file) == drv_of(d);
+                };
                 std::string wrong;
                 if (!c.written.empty()) {
-                    wrong = ::extraction_fault(c, beside(tree(p.dir.path()), files_of(c)), false, false,
-                                               [&](const std::string& file, const driver& d) {
-                                                   return fixture::read_file(p.dir / file) == drv_of(d);
-                                               });
+                    wrong = ::extraction_fault(c, beside(tree(p.dir.path()), files_of(c)), leftovers, false,
+                                               whole);
                 } else if (tree(p.dir.path()) != files_of(c)) {
-                    wrong = "left files behind";
+                    if (!leftovers) {
+                        wrong = "left files behind";
+                    } else {
+                        fixture::run(p.args, fixture::in(p.dir.path(), c.input));
+                        if (tree(p.dir.path()) != files_of(c))
+                            wrong = "left what the next run does not cope with";
+                    }
                 }
                 if (!wrong.empty()) {
                     t.bad(at + ": " + wrong);
