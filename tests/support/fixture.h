@@ -143,6 +143,15 @@ int start(const std::vector<std::string>& args, const run_options& opt = {});
 int finish(int pid);
 
 #ifndef _WIN32
+// In a child process: takes the directory, the environment, the user and the file size limit
+// of the options (status 127 or 126 when it cannot).
+void become(const run_options& opt);
+// A child process that becomes the program, its standard input, output and error pipes of ours.
+struct started {
+    int pid;
+    int in, out, err;  // our ends (out -1 where the options close the output)
+};
+started spawn(const std::string& program, const std::vector<std::string>& args, const run_options& opt);
 // In a child process: becomes the program with these arguments (status 127 when it cannot).
 [[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args);
 #endif

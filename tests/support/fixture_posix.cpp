@@ -154,6 +154,49 @@ std::string drain(int fd)
 
 }  // namespace
 
+void become(const run_options& opt)
+{
+    if (!opt.cwd.empty() && ::chdir(opt.cwd.c_str()) != 0) ::_exit(127);
+    for (const std::string& setting : opt.env) {
+        const std::size_t eq = setting.find('=');
+        ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
+    if (opt.gid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(opt.gid)) != 0))
+        ::_exit(126);
+    if (opt.uid >= 0 && ::setuid(static_cast<uid_t>(opt.uid)) != 0) ::_exit(126);
+    if (opt.file_size_limit >= 0) {
+        // SIGXFSZ at its default, which kills: the program itself must make it a failing write.
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit lim{static_cast<rlim_t>(opt.file_size_limit), static_cast<rlim_t>(opt.file_size_limit)};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+}
+
+started spawn(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
+{
+    int in[2], out[2], err[2];
+    if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
+    if (opt.output_closed) {  // the reader is gone before the program writes a byte
+        ::close(out[0]);
+        out[0] = -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        become(opt);
+        exec_program(program, args);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    return {pid, in[1], out[0], err[0]};
+}
+
 void exec_program(const std::string& program, const std::vector<std::string>& args)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -171,56 +214,22 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     if (program == VORDANT_EXE || program.ends_with(".EXE") || program.ends_with(".BAT"))
         return run_dos(program, args, opt);
 #endif
-    int in[2], out[2], err[2];
-    if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
-    if (opt.output_closed) {  // the reader is gone before the program writes a byte
-        ::close(out[0]);
-        out[0] = -1;
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            ::close(fd);
-        if (!opt.cwd.empty() && ::chdir(opt.cwd.c_str()) != 0) ::_exit(127);
-        for (const std::string& setting : opt.env) {
-            const std::size_t eq = setting.find('=');
-            ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
-        }
-        if (opt.gid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(opt.gid)) != 0))
-            ::_exit(126);
-        if (opt.uid >= 0 && ::setuid(static_cast<uid_t>(opt.uid)) != 0) ::_exit(126);
-        if (opt.file_size_limit >= 0) {
-            // SIGXFSZ at its default, which kills: the program itself must make it a failing write.
-            ::signal(SIGXFSZ, SIG_DFL);
-            const rlimit lim{static_cast<rlim_t>(opt.file_size_limit),
-                             static_cast<rlim_t>(opt.file_size_limit)};
-            ::setrlimit(RLIMIT_FSIZE, &lim);
-        }
-        exec_program(program, args);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-
+    const started child = spawn(program, args, opt);
     // The input is small enough for the pipe; closing it gives the program end of input.
     ::signal(SIGPIPE, SIG_IGN);
     if (!opt.input.empty()) {
-        const ssize_t put = ::write(in[1], opt.input.data(), opt.input.size());
+        const ssize_t put = ::write(child.in, opt.input.data(), opt.input.size());
         (void)put;
     }
-    ::close(in[1]);
+    ::close(child.in);
     result r;
-    r.out = drain(out[0]);
+    if (!opt.output_closed) r.out = drain(child.out);
     r.raw = r.out;
-    r.err = drain(err[0]);
-    ::close(out[0]);
-    ::close(err[0]);
+    r.err = drain(child.err);
+    if (!opt.output_closed) ::close(child.out);
+    ::close(child.err);
     int st = 0;
-    ::waitpid(pid, &st, 0);
+    ::waitpid(child.pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }

@@ -3,7 +3,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,40 +18,17 @@ namespace fixture {
 
 class live_run {
 public:
-    struct options {
-        std::string program = fixture::program();
-        std::vector<std::string> env;
-        int uid = -1;  // run as this user and group when >= 0 (as root)
-        int gid = -1;
-    };
-    live_run(const std::vector<std::string>& args, const std::string& cwd) : live_run(args, cwd, options{}) {}
-    live_run(const std::vector<std::string>& args, const std::string& cwd, const options& opt)
+    // A run of `program` (the built program unless another is named) with the options' directory,
+    // environment and user; its input is a pipe that the test keeps open.
+    live_run(const std::vector<std::string>& args, const std::string& cwd) : live_run(args, in(cwd)) {}
+    live_run(const std::vector<std::string>& args, const run_options& opt,
+             const std::string& program = fixture::program())
     {
-        int in[2], out[2], err[2];
-        if (::pipe(in) || ::pipe(out) || ::pipe(err)) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-                ::close(fd);
-            if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-            for (const std::string& setting : opt.env) {
-                const std::size_t eq = setting.find('=');
-                ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
-            }
-            if (opt.gid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(opt.gid)) != 0))
-                ::_exit(126);
-            if (opt.uid >= 0 && ::setuid(static_cast<uid_t>(opt.uid)) != 0) ::_exit(126);
-            exec_program(opt.program, args);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
+        const started child = spawn(program, args, opt);
+        pid_ = child.pid;
+        in_ = child.in;
+        out_ = child.out;
+        err_ = child.err;
     }
     ~live_run()
     {
