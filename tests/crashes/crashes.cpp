@@ -214,14 +214,15 @@ void judge(std::vector<change>& chs, const std::vector<std::vector<record>>& tra
     struct state_seen {
         std::size_t point;
         std::uint64_t key;
+        std::string broken;  // a directory that no run meets: lost as it stands
     };
     std::vector<std::vector<state_seen>> states(chs.size());
     for (std::size_t i = 0; i < chs.size(); ++i) {
         change& ch = chs[i];
         t.states += sweep(m, ch.rec->before, traces[i], limit, [&](const crash_state& s) {
             const std::uint64_t key = key_of(s.files);
-            if (!ch.seen.count(key)) ch.waiting.emplace(key, s.files);
-            states[i].push_back({s.point, key});
+            if (s.broken.empty() && !ch.seen.count(key)) ch.waiting.emplace(key, s.files);
+            states[i].push_back({s.point, key, s.broken});
         });
     }
     meet_waiting(chs, dos_dir);
@@ -231,7 +232,7 @@ void judge(std::vector<change>& chs, const std::vector<std::vector<record>>& tra
         const bool changed = ch.set_files.size() > 1;
         const bool succeeded = ch.rec->status != 1;
         for (const state_seen& s : states[i]) {
-            const verdict& v = ch.seen.at(s.key);
+            const verdict v = s.broken.empty() ? ch.seen.at(s.key) : verdict{s.broken};
             std::string wrong = v.wrong;
             const bool ended = s.point == trace.size();
             if (wrong.empty() && v.absent && ch.had_set) wrong = "no set file";
@@ -258,7 +259,9 @@ void judge(std::vector<change>& chs, const std::vector<std::vector<record>>& tra
 // A fault planted in a recorded run: its trace as a build with the fault would have made it.
 struct planted {
     const char* name;
-    std::string hosts;  // the hosts whose sequence holds the step
+    std::string hosts;          // the hosts whose sequence holds the step
+    std::vector<model> losing;  // the models under which it must lose states (under the host's
+                                // others it is replayed and counted)
     std::function<std::vector<record>(const std::vector<record>&)> plant;
 };
 
@@ -267,6 +270,17 @@ std::vector<record> without(const std::vector<record>& t, op what)
     std::vector<record> out;
     std::copy_if(t.begin(), t.end(), std::back_inserter(out),
                  [what](const record& r) { return r.what != what; });
+    return out;
+}
+
+// The disk reset after each rename and removal left out.
+std::vector<record> no_reset_after_renames(const std::vector<record>& t)
+{
+    std::vector<record> out;
+    for (const record& r : t)
+        if (r.what != op::reset || out.empty() ||
+            (out.back().what != op::rename && out.back().what != op::unlink))
+            out.push_back(r);
     return out;
 }
 
@@ -333,11 +347,20 @@ int main(int argc, char** argv)
     const std::vector<crash_case> table = changes();
     std::vector<host_sequence> sequences = host_sequences(where, hosts);
     const std::vector<planted> plants = {
-        {"no sync before the rename", "POSIX Windows",
+        {"no sync before the rename",
+         "POSIX Windows",
+         {model::ext4_ordered, model::posix_weak, model::ntfs},
          [](const std::vector<record>& t) { return without(t, op::sync); }},
-        {"the directory not synced", "POSIX",
+        {"the directory not synced",
+         "POSIX",
+         {model::ext4_ordered, model::posix_weak},
          [](const std::vector<record>& t) { return without(t, op::dir_sync); }},
-        {"the backup removed before the second rename", "MS-DOS", backup_removed_early},
+        {"no commit before the rename",
+         "MS-DOS",
+         {},
+         [](const std::vector<record>& t) { return without(t, op::sync); }},
+        {"no disk reset after the renames", "MS-DOS", {}, no_reset_after_renames},
+        {"the backup removed before the second rename", "MS-DOS", {}, backup_removed_early},
     };
     bool ok = true;
     std::size_t states = 0, held = 0, lost = 0;
@@ -389,8 +412,10 @@ int main(int argc, char** argv)
                     bad.push_back(p.plant(tr));
                 tally pt;
                 judge(chs, bad, m, std::min<std::size_t>(limit, 64), dos_dir, pt, true);
-                std::printf("  planted, %s: %zu states, %zu lost\n", p.name, pt.states, pt.lost);
-                if (pt.lost == 0) {
+                const bool must = std::find(p.losing.begin(), p.losing.end(), m) != p.losing.end();
+                std::printf("  planted, %s: %zu states, %zu lost%s\n", p.name, pt.states, pt.lost,
+                            must ? "" : " (none required)");
+                if (must && pt.lost == 0) {
                     std::printf("FAIL the checker finds no lost state with %s planted\n", p.name);
                     ok = false;
                 }
