@@ -62,8 +62,7 @@ struct plan {
 
 std::int64_t round_up(std::int64_t n, std::int64_t to) { return (n + to - 1) / to * to; }
 
-bool on_fat(model m) { return m == model::fat || m == model::cache_commit || m == model::cache; }
-bool cached(model m) { return m == model::cache_commit || m == model::cache; }
+bool on_fat(model m) { return m == model::fat || m == model::cache; }
 
 // The units of the run under model m.
 plan make_plan(model m, const directory& before, const std::vector<record>& trace)
@@ -88,7 +87,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
         if (u.k != kind::data && u.k != kind::alloc && ordered_meta) u.stream = journal;
         // A write-behind cache writes each directory sector back on its own: the worst layout,
         // a directory of many files, has each entry in a sector of its own.
-        if (u.k != kind::data && u.k != kind::alloc && cached(m)) u.stream = first_entry + u.ino;
+        if (u.k != kind::data && u.k != kind::alloc && m == model::cache) u.stream = first_entry + u.ino;
         if (u.k == kind::alloc) u.stream = fat_sectors;
         u.names_dir = u.k == kind::create || u.k == kind::link || u.k == kind::rename || u.k == kind::unlink;
         p.units.push_back(u);
@@ -141,7 +140,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
             u.k = kind::truncate;
             u.ino = ino;
             if (fat) {
-                // DOS frees the clusters in the FAT; the entry's length follows at the commit.
+                // DOS frees the clusters in the FAT; the entry's length follows at the close.
                 u.k = kind::alloc;
                 allocated[ino] = 0;
                 dirty.insert(ino);
@@ -186,22 +185,21 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
         case op::close: {
             const int ino = handles.count(r.h) ? handles[r.h] : -1;
             if (r.what == op::close) handles.erase(r.h);
-            if (fat) {
-                // Commit and close write DOS's buffers of the file, the FAT's and the directory's
-                // as they stand: to the disk without a cache, to the cache under one.
-                if (dirty.count(ino)) {
-                    dirty.erase(ino);
-                    unit s;
-                    s.k = kind::size;
-                    s.ino = ino;
-                    s.n = length[ino];
-                    add(s, i);
-                    if (m == model::fat)
-                        force(i, [&](const unit& u) { return u.ino == ino || u.stream >= 0; });
-                }
-                // A cache that honours the commit writes the file's sectors, its entry and the FAT.
-                if (m == model::cache_commit && r.what == op::sync)
-                    force(i, [&](const unit& u) { return u.ino == ino || u.stream == fat_sectors; });
+            if (fat && r.what == op::sync) {
+                // A disk reset: every buffer and the cache written out, but not the entry of the
+                // file still open.
+                force(i, [](const unit&) { return true; });
+            } else if (fat) {
+                // A close writes DOS's buffers of the file, the FAT's and the directory's as they
+                // stand: to the disk without a cache, into the cache under one.
+                if (!dirty.count(ino)) break;
+                dirty.erase(ino);
+                unit s;
+                s.k = kind::size;
+                s.ino = ino;
+                s.n = length[ino];
+                add(s, i);
+                if (m == model::fat) force(i, [&](const unit& u) { return u.ino == ino || u.stream >= 0; });
             } else if (r.what == op::sync) {
                 if (m == model::posix_weak)  // the file's data and its own metadata, not its names
                     force(i, [&](const unit& u) { return u.ino == ino && !u.names_dir; });
@@ -408,10 +406,8 @@ const char* model_name(model m)
         return "NTFS";
     case model::fat:
         return "FAT";
-    case model::cache_commit:
-        return "write-behind cache, commit honoured";
     case model::cache:
-        return "write-behind cache, commit not honoured";
+        return "FAT, write-behind cache";
     }
     return "?";
 }

@@ -16,8 +16,7 @@ enum class model {
     posix_weak,    // POSIX: what the calls alone promise
     ntfs,          // Windows: NTFS
     fat,           // MS-DOS: FAT through DOS's buffers
-    cache_commit,  // MS-DOS: FAT under a write-behind disk cache that honours a commit
-    cache,         // MS-DOS: FAT under a write-behind disk cache that takes a commit as nothing
+    cache,         // MS-DOS: FAT under a write-behind disk cache
 };
 const char* model_name(model m);
 

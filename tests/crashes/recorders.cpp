@@ -150,7 +150,7 @@ std::vector<host_sequence> host_sequences(const recorder_settings& where, const 
     if (hosts.find("dos") != std::string::npos)
         all.push_back(
             {"MS-DOS",
-             {model::fat, model::cache_commit, model::cache},
+             {model::fat, model::cache},
              true,
              [dir = where.dos_dir](const std::vector<crash_case>& t) { return record_dos(dir, t); }});
     return all;
