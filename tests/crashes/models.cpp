@@ -287,7 +287,6 @@ struct dimension {
     std::size_t options() const { return stream >= 0 ? members.size() - floor + 1 : 2 + cuts.size(); }
 };
 
-// The directory that the chosen units give.
 // The directory that the chosen units give; `broken` says why it is none that a run can meet.
 directory build(model m, const directory& before, const plan& p, const std::vector<dimension>& dims,
                 const std::vector<std::size_t>& choice, std::size_t issued, std::size_t point,
