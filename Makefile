@@ -298,7 +298,7 @@ crashes: build/CMakeCache.txt build-windows/CMakeCache.txt build-dos/CMakeCache.
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS) --target crashes
 	cmake --build build-windows -j $(JOBS) --target vordant_faults
-	cmake --build build-dos -j $(JOBS) --target vordant_faults
+	cmake --build build-dos -j $(JOBS) --target vordant vordant_faults
 	$(WINE_ENV) $(WINE_DIR)/wine64 wineboot --init
 	$(WINE_ENV) $(WINE_DIR)/wineserver -w
 	$(WINE_ENV) build/tests/crashes $(CRASHES_ARGS) --hosts=posix,windows,dos \

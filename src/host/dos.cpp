@@ -58,6 +58,15 @@ bool file_handle(regs r, handle& h)
     return true;
 }
 
+// Disk reset (0Dh): DOS writes every buffer it holds, the directory's among them (but not the
+// entry of a file still open), and a disk cache all that it holds.
+void disk_reset()
+{
+    regs r;
+    r.ax = 0x0D00;
+    int21(r);
+}
+
 bool seek_to(handle h, std::int64_t pos)
 {
     if (pos < 0 || pos > 0x7FFFFFFF) return false;
@@ -199,12 +208,13 @@ std::int64_t size(handle h)
     return r.carry ? -1 : (static_cast<std::int64_t>(r.dx) << 16) | r.ax;
 }
 
-bool sync(handle h)
+// A file to the disk: a disk reset, which every disk cache honours, where a commit (68h) reaches
+// the disk only under a cache that hooks it. The file's entry is written by its close, before
+// the rename that names it.
+bool sync(handle)
 {
-    regs r;
-    r.ax = 0x6800;
-    r.bx = h16(h);
-    return !int21(r).carry;
+    disk_reset();
+    return true;
 }
 
 void close(handle h) { close16(h16(h)); }
@@ -352,12 +362,9 @@ bool rename_new(const std::string& from, const std::string& to)
 
 bool exists(const std::string& path) { return attributes(path) >= 0; }
 
-// Disk reset (0Dh): DOS writes every buffer it holds, the directory's among them.
 void commit_dir(const std::string&)
 {
-    regs r;
-    r.ax = 0x0D00;
-    int21(r);
+    disk_reset();
     seam::trace(seam::op::reset, -1, 0, nullptr, 0);
 }
 

@@ -13,7 +13,7 @@ enum class op : std::uint8_t {
     create,    // a path made new, exclusively
     truncate,  // the file cut to no bytes
     write,     // bytes written at `pos`
-    sync,      // the file to stable storage: fsync, FlushFileBuffers, DOS commit (68h)
+    sync,      // the file to stable storage: fsync, FlushFileBuffers, on MS-DOS a disk reset (0Dh)
     close,     // the file closed
     replace,   // a rename over the second path (the text: both paths, each ended by a zero)
     rename,    // a rename onto a name that no file has

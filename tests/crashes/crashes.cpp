@@ -206,32 +206,56 @@ struct tally {
     std::vector<std::string> shown;
 };
 
-// Every crash state of each change under the model, met by the next run and judged; a lost one
-// is told (the first few).
-void judge(std::vector<change>& chs, const std::vector<std::vector<record>>& traces, model m,
-           std::size_t limit, const std::string& dos_dir, tally& t, bool quiet)
+// A fault planted in a recorded run: its trace as a build with the fault would have made it.
+struct planted {
+    const char* name;
+    std::string hosts;          // the hosts whose sequence holds the step
+    std::vector<model> losing;  // the models under which it must lose states (under the host's
+                                // others it is replayed and counted)
+    std::function<std::vector<record>(const std::vector<record>&)> plant;
+};
+
+struct state_seen {
+    std::size_t point;
+    std::uint64_t key;
+    std::string broken;  // a directory that no run meets: lost as it stands
+};
+
+// One sweep: the traces of the changes (as recorded, or with a fault planted) under one model,
+// the crash states it gave each change, and their judgement.
+struct pass {
+    model m;
+    const planted* plant;  // or none
+    std::vector<std::vector<record>> traces;
+    std::vector<std::vector<state_seen>> states;
+    tally t;
+};
+
+// Every crash state of each change under the pass's model; those that no run has met yet wait.
+void sweep_pass(std::vector<change>& chs, pass& ps, std::size_t limit)
 {
-    struct state_seen {
-        std::size_t point;
-        std::uint64_t key;
-    };
-    std::vector<std::vector<state_seen>> states(chs.size());
+    ps.states.assign(chs.size(), {});
     for (std::size_t i = 0; i < chs.size(); ++i) {
         change& ch = chs[i];
-        t.states += sweep(m, ch.rec->before, traces[i], limit, [&](const crash_state& s) {
+        ps.t.states += sweep(ps.m, ch.rec->before, ps.traces[i], limit, [&](const crash_state& s) {
             const std::uint64_t key = key_of(s.files);
-            if (!ch.seen.count(key)) ch.waiting.emplace(key, s.files);
-            states[i].push_back({s.point, key});
+            if (s.broken.empty() && !ch.seen.count(key)) ch.waiting.emplace(key, s.files);
+            ps.states[i].push_back({s.point, key, s.broken});
         });
     }
-    meet_waiting(chs, dos_dir);
+}
+
+// The states of a pass, each met by the next run, judged; a lost one is told (the first few).
+void judge(const std::vector<change>& chs, pass& ps, bool quiet)
+{
+    tally& t = ps.t;
     for (std::size_t i = 0; i < chs.size(); ++i) {
         const change& ch = chs[i];
-        const std::vector<record>& trace = traces[i];
+        const std::vector<record>& trace = ps.traces[i];
         const bool changed = ch.set_files.size() > 1;
         const bool succeeded = ch.rec->status != 1;
-        for (const state_seen& s : states[i]) {
-            const verdict& v = ch.seen.at(s.key);
+        for (const state_seen& s : ps.states[i]) {
+            const verdict v = s.broken.empty() ? ch.seen.at(s.key) : verdict{s.broken};
             std::string wrong = v.wrong;
             const bool ended = s.point == trace.size();
             if (wrong.empty() && v.absent && ch.had_set) wrong = "no set file";
@@ -254,13 +278,6 @@ void judge(std::vector<change>& chs, const std::vector<std::vector<record>>& tra
         }
     }
 }
-
-// A fault planted in a recorded run: its trace as a build with the fault would have made it.
-struct planted {
-    const char* name;
-    std::string hosts;  // the hosts whose sequence holds the step
-    std::function<std::vector<record>(const std::vector<record>&)> plant;
-};
 
 std::vector<record> without(const std::vector<record>& t, op what)
 {
@@ -333,11 +350,22 @@ int main(int argc, char** argv)
     const std::vector<crash_case> table = changes();
     std::vector<host_sequence> sequences = host_sequences(where, hosts);
     const std::vector<planted> plants = {
-        {"no sync before the rename", "POSIX Windows",
+        {"no sync before the rename",
+         "POSIX Windows MS-DOS",
+         {model::ext4_ordered, model::posix_weak, model::ntfs, model::cache},
          [](const std::vector<record>& t) { return without(t, op::sync); }},
-        {"the directory not synced", "POSIX",
+        {"the directory not synced",
+         "POSIX",
+         {model::ext4_ordered, model::posix_weak},
          [](const std::vector<record>& t) { return without(t, op::dir_sync); }},
-        {"the backup removed before the second rename", "MS-DOS", backup_removed_early},
+        {"no disk reset after the renames",
+         "MS-DOS",
+         {model::fat, model::cache},
+         [](const std::vector<record>& t) { return without(t, op::reset); }},
+        {"the backup removed before the second rename",
+         "MS-DOS",
+         {model::fat, model::cache},
+         backup_removed_early},
     };
     bool ok = true;
     std::size_t states = 0, held = 0, lost = 0;
@@ -370,30 +398,47 @@ int main(int argc, char** argv)
             }
         }
         const std::string dos_dir = hs.recovers && !dos_natively ? where.dos_dir : "";
+        // Each model on the recorded traces, and on them with each fault planted that this
+        // host's sequence can hold. Natively each pass is met in turn; in DOSBox, all at once (a
+        // DOSBox a change), since a DOSBox's start costs more than a state's runs.
+        std::vector<pass> passes;
         for (const model m : hs.models) {
-            tally t;
-            judge(chs, traces, m, limit, dos_dir, t, false);
-            std::printf("crashes: %zu states, %zu held, %zu lost (%s, %s)\n", t.states, t.held, t.lost,
-                        hs.name.c_str(), model_name(m));
-            for (const std::string& s : t.shown)
-                std::printf("  lost: %s\n", s.c_str());
-            states += t.states;
-            held += t.held;
-            lost += t.lost;
-            ok = ok && t.lost == 0;
-            // Each planted fault that this host's sequence can hold must lose states.
+            passes.push_back({m, nullptr, traces, {}, {}});
             for (const planted& p : plants) {
                 if (p.hosts.find(hs.name) == std::string::npos) continue;
                 std::vector<std::vector<record>> bad;
                 for (const std::vector<record>& tr : traces)
                     bad.push_back(p.plant(tr));
-                tally pt;
-                judge(chs, bad, m, std::min<std::size_t>(limit, 64), dos_dir, pt, true);
-                std::printf("  planted, %s: %zu states, %zu lost\n", p.name, pt.states, pt.lost);
-                if (pt.lost == 0) {
-                    std::printf("FAIL the checker finds no lost state with %s planted\n", p.name);
-                    ok = false;
-                }
+                passes.push_back({m, &p, std::move(bad), {}, {}});
+            }
+        }
+        for (pass& ps : passes) {
+            sweep_pass(chs, ps, ps.plant ? std::min<std::size_t>(limit, 64) : limit);
+            if (dos_dir.empty()) meet_waiting(chs, dos_dir);
+        }
+        meet_waiting(chs, dos_dir);
+        for (pass& ps : passes) {
+            judge(chs, ps, ps.plant != nullptr);
+            const tally& t = ps.t;
+            if (!ps.plant) {
+                std::printf("crashes: %zu states, %zu held, %zu lost (%s, %s)\n", t.states, t.held, t.lost,
+                            hs.name.c_str(), model_name(ps.m));
+                for (const std::string& s : t.shown)
+                    std::printf("  lost: %s\n", s.c_str());
+                states += t.states;
+                held += t.held;
+                lost += t.lost;
+                ok = ok && t.lost == 0;
+                continue;
+            }
+            // A planted fault must lose states under each model that it names.
+            const planted& p = *ps.plant;
+            const bool must = std::find(p.losing.begin(), p.losing.end(), ps.m) != p.losing.end();
+            std::printf("  planted, %s: %zu states, %zu lost%s\n", p.name, t.states, t.lost,
+                        must ? "" : " (none required)");
+            if (must && t.lost == 0) {
+                std::printf("FAIL the checker finds no lost state with %s planted\n", p.name);
+                ok = false;
             }
         }
         std::size_t distinct = 0;

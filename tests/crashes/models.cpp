@@ -29,6 +29,13 @@ enum class kind {
     alloc,     // the clusters the FAT gives the file, as bytes (FAT)
 };
 
+// The ordered streams: the POSIX journal, the NTFS log or the FAT directory's one sector (0), the
+// FAT (1); under a write-behind cache each file's directory entry is a stream of its own, from
+// first_entry on.
+constexpr int journal = 0;
+constexpr int fat_sectors = 1;
+constexpr int first_entry = 2;
+
 struct unit {
     kind k = kind::data;
     std::size_t at = 0;  // the record that issued it
@@ -55,6 +62,8 @@ struct plan {
 
 std::int64_t round_up(std::int64_t n, std::int64_t to) { return (n + to - 1) / to * to; }
 
+bool on_fat(model m) { return m == model::fat || m == model::cache; }
+
 // The units of the run under model m.
 plan make_plan(model m, const directory& before, const std::vector<record>& trace)
 {
@@ -72,10 +81,14 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
     }
     p.issued.push_back(0);
     const bool ordered_meta = m == model::ext4_ordered || m == model::ntfs || m == model::fat;
+    const bool fat = on_fat(m);
     auto add = [&](unit u, std::size_t at) {
         u.at = at;
-        if (u.k != kind::data && u.k != kind::alloc && ordered_meta) u.stream = 0;
-        if (u.k == kind::alloc) u.stream = 1;
+        if (u.k != kind::data && u.k != kind::alloc && ordered_meta) u.stream = journal;
+        // A write-behind cache writes each directory sector back on its own: the worst layout,
+        // a directory of many files, has each entry in a sector of its own.
+        if (u.k != kind::data && u.k != kind::alloc && m == model::cache) u.stream = first_entry + u.ino;
+        if (u.k == kind::alloc) u.stream = fat_sectors;
         u.names_dir = u.k == kind::create || u.k == kind::link || u.k == kind::rename || u.k == kind::unlink;
         p.units.push_back(u);
     };
@@ -126,8 +139,8 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
             unit u;
             u.k = kind::truncate;
             u.ino = ino;
-            if (m == model::fat) {
-                // DOS frees the clusters in the FAT; the entry's length follows at the commit.
+            if (fat) {
+                // DOS frees the clusters in the FAT; the entry's length follows at the close.
                 u.k = kind::alloc;
                 allocated[ino] = 0;
                 dirty.insert(ino);
@@ -155,7 +168,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
                     add(s, i);
                 }
             }
-            if (m == model::fat) {
+            if (fat) {
                 if (round_up(end, cluster) > allocated[ino]) {
                     allocated[ino] = round_up(end, cluster);
                     unit a;
@@ -172,8 +185,13 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
         case op::close: {
             const int ino = handles.count(r.h) ? handles[r.h] : -1;
             if (r.what == op::close) handles.erase(r.h);
-            if (m == model::fat) {
-                // Commit and close write the file's sectors, the FAT and the directory as they stand.
+            if (fat && r.what == op::sync) {
+                // A disk reset: every buffer and the cache written out, but not the entry of the
+                // file still open.
+                force(i, [](const unit&) { return true; });
+            } else if (fat) {
+                // A close writes DOS's buffers of the file, the FAT's and the directory's as they
+                // stand: to the disk without a cache, into the cache under one.
                 if (!dirty.count(ino)) break;
                 dirty.erase(ino);
                 unit s;
@@ -181,7 +199,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
                 s.ino = ino;
                 s.n = length[ino];
                 add(s, i);
-                force(i, [&](const unit& u) { return u.ino == ino || u.stream >= 0; });
+                if (m == model::fat) force(i, [&](const unit& u) { return u.ino == ino || u.stream >= 0; });
             } else if (r.what == op::sync) {
                 if (m == model::posix_weak)  // the file's data and its own metadata, not its names
                     force(i, [&](const unit& u) { return u.ino == ino && !u.names_dir; });
@@ -203,7 +221,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
             add(u, i);
             names.erase(r.a);
             if (r.what != op::unlink) names[r.b] = ino;
-            if (r.what == op::unlink && m == model::fat) {
+            if (r.what == op::unlink && fat) {
                 unit a;
                 a.k = kind::alloc;
                 a.ino = ino;
@@ -228,13 +246,12 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
         p.issued.push_back(p.units.size());
     }
     // What is on the disk for sure in an ordered stream brings all before it.
-    for (int s = 0; s < 2; ++s) {
-        std::size_t least = never;
-        for (auto u = p.units.rbegin(); u != p.units.rend(); ++u) {
-            if (u->stream != s) continue;
-            least = std::min(least, u->durable);
-            u->durable = least;
-        }
+    std::map<int, std::size_t> least;
+    for (auto u = p.units.rbegin(); u != p.units.rend(); ++u) {
+        if (u->stream < 0) continue;
+        const auto [at, fresh] = least.emplace(u->stream, u->durable);
+        if (!fresh) at->second = std::min(at->second, u->durable);
+        u->durable = at->second;
     }
     return p;
 }
@@ -270,9 +287,10 @@ struct dimension {
     std::size_t options() const { return stream >= 0 ? members.size() - floor + 1 : 2 + cuts.size(); }
 };
 
-// The directory that the chosen units give.
+// The directory that the chosen units give; `broken` says why it is none that a run can meet.
 directory build(model m, const directory& before, const plan& p, const std::vector<dimension>& dims,
-                const std::vector<std::size_t>& choice, std::size_t issued, std::size_t point)
+                const std::vector<std::size_t>& choice, std::size_t issued, std::size_t point,
+                std::string& broken)
 {
     // How much of each unit: 0 none, -1 all, else that many bytes of a write.
     std::vector<std::int64_t> taken(issued, 0);
@@ -290,18 +308,21 @@ directory build(model m, const directory& before, const plan& p, const std::vect
             taken[dim.members[0]] = dim.cuts[c - 1];
         }
     }
+    const bool fat = on_fat(m);
     std::map<std::string, int> names;
+    std::map<int, std::string> entries;  // FAT: each file's one directory entry, which may lag another's
     std::map<int, inode> files;
     int next = 0;
     for (const auto& [name, content] : before) {
         inode f;
         f.data = content;
-        f.size = m == model::ntfs || m == model::fat ? static_cast<std::int64_t>(content.size()) : -1;
-        f.alloc = m == model::fat ? round_up(static_cast<std::int64_t>(content.size()), cluster) : -1;
+        f.size = m == model::ntfs || fat ? static_cast<std::int64_t>(content.size()) : -1;
+        f.alloc = fat ? round_up(static_cast<std::int64_t>(content.size()), cluster) : -1;
         files[next] = f;
+        entries[next] = name;
         names[name] = next++;
     }
-    const std::uint8_t fill = m == model::fat ? stale : 0;
+    const std::uint8_t fill = fat ? stale : 0;
     for (std::size_t i = 0; i < issued; ++i) {
         if (taken[i] == 0) continue;
         const unit& u = p.units[i];
@@ -312,18 +333,21 @@ directory build(model m, const directory& before, const plan& p, const std::vect
             break;
         case kind::create:
             names[u.name] = u.ino;
-            if (m == model::ntfs || m == model::fat) f.size = 0;
-            if (m == model::fat) f.alloc = 0;
+            entries[u.ino] = u.name;
+            if (m == model::ntfs || fat) f.size = 0;
+            if (fat) f.alloc = 0;
             break;
         case kind::rename: {
             const auto at = names.find(u.name);
             if (at != names.end() && at->second == u.ino) names.erase(at);
             names[u.to] = u.ino;
+            entries[u.ino] = u.to;
             break;
         }
         case kind::unlink: {
             const auto at = names.find(u.name);
             if (at != names.end() && at->second == u.ino) names.erase(at);
+            entries.erase(u.ino);
             break;
         }
         case kind::truncate:
@@ -346,6 +370,13 @@ directory build(model m, const directory& before, const plan& p, const std::vect
             if (u.n == 0) f.data.clear();
             break;
         }
+    }
+    if (fat) {
+        // DOS has no links: the names are the entries that stand, and two of one name are no
+        // directory that DOS reads as one.
+        names.clear();
+        for (const auto& [ino, name] : entries)
+            if (!names.emplace(name, ino).second) broken = "two directory entries named " + name;
     }
     directory out;
     for (const auto& [name, ino] : names) {
@@ -374,6 +405,8 @@ const char* model_name(model m)
         return "NTFS";
     case model::fat:
         return "FAT";
+    case model::cache:
+        return "FAT, write-behind cache";
     }
     return "?";
 }
@@ -450,7 +483,10 @@ std::size_t sweep(model m, const directory& before, const std::vector<record>& t
             }
         }
         for (const auto& c : choices) {
-            visit(crash_state{point, build(m, before, p, dims, c, issued, point)});
+            crash_state s;
+            s.point = point;
+            s.files = build(m, before, p, dims, c, issued, point, s.broken);
+            visit(s);
             ++count;
         }
     }

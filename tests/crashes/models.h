@@ -16,6 +16,7 @@ enum class model {
     posix_weak,    // POSIX: what the calls alone promise
     ntfs,          // Windows: NTFS
     fat,           // MS-DOS: FAT through DOS's buffers
+    cache,         // MS-DOS: FAT under a write-behind disk cache
 };
 const char* model_name(model m);
 
@@ -24,6 +25,7 @@ const char* model_name(model m);
 struct crash_state {
     std::size_t point = 0;
     directory files;
+    std::string broken;  // why no run can meet it as a directory (two entries of one name), or empty
 };
 
 // Every crash state the model allows at every point of the run, at most `limit` a point (all of

@@ -148,9 +148,11 @@ std::vector<host_sequence> host_sequences(const recorder_settings& where, const 
                            return record_windows(where, t);
                        }});
     if (hosts.find("dos") != std::string::npos)
-        all.push_back({"MS-DOS", {model::fat}, true, [dir = where.dos_dir](const std::vector<crash_case>& t) {
-                           return record_dos(dir, t);
-                       }});
+        all.push_back(
+            {"MS-DOS",
+             {model::fat, model::cache},
+             true,
+             [dir = where.dos_dir](const std::vector<crash_case>& t) { return record_dos(dir, t); }});
     return all;
 }
 
