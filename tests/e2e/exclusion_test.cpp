@@ -248,12 +248,15 @@ TEST(Exclusion, AModeThatCannotBeGivenIsAFailure)
     for (std::size_t which = 1; which <= lines.size(); ++which) {
         fixture::temp_dir d;
         fixture::write_file(d / S, old_set);
+        // A sanitizer's leak check cannot run under a tracer.
+        fixture::run_options traced = fixture::in(d.path());
+        traced.env = {"ASAN_OPTIONS=detect_leaks=0"};
         const fixture::result r =
             fixture::run_program(strace,
                                  {"-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e",
                                   "inject=fchmod:error=EPERM:when=" + std::to_string(which), "--",
                                   fixture::program(), "--delete", S, "B"},
-                                 fixture::in(d.path()));
+                                 traced);
         EXPECT_EQ(r.status, 1) << which;
         EXPECT_EQ(r.err, lines[which - 1]);
         EXPECT_EQ(fixture::read_file(d / S), old_set) << which;
