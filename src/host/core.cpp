@@ -594,6 +594,7 @@ directory_lock& directory_lock::operator=(directory_lock&& other) noexcept
         release();
         lock_ = other.lock_;
         held_ = other.held_;
+        no_turn_ = other.no_turn_;
         told_ = other.told_;
         why_ = other.why_;
         other.held_ = false;
@@ -605,6 +606,10 @@ void directory_lock::release()
 {
     if (!held_) return;
     held_ = false;
+    if (no_turn_) {
+        no_turn_ = false;
+        return;
+    }
     // Giving the lock up removes its lock file, where the host has one: a host call of its own,
     // whose failure leaves a lock file that no run holds, which the next run takes and removes.
     if (seam::fail("remove"))
@@ -626,6 +631,10 @@ bool directory_lock::take(const std::string& file, const std::string& shown)
         break;
     case sys::lock_end::not_own:
         why_ = {reason::kind::not_own};
+        break;
+    case sys::lock_end::no_turn:
+        held_ = no_turn_ = true;
+        why_ = in_system();
         break;
     }
     return held_;

@@ -317,7 +317,11 @@ public:
     directory_lock() = default;
     explicit directory_lock(lock_notice told) : told_(told) {}
     directory_lock(directory_lock&& other) noexcept
-        : lock_(other.lock_), held_(other.held_), told_(other.told_), why_(other.why_)
+        : lock_(other.lock_),
+          held_(other.held_),
+          no_turn_(other.no_turn_),
+          told_(other.told_),
+          why_(other.why_)
     {
         other.held_ = false;
     }
@@ -328,6 +332,9 @@ public:
     // notice given at construction told of the wait, with `shown`). False when it cannot be had.
     [[nodiscard]] bool take(const std::string& file, const std::string& shown);
     explicit operator bool() const { return held_; }
+    // True where the run may not change the directory: it took no turn, and may make nothing
+    // there; failure() then says why.
+    bool no_turn() const { return no_turn_; }
     reason failure() const { return why_; }
 
 private:
@@ -335,6 +342,7 @@ private:
 
     std::intptr_t lock_ = 0;
     bool held_ = false;
+    bool no_turn_ = false;
     lock_notice told_ = nullptr;
     reason why_;
 };

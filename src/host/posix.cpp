@@ -552,9 +552,9 @@ made make_lock_file(const std::string& path, const struct stat& dir, int& fd)
         const bool ready = give_mode(fd, dir) && write_lock(fd, false) == 0;
         if (ready) {
             hold_endings();
-            linked = link_unnamed(fd, path);
-            why = errno;
-            linked = linked && held_under(fd, path);
+            const bool named = link_unnamed(fd, path);
+            why = named ? EEXIST : errno;  // named, yet not its own: as if another's took the name
+            linked = named && held_under(fd, path);
             release_endings();
         } else {
             why = errno;
@@ -625,10 +625,11 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
             const int why = errno;
             if ((why == EACCES || why == EPERM || why == EROFS) && !may_change(dir)) {
                 // A run that may not change the directory needs no turn: it can replace nothing
-                // there, and fails where it would (its temporary file), as it always has.
+                // there, and makes nothing there either, should the directory open to it meanwhile.
                 lock = -1;
                 listings.clear();
-                return lock_end::taken;
+                errno = why;
+                return lock_end::no_turn;
             }
             // A lock file that this run may not open, though it may change the directory (one
             // that another user made, and a live run of theirs may hold): never removed by a run

@@ -33,6 +33,11 @@ bool set_file_edit::begin(std::int16_t room, bool may_be_missing)
 
 bool set_file_edit::write(std::int16_t extra, const std::vector<driver_file>* files)
 {
+    // A run that may not change the directory makes no file there, not even once it may.
+    if (lock_.no_turn()) {
+        failed_.set(failure::step::make, at_.temporary, lock_.failure());
+        return false;
+    }
     plan_.compact();
     const std::int16_t n = plan_.count();
     return out_.create(at_, static_cast<std::int16_t>(n + extra)) &&
