@@ -616,12 +616,12 @@ private:
         p.outcome = failed;
         p.flags &= static_cast<std::uint8_t>(~(rf_held | rf_anew));
         if (p.flags & rf_has_temp)
-            p.pc = p_.removes != removal::as_written ? discard_readonly : discard_close;
+            p.pc = p_.discard_holds ? discard_readonly : discard_close;
         else
             after_edit(s, r);
     }
 
-    // The discard's end: closed last where its removal is made under its lock.
+    // The discard's end: closed last where it holds the file to the end.
     void discarded(state& s, int r) const
     {
         if (s.run[r].temp_fd != none) {
@@ -980,7 +980,7 @@ void world::run_step(state& s, int r, std::string* say) const
         // open_own, the open refused: is_foreign_file (lstat), another user's file goes, once.
         // (Removed only under its lock, or never: a file the run could not open stays.)
         const std::uint8_t i = s.name[n_temp];
-        if (p_.removes == removal::as_written && !(p.flags & rf_anew) && i != none &&
+        if (p_.foreign == removal::as_written && !(p.flags & rf_anew) && i != none &&
             s.ino[i].owner != static_cast<std::uint8_t>(u)) {
             note(say, "lstat(temp): #%d is another user's", i);
             p.pc = temp_remove;
@@ -1019,8 +1019,8 @@ void world::run_step(state& s, int r, std::string* say) const
         const bool one_file = s.name[n_temp] == i && names_of(s, i) == 1;
         const bool held = p.locks & lk_temp;
         const bool foreign = s.ino[i].owner != static_cast<std::uint8_t>(u);
-        if (one_file && held && foreign && !(p.flags & rf_anew) && p_.removes != removal::never_foreign) {
-            if (p_.removes == removal::as_written) {
+        if (one_file && held && foreign && !(p.flags & rf_anew) && p_.foreign != removal::never) {
+            if (p_.foreign == removal::as_written) {
                 note(say, "look_at(#%d): another user's: closed", i);
                 close_temp(p);
             } else {
@@ -1140,7 +1140,7 @@ void world::run_step(state& s, int r, std::string* say) const
         // temporary_file::discard: close (the file's hold goes).
         note(say, "discard: close temp #%d", p.temp_fd);
         close_temp(p);
-        if (p_.removes != removal::as_written)
+        if (p_.discard_holds)
             after_edit(s, r);
         else
             p.pc = discard_readonly;

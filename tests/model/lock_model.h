@@ -45,11 +45,11 @@ struct result {
     std::string trace;       // the shortest interleaving that shows it, step by step
 };
 
-// The removals of temporary files: as the code makes them (another user's leftover goes, opened or
-// not, closed before the unlink; the run's own closed before its unlink); only under the file's own
-// lock (one the run cannot open is left; the unlink made before the close, the run's own too); or
-// never another user's at all (refused, error 2, and left as such a lock file is).
-enum class removal : std::uint8_t { as_written, under_lock, never_foreign };
+// How a run removes another user's file under the temporary name: as the code does (one it cannot
+// open goes; one it opened and locked goes once it is closed again); only under the file's own
+// lock (one it cannot open is left; one it holds is removed before it is closed); or never (it is
+// refused, error 2, and left, as such a lock file is).
+enum class removal : std::uint8_t { as_written, under_lock, never };
 
 // The protocol explored: as the code carries it out, with the changes that the model suggests, and
 // with at most one planted fault.
@@ -58,9 +58,10 @@ struct protocol {
     // A run that takes no turn (it could neither open the lock file nor change the directory)
     // makes, cuts, removes and renames nothing: its temporary file is refused before any call.
     bool turnless_changes_nothing = false;
-    // How a run removes a temporary file that is not its own (another user's leftover) and its
-    // own when it discards it.
-    removal removes = removal::as_written;
+    removal foreign = removal::as_written;
+    // The run's own temporary file, discarded, is looked at and removed before it is closed (the
+    // code closes it first, which lets its lock go).
+    bool discard_holds = false;
 };
 
 // Explores every interleaving of the scenario's actors, state by state, and checks the properties

@@ -112,7 +112,7 @@ const scenario& world_named(const std::string& name)
 }
 
 // The changes that the model suggests to the protocol as written (doc/protocol.md).
-const protocol suggested{variant::none, true, removal::never_foreign};
+const protocol suggested{variant::none, true, removal::never, true};
 
 void report(const scenario& s, const char* what, const result& r)
 {
@@ -176,21 +176,28 @@ TEST_P(CodeAsWritten, HoldsInEveryInterleaving)
 INSTANTIATE_TEST_SUITE_P(Worlds, CodeAsWritten, testing::ValuesIn(worlds), world_name);
 
 // Each planted fault, put into the protocol with the suggested changes, breaks the property it is
-// there to break, in the world that shows it.
+// there to break, in the world that shows it; and so does the protocol without any one part of
+// the changes, or with removals of another user's file under its own lock in place of none: each
+// part is needed.
 struct planted {
-    variant fault;
+    const char* name;
+    protocol with;
     const char* world;
     const char* property;  // how the property's message begins
 };
 
 const planted faults[] = {
-    {variant::wide_unlink, "chmod", "P1"},
-    {variant::blind_wait, "group", "P4"},
-    {variant::no_compare, "sticky", "P2"},
-    {variant::register_window, "endings", "P5"},
+    {"WideUnlink", {variant::wide_unlink, true, removal::never, true}, "chmod", "P1"},
+    {"BlindWait", {variant::blind_wait, true, removal::never, true}, "group", "P4"},
+    {"NoCompare", {variant::no_compare, true, removal::never, true}, "sticky", "P2"},
+    {"RegisterWindow", {variant::register_window, true, removal::never, true}, "endings", "P5"},
+    {"TurnlessRunWrites", {variant::none, false, removal::never, true}, "chmod", "P1"},
+    {"ForeignLeftoverRemoved", {variant::none, true, removal::as_written, true}, "group", "P2"},
+    {"RemovalUnderItsLockOnly", {variant::none, true, removal::under_lock, true}, "group4", "P2"},
+    {"DiscardClosesFirst", {variant::none, true, removal::never, false}, "group", "P2"},
 };
 
-void PrintTo(const planted& p, std::ostream* os) { *os << name_of(p.fault) << " in " << p.world; }
+void PrintTo(const planted& p, std::ostream* os) { *os << p.name << " in " << p.world; }
 
 class PlantedFault : public testing::TestWithParam<planted> {};
 
@@ -198,18 +205,12 @@ TEST_P(PlantedFault, IsFound)
 {
     const planted& p = GetParam();
     const scenario& s = world_named(p.world);
-    protocol with = suggested;
-    with.fault = p.fault;
-    const result r = explore(s, with, show_traces);
-    report(s, name_of(p.fault), r);
+    const result r = explore(s, p.with, show_traces);
+    report(s, p.name, r);
     EXPECT_EQ(r.property.substr(0, std::strlen(p.property)), p.property) << r.property;
 }
 
-std::string fault_name(const testing::TestParamInfo<planted>& p)
-{
-    static const char* const names[] = {"", "WideUnlink", "BlindWait", "NoCompare", "RegisterWindow"};
-    return names[static_cast<int>(p.param.fault)];
-}
+std::string fault_name(const testing::TestParamInfo<planted>& p) { return p.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PlantedFault, testing::ValuesIn(faults), fault_name);
 
