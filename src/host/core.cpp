@@ -570,16 +570,24 @@ void temporary_file::discard()
     // run can have taken it over between the two.
     if (sys::closes_before_rename || path_.empty()) contents_.close();
     unnamed_ = false;
-    if (path_.empty() || seam::fail("remove") || sys::is_readonly(path_)) {
+    if (path_.empty() || seam::fail("remove")) {
         contents_.close();
         return;
     }
     const endings_held held;
-    // Only the file that the run made or took: a name that no longer names it is left alone.
+    // Only the file that the run made or took: a name that no longer names it is left alone, and
+    // so is a read-only file where the host cannot tell (MS-DOS removes none); the run's own goes
+    // whatever mode it took from the set file.
+    bool known = false;
     bool still_own = true;
-    if constexpr (runs_meet) still_own = !own_.present || sys::names_file(path_, own_);
+    if constexpr (runs_meet) {
+        known = own_.present;
+        still_own = !known || sys::names_file(path_, own_);
+    }
     if (!still_own) {
         disown(owned_);
+    } else if (!known && sys::is_readonly(path_)) {
+        // left, and still registered: an ending tries it once more
     } else {
         trace_path(seam::op::unlink, -1, path_);
         if (sys::remove(path_)) disown(owned_);

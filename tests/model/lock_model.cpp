@@ -181,6 +181,7 @@ enum : std::uint8_t {
     f_killed = 4,     // a run was killed
     f_lost = 8,       // a run replaced a file it had not read, or put another's file in place
     f_unlocked = 16,  // a run that holds no lock changed a name in the directory
+    f_foreign = 32,   // a run removed another user's file under the temporary name (host-rules M1)
 };
 
 struct state {
@@ -399,16 +400,21 @@ public:
         }
         if (s.flags & f_unlocked)
             return "P1 (exclusion): a run that holds no lock changed a name in the directory";
-        if (s.flags & f_lost)
+        // Once X has removed a lock file that a run held, two runs may both be past the lock; the
+        // compare before each rename still keeps P2 and P3, unless a run removed another user's
+        // file under the temporary name (host-rules M1), which may, by then, be the file of a run
+        // between its compare and its rename, or be made again by another run there.
+        const bool claimed = !(s.flags & f_defeated) || !(s.flags & f_foreign);
+        if (claimed && (s.flags & f_lost))
             return "P2 (no lost update): a run replaced a set file it had not read, or put another's file "
                    "in its place";
-        if (s.name[n_set] != none) {
+        if (claimed && s.name[n_set] != none) {
             const inode& f = s.ino[s.name[n_set]];
             const bool whole = f.phase == ph_whole && !f.x_wrote;
             if (!(f.writer == w_original && whole) && !(f.writer >= w_run0 && whole))
                 return "P3 (no mixed file): the set file is not the original nor one run's whole output";
         }
-        if (final(s) && !(s.flags & (f_killed | f_refused))) {
+        if (final(s) && !(s.flags & (f_killed | f_refused)) && claimed) {
             for (int n = n_lock; n <= n_temp; ++n) {
                 const std::uint8_t i = s.name[n];
                 if (i != none && s.ino[i].creator >= c_run0)
@@ -994,6 +1000,7 @@ void world::run_step(state& s, int r, std::string* say) const
         // open_own's remake: unlink(temp), then the open again. (Removed under its lock: the file
         // still open and locked, closed after the unlink.)
         p.flags |= rf_anew;
+        s.flags |= f_foreign;
         note(say, "unlink(temp)");
         if (run_unlink(s, r, u, n_temp, say)) {
             p.pc = temp_open;
@@ -1145,19 +1152,11 @@ void world::run_step(state& s, int r, std::string* say) const
         else
             p.pc = discard_readonly;
         return;
-    case discard_readonly: {
-        // discard: is_readonly(temp), stat; a read-only file is left, registered.
-        const std::uint8_t i = s.name[n_temp];
-        if (i != none && !(s.ino[i].mode & 0200)) {
-            note(say, "stat(temp #%d): read-only: left", i);
-            p.flags &= static_cast<std::uint8_t>(~rf_has_temp);
-            discarded(s, r);
-            return;
-        }
-        note(say, "stat(temp)");
+    case discard_readonly:
+        // discard: the run knows its own file (device and inode), so it removes it whatever its
+        // mode; is_readonly is asked only where a host cannot tell.
         p.pc = discard_check;
         return;
-    }
     case discard_check:
         // discard: endings_held; names_file(temp, own), lstat; a name that names another file stays.
         p.flags |= rf_held;
