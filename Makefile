@@ -331,9 +331,14 @@ build-fuzz/CMakeCache.txt:
 	  '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-dev'
 	cmake --preset fuzz
 
+# The fuzzing processes keep the files of their runs in a root of this run's own, VORDANT_FUZZ_DIR
+# (in /dev/shm where there is one, as the rewrites sync every file), which the recipe removes.
 fuzz: build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_setfile
 	mkdir -p build-fuzz/corpus build-fuzz/crashes
+	root=$$(mktemp -d /dev/shm/vordant-fuzzing-XXXXXX 2>/dev/null || mktemp -d -t vordant-fuzzing-XXXXXX) && \
+	trap 'rm -rf "$$root"' EXIT && trap 'exit 130' HUP INT TERM && \
+	export VORDANT_FUZZ_DIR="$$root" && \
 	if [ "$(FUZZ_JOBS)" -gt 1 ]; then \
 	  build-fuzz/fuzz_setfile -runs=0 $(FUZZ_ARGS) && \
 	  build-fuzz/fuzz_setfile -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_ARGS); \
