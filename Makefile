@@ -114,17 +114,23 @@ package: build-release/CMakeCache.txt
 
 # Lints the package made by make package (an error or a warning fails; each tag overridden in
 # packaging/debian/lintian-overrides is shown with its reason), installs it, runs the installed
-# program and finds its man page, and removes the package again.
+# program and finds its man page, and removes the package again. The installed package is the
+# machine's, not this tree's: from its install to its removal the recipe holds PACKAGE_LOCK (flock,
+# which the system lets go however the holder ends), so runs from two clones at once take turns;
+# and each dpkg waits while another apt or dpkg holds the package system (tools/pkg_run).
+PACKAGE_LOCK ?= /var/lock/vordant-package.lock
 check-package: package
-	@$(NEED) man=man-db lintian=lintian
+	@$(NEED) man=man-db lintian=lintian flock=util-linux
 	lintian --fail-on error,warning --display-info build-release/vordant_*_amd64.deb
 	@echo "lintian: no error and no warning; the overridden tags and their reasons:"
 	@lintian --fail-on none --show-overrides build-release/vordant_*_amd64.deb 2>/dev/null | grep -v '^I:'
-	dpkg -i build-release/vordant_*_amd64.deb
-	vordant --version
-	man -w vordant
-	dpkg -r vordant
-	! command -v vordant
+	@flock -n $(PACKAGE_LOCK) true || echo "$(PACKAGE_LOCK): another run has the package installed; waiting"
+	flock -w 600 -E 75 $(PACKAGE_LOCK) sh -exc '\
+	  tools/pkg_run dpkg -i build-release/vordant_*_amd64.deb; \
+	  vordant --version; \
+	  man -w vordant; \
+	  tools/pkg_run dpkg -r vordant; \
+	  hash -r; ! command -v vordant' || { s=$$?; [ $$s -ne 75 ] || echo "$(PACKAGE_LOCK): held by another run for 600 s"; exit $$s; }
 
 # The Windows program and its tests, cross-built with mingw-w64 and run under Wine in a prefix of
 # their own; then the batch file of the examples is run by Wine's cmd.exe (part of the suite).
