@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc clang-format=clang-format
 
-.PHONY: all help build demo check install uninstall check-install web check-web-unit check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize images examples format clean
+.PHONY: all help build demo check install uninstall check-install web check-web-unit check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize check-side-by-side images examples format clean
 
 all: build
 
@@ -38,6 +38,7 @@ help:
 	@echo 'make crashes        replays every crash state of every change on each host'\''s file systems'
 	@echo '                    (CRASHES_ARGS=--sample: a bounded sample, as .ci/run runs it)'
 	@echo 'make check-sanitize runs the tests built with the address and UB sanitizers'
+	@echo 'make check-side-by-side  two runs at once of the tests that meet places outside the tree'
 	@echo 'make fuzz           fuzzes the set file reader (FUZZ_SECONDS, FUZZ_JOBS)'
 	@echo 'make bench          times rewrites and checks against a plain copy'
 	@echo 'make bench-dos      times the MS-DOS program in DOSBox at two clock speeds'
@@ -318,6 +319,16 @@ build-sanitize/CMakeCache.txt:
 check-sanitize: build-sanitize/CMakeCache.txt
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# Two runs at the same moment, as from two clones on one machine: the fuzz replay natively and
+# under Wine (in a prefix of each run's own, where make check-windows made one), the fault harness,
+# the crash sample and, as root, the install of the package that make package made; both must pass
+# (tests/build/side_by_side.sh).
+check-side-by-side: build/CMakeCache.txt
+	@$(NEED) $(GTEST)
+	cmake --preset default >/dev/null
+	cmake --build build -j $(JOBS) --target unit_tests faults crashes
+	tests/build/side_by_side.sh $(CURDIR)
 
 # libFuzzer on set files for FUZZ_SECONDS, from the seed corpus, with a dictionary of the format's
 # boundary values; crashes go to build-fuzz/crashes.
