@@ -76,8 +76,8 @@ std::string make_unique_dir(const std::filesystem::path& base, const std::string
 // forked from one that has a directory makes its own in the same root. A process's directory goes
 // as it exits; that of one that was killed goes with the next process that starts in its root:
 // each holds a lock on a file in its directory, which the system lets go however the process ends,
-// so a directory whose lock can be taken has no owner (no guess by process id, which a process
-// under another system's emulation or in another namespace does not share).
+// so a directory whose lock can be taken has no owner. (Never a guess by process id: a Windows
+// process under Wine has an id of its Wine server's numbering, which no native process shares.)
 class scratch {
 public:
     scratch() = default;
