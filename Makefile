@@ -199,8 +199,12 @@ check-web-unit:
 # The page in headless Chromium and in Firefox ESR (through WebDriver BiDi), driven by
 # tests/web/check.mjs (puppeteer-core and axe-core, pinned in tests/web/package-lock.json,
 # installed into build-web/check), against the native program; WEB_BROWSERS chooses the browsers.
+# The browsers keep what they write outside their profiles (crash reports, recent files) below
+# build-web/check too, not in the home directory that other runs share.
 WEB_BROWSERS = chromium firefox
 WEB_CHECK = check.mjs check_files.mjs check_view.mjs browsers.mjs bench.mjs
+BROWSER_HOME = XDG_CONFIG_HOME=$(CURDIR)/build-web/check/home/config XDG_CACHE_HOME=$(CURDIR)/build-web/check/home/cache \
+  XDG_DATA_HOME=$(CURDIR)/build-web/check/home/data
 check-web: check-web-unit web build
 	@$(NEED) chromium=chromium firefox-esr=firefox-esr npm=npm unzip=unzip
 	rm -rf build-web/check && mkdir -p build-web/check
@@ -208,14 +212,14 @@ check-web: check-web-unit web build
 	cd build-web/check && npm ci --no-audit --no-fund --loglevel=error
 	set -e; cd build-web/check; for b in $(WEB_BROWSERS); do \
 	  start=$$(date +%s); \
-	  BROWSER=$$b node check.mjs .. ../../build/vordant ../../build/mkset ../../examples ../../tests/fuzz/corpus .; \
+	  BROWSER=$$b $(BROWSER_HOME) node check.mjs .. ../../build/vordant ../../build/mkset ../../examples ../../tests/fuzz/corpus .; \
 	  echo "check-web in $$b: $$(( $$(date +%s) - start )) s"; \
 	done
 	@echo "screenshots of each state: build-web/check/screenshots/BROWSER/"
 
 # The page opening and listing the largest set file, against the native --list of it.
 bench-web: check-web
-	cd build-web/check && node bench.mjs .. ../../build/vordant ../../build/mkset .
+	cd build-web/check && $(BROWSER_HOME) node bench.mjs .. ../../build/vordant ../../build/mkset .
 
 # The MS-DOS program, build-dos/VORDANT.EXE, from the same sources (cmake/msdos.cmake).
 DOS_TOOLS = cmake=cmake clang++=clang ld.lld=lld \
