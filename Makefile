@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc clang-format=clang-format
 
-.PHONY: all help build demo check install uninstall check-install web check-web-unit check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize images examples format clean
+.PHONY: all help build demo check install uninstall check-install web check-web-unit check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize check-side-by-side images examples format clean
 
 all: build
 
@@ -38,6 +38,7 @@ help:
 	@echo 'make crashes        replays every crash state of every change on each host'\''s file systems'
 	@echo '                    (CRASHES_ARGS=--sample: a bounded sample, as .ci/run runs it)'
 	@echo 'make check-sanitize runs the tests built with the address and UB sanitizers'
+	@echo 'make check-side-by-side  two runs at once of the tests that meet places outside the tree'
 	@echo 'make fuzz           fuzzes the set file reader (FUZZ_SECONDS, FUZZ_JOBS)'
 	@echo 'make bench          times rewrites and checks against a plain copy'
 	@echo 'make bench-dos      times the MS-DOS program in DOSBox at two clock speeds'
@@ -115,17 +116,23 @@ package: build-release/CMakeCache.txt
 
 # Lints the package made by make package (an error or a warning fails; each tag overridden in
 # packaging/debian/lintian-overrides is shown with its reason), installs it, runs the installed
-# program and finds its man page, and removes the package again.
+# program and finds its man page, and removes the package again. The installed package is the
+# machine's, not this tree's: from its install to its removal the recipe holds PACKAGE_LOCK (flock,
+# which the system lets go however the holder ends), so runs from two clones at once take turns;
+# and each dpkg waits while another apt or dpkg holds the package system (tools/pkg_run).
+PACKAGE_LOCK ?= /var/lock/vordant-package.lock
 check-package: package
-	@$(NEED) man=man-db lintian=lintian
+	@$(NEED) man=man-db lintian=lintian flock=util-linux
 	lintian --fail-on error,warning --display-info build-release/vordant_*_amd64.deb
 	@echo "lintian: no error and no warning; the overridden tags and their reasons:"
 	@lintian --fail-on none --show-overrides build-release/vordant_*_amd64.deb 2>/dev/null | grep -v '^I:'
-	dpkg -i build-release/vordant_*_amd64.deb
-	vordant --version
-	man -w vordant
-	dpkg -r vordant
-	! command -v vordant
+	@flock -n $(PACKAGE_LOCK) true || echo "$(PACKAGE_LOCK): another run has the package installed; waiting"
+	flock -w 600 -E 75 $(PACKAGE_LOCK) sh -exc '\
+	  tools/pkg_run dpkg -i build-release/vordant_*_amd64.deb; \
+	  vordant --version; \
+	  man -w vordant; \
+	  tools/pkg_run dpkg -r vordant; \
+	  hash -r; ! command -v vordant' || { s=$$?; [ $$s -ne 75 ] || echo "$(PACKAGE_LOCK): held by another run for 600 s"; exit $$s; }
 
 # The Windows program and its tests, cross-built with mingw-w64 and run under Wine in a prefix of
 # their own; then the batch file of the examples is run by Wine's cmd.exe (part of the suite).
@@ -193,8 +200,12 @@ check-web-unit:
 # The page in headless Chromium and in Firefox ESR (through WebDriver BiDi), driven by
 # tests/web/check.mjs (puppeteer-core and axe-core, pinned in tests/web/package-lock.json,
 # installed into build-web/check), against the native program; WEB_BROWSERS chooses the browsers.
+# The browsers keep what they write outside their profiles (crash reports, recent files) below
+# build-web/check too, not in the home directory that other runs share.
 WEB_BROWSERS = chromium firefox
 WEB_CHECK = check.mjs check_files.mjs check_view.mjs browsers.mjs bench.mjs
+BROWSER_HOME = XDG_CONFIG_HOME=$(CURDIR)/build-web/check/home/config XDG_CACHE_HOME=$(CURDIR)/build-web/check/home/cache \
+  XDG_DATA_HOME=$(CURDIR)/build-web/check/home/data
 check-web: check-web-unit web build
 	@$(NEED) chromium=chromium firefox-esr=firefox-esr npm=npm unzip=unzip
 	rm -rf build-web/check && mkdir -p build-web/check
@@ -202,14 +213,14 @@ check-web: check-web-unit web build
 	cd build-web/check && npm ci --no-audit --no-fund --loglevel=error
 	set -e; cd build-web/check; for b in $(WEB_BROWSERS); do \
 	  start=$$(date +%s); \
-	  BROWSER=$$b node check.mjs .. ../../build/vordant ../../build/mkset ../../examples ../../tests/fuzz/corpus .; \
+	  BROWSER=$$b $(BROWSER_HOME) node check.mjs .. ../../build/vordant ../../build/mkset ../../examples ../../tests/fuzz/corpus .; \
 	  echo "check-web in $$b: $$(( $$(date +%s) - start )) s"; \
 	done
 	@echo "screenshots of each state: build-web/check/screenshots/BROWSER/"
 
 # The page opening and listing the largest set file, against the native --list of it.
 bench-web: check-web
-	cd build-web/check && node bench.mjs .. ../../build/vordant ../../build/mkset .
+	cd build-web/check && $(BROWSER_HOME) node bench.mjs .. ../../build/vordant ../../build/mkset .
 
 # The MS-DOS program, build-dos/VORDANT.EXE, from the same sources (cmake/msdos.cmake).
 DOS_TOOLS = cmake=cmake clang++=clang ld.lld=lld \
@@ -314,6 +325,16 @@ check-sanitize: build-sanitize/CMakeCache.txt
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Two runs at the same moment, as from two clones on one machine: the fuzz replay natively and
+# under Wine (in a prefix of each run's own, where make check-windows made one), the fault harness,
+# the crash sample and, as root, the install of the package that make package made; both must pass
+# (tests/build/side_by_side.sh).
+check-side-by-side: build/CMakeCache.txt
+	@$(NEED) $(GTEST)
+	cmake --preset default >/dev/null
+	cmake --build build -j $(JOBS) --target unit_tests faults crashes
+	tests/build/side_by_side.sh $(CURDIR)
+
 # libFuzzer on set files for FUZZ_SECONDS, from the seed corpus, with a dictionary of the format's
 # boundary values; crashes go to build-fuzz/crashes.
 # FUZZ_JOBS=N (N > 1) fuzzes in N processes with -fork=N: one parent holds the whole run to
@@ -332,9 +353,14 @@ build-fuzz/CMakeCache.txt:
 	  '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-dev'
 	cmake --preset fuzz
 
+# The fuzzing processes keep the files of their runs in a root of this run's own, VORDANT_FUZZ_DIR
+# (in /dev/shm where there is one, as the rewrites sync every file), which the recipe removes.
 fuzz: build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_setfile
 	mkdir -p build-fuzz/corpus build-fuzz/crashes
+	root=$$(mktemp -d /dev/shm/vordant-fuzzing-XXXXXX 2>/dev/null || mktemp -d -t vordant-fuzzing-XXXXXX) && \
+	trap 'rm -rf "$$root"' EXIT && trap 'exit 130' HUP INT TERM && \
+	export VORDANT_FUZZ_DIR="$$root" && \
 	if [ "$(FUZZ_JOBS)" -gt 1 ]; then \
 	  build-fuzz/fuzz_setfile -runs=0 $(FUZZ_ARGS) && \
 	  build-fuzz/fuzz_setfile -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_ARGS); \

@@ -3,20 +3,21 @@
 #include "fuzz_one.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <set>
 #include <vector>
 
 #ifdef _WIN32
 #include <process.h>
 #else
-#include <signal.h>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -49,9 +50,34 @@ long this_process()
 #endif
 }
 
-// The process's own directory for the files of its runs, vordant-fuzz-PID: removed when the
-// process exits, and, for a process that was killed, by the next one that starts. A process
-// forked from one that has it makes its own.
+// Makes a directory of a name that no other process has taken, `prefix` and eight random hex
+// digits, inside `base`: empty when none can be made.
+std::string make_unique_dir(const std::filesystem::path& base, const std::string& prefix)
+{
+    std::random_device bits;
+    for (int tries = 0; tries < 100; ++tries) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(bits()));
+        const std::filesystem::path p = base / (prefix + name);
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec)) {
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
+            return p.string();
+        }
+        if (ec && ec != std::errc::file_exists) return {};
+    }
+    return {};
+}
+
+// The files of a process's runs go in a directory of its own, inside the root of the fuzzing run
+// it belongs to: VORDANT_FUZZ_DIR when the run names one (make fuzz, a test), made and removed by
+// the run; otherwise a root that the process makes for itself and removes as it exits. So a
+// process removes only what it or its run made, and two runs on one machine never meet. A process
+// forked from one that has a directory makes its own in the same root. A process's directory goes
+// as it exits; that of one that was killed goes with the next process that starts in its root:
+// each holds a lock on a file in its directory, which the system lets go however the process ends,
+// so a directory whose lock can be taken has no owner. (Never a guess by process id: a Windows
+// process under Wine has an id of its Wine server's numbering, which no native process shares.)
 class scratch {
 public:
     scratch() = default;
@@ -63,38 +89,95 @@ public:
         if (owner_ != this_process()) make();
         return dir_;
     }
+    const std::string& root() const { return root_; }
     void clean_up()
     {
         std::error_code ec;
         if (owner_ == this_process() && !dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        if (root_owner_ == this_process() && !root_.empty()) std::filesystem::remove_all(root_, ec);
+#ifndef _WIN32
+        if (lock_ >= 0 && owner_ == this_process()) ::close(lock_);
+        lock_ = -1;
+#endif
         dir_.clear();
         owner_ = 0;
+        if (root_owner_ == this_process()) {
+            root_.clear();
+            root_owner_ = 0;
+        }
     }
 
 private:
     void make()
     {
-        const std::filesystem::path base = std::filesystem::exists("/dev/shm")
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        const std::string prefix = "vordant-fuzz-";
-        std::error_code ec;
-#ifndef _WIN32
-        for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
-            const std::string n = e.path().filename().string();
-            if (n.rfind(prefix, 0) != 0) continue;
-            const long pid = std::strtol(n.c_str() + prefix.size(), nullptr, 10);
-            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-                std::filesystem::remove_all(e.path(), ec);
+        const char* given = std::getenv("VORDANT_FUZZ_DIR");
+        if (given && *given) {
+            root_ = given;
+            root_owner_ = 0;
+        } else if (root_.empty() || root_owner_ == 0) {  // none, or one that was named before
+            std::error_code ec;
+            const std::filesystem::path base = std::filesystem::exists("/dev/shm", ec)
+                                                   ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path(ec);
+            root_ = make_unique_dir(base, "vordant-fuzzing-");
+            root_owner_ = this_process();
         }
-#endif
         owner_ = this_process();
-        const std::filesystem::path p = base / (prefix + std::to_string(owner_));
-        std::filesystem::remove_all(p, ec);
-        std::filesystem::create_directory(p, ec);
-        dir_ = p.string();
+#ifndef _WIN32
+        lock_ = -1;  // one inherited from the process forked from is not ours
+        sweep();
+#endif
+        dir_ = root_.empty() ? std::string() : make_unique_dir(root_, "p-");
+        if (dir_.empty()) {
+            std::fprintf(stderr, "fuzz: cannot make a directory for the runs in %s\n",
+                         root_.empty() ? "/dev/shm or the temporary directory" : root_.c_str());
+            std::abort();
+        }
+#ifndef _WIN32
+        take_lock();
+#endif
     }
 
+#ifndef _WIN32
+    // The lock file is locked under another name and then renamed into place, so a lock file that
+    // stands under its own name is one whose owner has held it.
+    void take_lock()
+    {
+        if (dir_.empty()) return;
+        const std::string fresh = dir_ + "/lock.new";
+        lock_ = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ < 0) return;
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(lock_, F_SETLK, &whole) == 0) ::rename(fresh.c_str(), (dir_ + "/lock").c_str());
+    }
+
+    // Removes the directories in the root whose owner has gone: those whose lock this process can
+    // take. (A record lock is the process's own: a process forked from the owner does not hold it.)
+    void sweep()
+    {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(root_, ec)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("p-", 0) != 0) continue;
+            const int fd = ::open((e.path() / "lock").c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct flock whole {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_SETLK, &whole) == 0) {
+                std::error_code gone;
+                std::filesystem::remove_all(e.path(), gone);
+            }
+            ::close(fd);
+        }
+    }
+
+    int lock_ = -1;
+#endif
+    std::string root_;
+    long root_owner_ = 0;
     std::string dir_;
     long owner_ = 0;
 };
@@ -480,5 +563,11 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
 }
 
 void clean_up() { work().clean_up(); }
+
+std::string scratch_root()
+{
+    work().dir();
+    return work().root();
+}
 
 }  // namespace fuzzing

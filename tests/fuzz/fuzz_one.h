@@ -11,5 +11,7 @@ namespace fuzzing {
 std::string fuzz_one(const std::uint8_t* data, std::size_t size);
 // Removes the directory of the files of the runs, as the process's exit does (before an abort).
 void clean_up();
+// The root that holds the process's directory: VORDANT_FUZZ_DIR, or one the process made itself.
+std::string scratch_root();
 
 }  // namespace fuzzing

@@ -207,6 +207,23 @@ object_info look(const std::string& path)
     return o;
 }
 
+namespace {
+
+// Starts a process. Wine now and then fails a start while another process is ending, the more
+// often the busier the machine (as with another run of the suites beside this one): a few tries.
+bool create_process(std::wstring& line, BOOL inherit, DWORD flags, void* env, const wchar_t* cwd,
+                    STARTUPINFOW& si, PROCESS_INFORMATION& pi)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) Sleep(100);
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, flags, env, cwd, &si, &pi))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 result run_program(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
 {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -228,16 +245,8 @@ result run_program(const std::string& program, const std::vector<std::string>& a
     std::wstring wline = widen(line);
     std::string env = environment(opt.env);
     const std::wstring cwd = native(opt.cwd).wstring();
-    // Wine now and then fails a start while another process of the test's is ending: a few tries.
-    for (int attempt = 0;; ++attempt) {
-        if (CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                           opt.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
-            break;
-        if (attempt == 4)
-            throw std::runtime_error("CreateProcess failed (" + std::to_string(GetLastError()) +
-                                     "): " + line);
-        Sleep(100);
-    }
+    if (!create_process(wline, TRUE, 0, env.data(), opt.cwd.empty() ? nullptr : cwd.c_str(), si, pi))
+        throw std::runtime_error("CreateProcess failed (" + std::to_string(GetLastError()) + "): " + line);
     CloseHandle(in_r);
     CloseHandle(out_w);
     CloseHandle(err_w);
@@ -380,9 +389,9 @@ int start(const std::vector<std::string>& args, const run_options& opt)
     const std::string line = command_line(program(), args);
     std::wstring wline = widen(line);
     const std::wstring cwd = native(opt.cwd).wstring();
-    if (!CreateProcessW(nullptr, wline.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        opt.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
-        throw std::runtime_error("CreateProcess failed: " + line);
+    if (!create_process(wline, FALSE, CREATE_NO_WINDOW, nullptr, opt.cwd.empty() ? nullptr : cwd.c_str(), si,
+                        pi))
+        throw std::runtime_error("CreateProcess failed (" + std::to_string(GetLastError()) + "): " + line);
     CloseHandle(pi.hThread);
     started.push_back(pi.hProcess);
     return static_cast<int>(started.size() - 1);

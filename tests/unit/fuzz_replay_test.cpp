@@ -1,13 +1,14 @@
 // Replays the fuzz seed corpus and every saved fuzz finding through the fuzz entry point.
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -34,44 +35,117 @@ TEST(FuzzReplay, CorpusAndRegressionsMatchTheModel)
 }
 
 #ifndef _WIN32
-// The fuzzer's work directories in /dev/shm that no running process owns (each is named after its
-// process).
-std::set<std::string> left_behind()
-{
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec)) {
-        const std::string n = e.path().filename().string();
-        if (n.rfind("vordant-fuzz-", 0) != 0) continue;
-        const long pid = std::strtol(n.c_str() + 13, nullptr, 10);
-        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) names.insert(n);
-    }
-    return names;
-}
+enum class ending { exits, killed, waits };
 
-// Fuzzes one input in a child process, which exits as a fuzzing process does, or as a killed one.
-void fuzz_in_a_child(bool killed)
-{
-    const fixture::bytes input = {0x00, 0x01, 0x00, 0x00};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        fuzzing::fuzz_one(input.data(), input.size());
-        if (killed) ::_exit(0);  // no exit handlers
-        std::exit(0);
+// A process of the fuzzing run whose root is `root` (VORDANT_FUZZ_DIR; of no run when empty),
+// forked as a fuzzing process is: it fuzzes one input and says which root it used, then exits, or
+// is killed, or waits until it is ended and then fuzzes once more. Its status tells whether every
+// input matched the model.
+class fuzzing_child {
+public:
+    fuzzing_child(const std::string& root, ending how)
+    {
+        int said[2], hold[2];
+        if (::pipe(said) != 0 || ::pipe(hold) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(said[0]);
+            ::close(hold[1]);
+            if (root.empty())
+                ::unsetenv("VORDANT_FUZZ_DIR");
+            else
+                ::setenv("VORDANT_FUZZ_DIR", root.c_str(), 1);
+            const fixture::bytes input = {0x00, 0x01, 0x00, 0x00};
+            bool matched = fuzzing::fuzz_one(input.data(), input.size()).empty();
+            const std::string used = fuzzing::scratch_root();
+            if (::write(said[1], used.data(), used.size()) < 0) matched = false;
+            ::close(said[1]);
+            if (how == ending::killed) ::raise(SIGKILL);
+            if (how == ending::waits) {
+                char c;
+                while (::read(hold[0], &c, 1) > 0) {
+                }
+                matched = matched && fuzzing::fuzz_one(input.data(), input.size()).empty();
+            }
+            std::exit(matched ? 0 : 1);
+        }
+        ::close(said[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        char buf[512];
+        for (ssize_t n; (n = ::read(said[0], buf, sizeof buf)) > 0;)
+            root_.append(buf, static_cast<std::size_t>(n));
+        ::close(said[0]);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
+    ~fuzzing_child() { end(); }
+    fuzzing_child(const fuzzing_child&) = delete;
+    fuzzing_child& operator=(const fuzzing_child&) = delete;
+
+    // Lets it end, and waits for it: true when it exited and every input matched the model.
+    bool end()
+    {
+        if (pid_ > 0) {
+            ::close(hold_);
+            ::waitpid(pid_, &status_, 0);
+            pid_ = 0;
+        }
+        return WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    }
+    const std::string& root() const { return root_; }
+
+private:
+    pid_t pid_ = 0;
+    int hold_ = -1;
+    int status_ = 0;
+    std::string root_;
+};
+
+using names = std::vector<std::string>;
 
 TEST(FuzzReplay, AFuzzingProcessLeavesNoDirectoryBehind)
 {
-    if (!std::filesystem::exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-    fuzz_in_a_child(false);
-    EXPECT_EQ(left_behind(), std::set<std::string>{});
-    // The directory of a process that was killed goes with the next process that fuzzes.
-    fuzz_in_a_child(true);
-    fuzz_in_a_child(false);
-    EXPECT_EQ(left_behind(), std::set<std::string>{});
+    const fixture::temp_dir run;  // the root of the run that these processes belong to
+    EXPECT_TRUE(fuzzing_child(run.path(), ending::exits).end());
+    EXPECT_EQ(fixture::list_dir(run.path()), names{});
+    // The directory of a process that was killed goes with the next process that fuzzes in its
+    // run; that of a process that still runs stays, and it goes on fuzzing there.
+    {
+        fuzzing_child killed(run.path(), ending::killed);
+        killed.end();
+    }
+    const names left = fixture::list_dir(run.path());
+    EXPECT_EQ(left.size(), 1u);
+    fuzzing_child alive(run.path(), ending::waits);
+    const names living = fixture::list_dir(run.path());
+    EXPECT_EQ(living.size(), 1u);
+    EXPECT_NE(living, left);
+    EXPECT_TRUE(fuzzing_child(run.path(), ending::exits).end());
+    EXPECT_EQ(fixture::list_dir(run.path()), living);
+    EXPECT_TRUE(alive.end());
+    EXPECT_EQ(fixture::list_dir(run.path()), names{});
+}
+
+TEST(FuzzReplay, AFuzzingProcessRemovesOnlyWhatItsRunMade)
+{
+    // What a killed process of another run left is that run's to remove.
+    const fixture::temp_dir mine, other;
+    {
+        fuzzing_child killed(other.path(), ending::killed);
+        killed.end();
+    }
+    EXPECT_TRUE(fuzzing_child(mine.path(), ending::exits).end());
+    EXPECT_EQ(fixture::list_dir(other.path()).size(), 1u);
+    EXPECT_EQ(fixture::list_dir(mine.path()), names{});
+    // A process of no run fuzzes in a root of its own making, and takes it away as it exits (as
+    // clean_up does).
+    fuzzing::clean_up();
+    ::unsetenv("VORDANT_FUZZ_DIR");
+    const fixture::bytes input = {0x00, 0x01, 0x00, 0x00};
+    EXPECT_EQ(fuzzing::fuzz_one(input.data(), input.size()), "");
+    const std::string root = fuzzing::scratch_root();
+    EXPECT_TRUE(std::filesystem::is_directory(root)) << root;
+    fuzzing::clean_up();
+    EXPECT_FALSE(std::filesystem::exists(root)) << root;
 }
 #endif
 
