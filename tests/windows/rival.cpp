@@ -7,6 +7,8 @@
 //   rival open PATH       opens PATH as a reader of the directory may: for reading with each share
 //                         mode in turn (none, read, read and write, all), and for its attributes
 //                         alone; it keeps every handle it gets
+//   rival write PATH      opens PATH, or makes it, as a run holds its temporary file: for reading
+//                         and writing, sharing only reading and deletion
 //
 // It says what it got, one line each ("NAME: held" or "NAME: error N", N the system's error),
 // then "ready", and holds all it got until its standard input ends.
@@ -70,7 +72,7 @@ bool report(const std::string& what, HANDLE h)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: rival mutex|event SETFILE, or rival open PATH\n");
+        std::fprintf(stderr, "usage: rival mutex|event SETFILE, or rival open|write PATH\n");
         return 2;
     }
     const std::wstring what = argv[1];
@@ -104,6 +106,9 @@ int wmain(int argc, wchar_t** argv)
                 kept.pop_back();
             }
         }
+    } else if (what == L"write") {
+        report("written", CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr));
     } else {
         std::fprintf(stderr, "rival: no such command\n");
         return 2;

@@ -145,6 +145,28 @@ TEST(WindowsLock, AReaderHoldsALeftoverLockFileUntilItLetsGo)
     EXPECT_EQ(fixture::list_dir(d.path()), std::vector<std::string>{S});
 }
 
+// A temporary file that another process holds as a run holds its own (writing it, sharing no
+// writing) is that run's: a run that meets it fails, says so, and leaves it as it is.
+TEST(WindowsLock, ATemporaryFileThatAnotherRunWritesIsLeftToIt)
+{
+    fixture::temp_dir d;
+    fixture::write_file(d / S, old_set);
+    fixture::write_file(d / T, std::string("theirs"));
+    live_run rival(RIVAL_EXE, {"write", T}, d.path());
+    ASSERT_TRUE(rival.shows("written: held\n")) << rival.out();
+    const fixture::result update = fixture::run({S, "/2.0", "/V"}, fixture::in(d.path()));
+    EXPECT_EQ(update.status, 1);
+    EXPECT_EQ(update.out, banner() + upd20 + e(2, {T}) + nodriver);
+    const fixture::result removal = fixture::run({"--delete", S, "B"}, fixture::in(d.path()));
+    EXPECT_EQ(removal.status, 1);
+    EXPECT_EQ(removal.err, "vordant: " + T + ": cannot be made: another run is writing it\n" +
+                               "vordant: nothing was removed from " + S + "\n");
+    EXPECT_EQ(rival.finish(), 0);
+    EXPECT_EQ(fixture::read_file(d / S), old_set);
+    EXPECT_EQ(fixture::read_file(d / T), bytes({'t', 'h', 'e', 'i', 'r', 's'}));
+    EXPECT_EQ(fixture::list_dir(d.path()), (std::vector<std::string>{S, T}));
+}
+
 // Under Wine: the unix path of a Windows path, where the system is Wine; empty elsewhere.
 std::string unix_path_under_wine(const std::string& path)
 {
