@@ -788,7 +788,7 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
         const LONG refused_status = made ? 0 : last_status();
         if (!made) {
             if (refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS &&
-                refused != ERROR_ACCESS_DENIED)
+                refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT)
                 return lock_end::failed;
             // What stands there, opened as it is: never to be deleted before it has been looked at.
             h = CreateFileW(w.c_str(), access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
@@ -799,7 +799,8 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
             if (why == ERROR_FILE_NOT_FOUND) {
                 // Nothing there, and no file may be made: the run may not change the directory,
                 // so it needs no turn; it can replace nothing there, and fails where it would.
-                if (refused == ERROR_ACCESS_DENIED && refused_status != status_delete_pending) {
+                if ((refused == ERROR_ACCESS_DENIED && refused_status != status_delete_pending) ||
+                    refused == ERROR_WRITE_PROTECT) {
                     lock = ours(INVALID_HANDLE_VALUE);
                     return lock_end::taken;
                 }
@@ -809,7 +810,8 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
                 if (unseen > 1) Sleep(10);
                 continue;
             }
-            if (why == ERROR_ACCESS_DENIED && status == status_file_is_a_directory) return lock_end::not_own;
+            if (why == ERROR_ACCESS_DENIED && (status == status_file_is_a_directory || is_directory(path)))
+                return lock_end::not_own;
             // Held: by another run, or deleted by its holder and still open elsewhere.
             const bool held = why == ERROR_SHARING_VIOLATION ||
                               (why == ERROR_ACCESS_DENIED && status == status_delete_pending);
