@@ -181,8 +181,27 @@ std::string unix_path_under_wine(const std::string& path)
     return p;
 }
 
+// True when both paths name one directory (the same volume and index).
+bool same_directory(const std::string& a, const std::string& b)
+{
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    const auto info = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& i) {
+        const HANDLE h = CreateFileW(fixture::native(path).wstring().c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(h, &i);
+        CloseHandle(h);
+        return ok;
+    };
+    return info(a, ia) && info(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 // A drive letter of its own for a directory, for as long as the object lives: under Wine a link
 // in the prefix's dosdevices (seen by the processes started after it), elsewhere DefineDosDevice.
+// Wine gives no unix program's status and does not wait for its end, so the link is looked at
+// until it stands, to tell whose it is: a letter that another suite took meanwhile is left to it.
 class second_letter {
 public:
     explicit second_letter(const std::string& dir)
@@ -193,7 +212,8 @@ public:
             const std::string name = std::string(1, letter) + ":";
             if (!unix_dir.empty() && prefix) {
                 link_ = std::string(prefix) + "/dosdevices/" + static_cast<char>(letter - 'A' + 'a') + ":";
-                if (fixture::run_program("Z:\\bin\\ln", {"-s", unix_dir, link_}).status == 0) drive = name;
+                fixture::run_program("Z:\\bin\\ln", {"-sT", unix_dir, link_});
+                if (stands("Z:" + link_, true) && same_directory("Z:" + link_, dir)) drive = name;
             } else if (!(GetLogicalDrives() & (1u << (letter - 'A'))) &&
                        DefineDosDeviceW(0, fixture::native(name).wstring().c_str(),
                                         fixture::native(full_path(dir)).wstring().c_str())) {
@@ -201,23 +221,34 @@ public:
                 target_ = full_path(dir);
             }
         }
+        dir_ = dir;
     }
     ~second_letter()
     {
         if (drive.empty()) return;
-        if (target_.empty())
-            fixture::run_program("Z:\\bin\\rm", {link_});
-        else
+        if (!target_.empty())
             DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE,
                              fixture::native(drive).wstring().c_str(),
                              fixture::native(target_).wstring().c_str());
+        else if (same_directory("Z:" + link_, dir_) &&
+                 fixture::run_program("Z:\\bin\\rm", {link_}).status == 0)
+            stands("Z:" + link_, false);
     }
     second_letter(const second_letter&) = delete;
     second_letter& operator=(const second_letter&) = delete;
     std::string drive;  // "Y:", or empty where none could be made
 
 private:
-    std::string link_, target_;
+    // Waits up to 10 s until something stands under `path` (or, with `there` false, nothing does).
+    static bool stands(const std::string& path, bool there)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (fixture::exists(path) == there) return true;
+            Sleep(10);
+        }
+        return false;
+    }
+    std::string link_, target_, dir_;
 };
 
 std::string short_name(const std::string& dir)
