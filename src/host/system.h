@@ -26,9 +26,10 @@ bool identity_of(handle h, file_identity& id);
 bool identity_at(const std::string& path, file_identity& id);
 // True when the name `path` itself, no link, names the file of `id` (its device and inode).
 bool names_file(const std::string& path, const file_identity& id);
-// True where the temporary file must be closed before it is renamed (MS-DOS, Windows); elsewhere
-// the run holds it open, and its lock with it, until the rename is made.
-#if defined(_WIN32) || defined(VORDANT_DOS_HOST)
+// True where the temporary file must be closed before it is renamed (MS-DOS); elsewhere the run
+// holds it open, and its hold with it (its lock, or on Windows its handle that shares no
+// writing), until the rename is made.
+#if defined(VORDANT_DOS_HOST)
 constexpr bool closes_before_rename = true;
 #else
 constexpr bool closes_before_rename = false;

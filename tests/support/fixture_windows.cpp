@@ -35,16 +35,6 @@ std::string quote(const std::string& a)
     return q + "\"";
 }
 
-std::string command_line(const std::string& program, const std::vector<std::string>& args)
-{
-    std::string line = quote(program);
-    for (const std::string& a : args) {
-        line += ' ';
-        line += quote(a);
-    }
-    return line;
-}
-
 // The tests' paths and arguments are UTF-8; Windows takes them as UTF-16.
 std::wstring widen(const std::string& utf8)
 {
@@ -88,6 +78,17 @@ std::string drain(HANDLE h)
 std::vector<HANDLE> started;
 
 }  // namespace
+
+// The command line that starts `program` with these arguments (declared in windows/live_run.h).
+std::string command_line(const std::string& program, const std::vector<std::string>& args)
+{
+    std::string line = quote(program);
+    for (const std::string& a : args) {
+        line += ' ';
+        line += quote(a);
+    }
+    return line;
+}
 
 temp_dir::temp_dir()
 {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Wine: links of the host's file system, which a Windows program sees as plain files, not
-# as reparse points. A temporary name planted as such a link is refused and left as it is, with
-# what it names; a set file reached through one is replaced beside its target, the link kept.
+# as reparse points. A temporary name or the lock file's name planted as such a link (or as a FIFO)
+# is refused and left as it is, with what it names; a set file reached through one is replaced
+# beside its target, the link kept.
 # Usage: host_links.sh WINE PROGRAM EXAMPLES_DIR (VORDANT_TEST_PROGRAM, when set, names the program)
 set -u
 wine=$1
@@ -9,6 +10,7 @@ program=${VORDANT_TEST_PROGRAM:-$2}
 program=${program#Z:}
 examples=$3
 T='__temp__._$_'
+L='__temp__._$L'
 failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -70,6 +72,36 @@ for args in "/2.0 /V" "/D"; do
   run "$case_dir/sets" MAIN.SET $args
   refused "dangling temporary link ($args)" ../other/new.txt $args
 done
+
+# The lock file's name: a link elsewhere, a dangling link and a FIFO are no lock file. The run
+# fails, naming the lock file, and leaves each as it was.
+lock_refused() {
+  local name=$1
+  [ "$status" = 1 ] || fail "$name" "status $status, not 1"
+  [[ $out == *"ERROR: Can not open file: $L."* ]] || fail "$name" "no error 2 for the lock file: $out"
+  cmp -s "$case_dir/sets/MAIN.SET" "$old" || fail "$name" "the set file changed"
+  [ "$(cat "$case_dir/other/keep.txt")" = keep ] || fail "$name" "the file the link names changed"
+  [ "$(ls "$case_dir/other")" = keep.txt ] || fail "$name" "a file was made where the link points"
+  [ "$(ls "$case_dir/sets" | tr '\n' ' ')" = "MAIN.SET $L " ] || fail "$name" "files left or gone beside the set file"
+}
+
+arrange "locklink"
+ln -s ../other/keep.txt "$case_dir/sets/$L"
+run "$case_dir/sets" MAIN.SET /2.0 /V
+lock_refused "lock file link"
+[ "$(readlink "$case_dir/sets/$L")" = ../other/keep.txt ] || fail "lock file link" "the planted link is gone or changed"
+
+arrange "lockdangling"
+ln -s ../other/new.txt "$case_dir/sets/$L"
+run "$case_dir/sets" MAIN.SET /2.0 /V
+lock_refused "dangling lock file link"
+[ "$(readlink "$case_dir/sets/$L")" = ../other/new.txt ] || fail "dangling lock file link" "the planted link is gone or changed"
+
+arrange "lockfifo"
+mkfifo "$case_dir/sets/$L"
+run "$case_dir/sets" MAIN.SET /2.0 /V
+lock_refused "lock file FIFO"
+[ -p "$case_dir/sets/$L" ] || fail "lock file FIFO" "the FIFO is gone"
 
 # The set file through a link: the file it names is rebuilt beside itself; the link stays.
 arrange "setlink"
