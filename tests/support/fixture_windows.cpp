@@ -370,10 +370,15 @@ console_result run_in_console(const std::string& program, const std::vector<std:
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
-    // Closing the console ends its output, after all that it has shown.
+    // Closing the console ends its output, after all that it has shown. Wine's console may start
+    // the desktop's process with the console's handles, which then keeps the output open: once
+    // the run has ended, what came within ten seconds is all there is, and the read is cancelled.
     close_console(console);
     CloseHandle(keys_w);
-    WaitForSingleObject(reader, INFINITE);
+    if (WaitForSingleObject(reader, 10000) == WAIT_TIMEOUT) {
+        CancelSynchronousIo(reader);
+        if (WaitForSingleObject(reader, 5000) == WAIT_TIMEOUT) TerminateThread(reader, 0);
+    }
     CloseHandle(reader);
     CloseHandle(screen_r);
     DeleteProcThreadAttributeList(list);
