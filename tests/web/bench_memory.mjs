@@ -2,11 +2,11 @@
 // measure is the sum of the proportional set sizes (PSS, /proc/PID/smaps_rollup) of every process
 // of the browser, so that memory shared between two of them counts once, and a Blob kept by
 // Chromium's browser process or a worker's heap counts as the page's table does; over the same
-// sum with the page loaded, its module ready and no file open. Each step (the file opened, every
-// driver taken out, a deletion, an addition, an update, the set file downloaded) is done as a
-// user does it; what it leaves held is read once the page is answerable again and has been left
-// alone for a second, and the highest sum while it ran is sampled every 20 ms. The browser is
-// never made to collect its garbage: what it has not collected counts.
+// sum with the page loaded, its module ready and no file open (the least of three seconds). Each
+// step (the file opened, every driver taken out, a deletion, an addition, an update, the set file
+// downloaded) is done as a user does it; what it leaves held is read once the page is answerable
+// again and has been left alone for a second, and the highest sum while it ran is sampled every
+// 20 ms. The browser is never made to collect its garbage: what it has not collected counts.
 import fs from 'node:fs';
 
 // The browser's process and all its descendants.
@@ -52,8 +52,13 @@ export async function memoryOf(browser, { pageDir, set, driver, answerable }) {
   await page.setViewport({ width: 1200, height: 900 });
   await page.goto(`file://${pageDir}/index.html`, { waitUntil: 'load' });
   await page.waitForFunction(() => performance.getEntriesByName('vordant-module', 'measure').length > 0, { timeout: 60000 });
-  await pause(1000);
-  const base = pss(root);
+  // The base: the least of three seconds' samples, since a browser that has just loaded a page
+  // may still be giving memory back.
+  let base = Infinity;
+  for (let i = 0; i < 30; ++i) {
+    base = Math.min(base, pss(root));
+    await pause(100);
+  }
   let peak = 0, sampling = true;
   const sampler = (async () => {
     while (sampling) {
