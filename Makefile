@@ -24,7 +24,7 @@ help:
 	@echo 'make web            builds the page, build-web/index.html and build-web/vordant.js'
 	@echo 'make check-web-unit runs the unit tests of the page'\''s listing, zip and map modules in node'
 	@echo 'make check-web      the unit tests, then the page in Chromium and Firefox against the program'
-	@echo 'make bench-web      times the page opening the largest set file against --list'
+	@echo 'make bench-web      times the page on the largest set file against the program, and its memory'
 	@echo 'make sizes          prints the sizes of the programs, and the MS-DOS room left'
 	@echo 'make package        makes the Debian package, build-release/vordant_*.deb'
 	@echo 'make check-package  lints the package, installs it, runs it, removes it (as root)'
@@ -203,7 +203,7 @@ check-web-unit:
 # The browsers keep what they write outside their profiles (crash reports, recent files) below
 # build-web/check too, not in the home directory that other runs share.
 WEB_BROWSERS = chromium firefox
-WEB_CHECK = check.mjs check_files.mjs check_view.mjs browsers.mjs bench.mjs
+WEB_CHECK = check.mjs check_files.mjs check_view.mjs browsers.mjs bench.mjs bench_memory.mjs
 BROWSER_HOME = XDG_CONFIG_HOME=$(CURDIR)/build-web/check/home/config XDG_CACHE_HOME=$(CURDIR)/build-web/check/home/cache \
   XDG_DATA_HOME=$(CURDIR)/build-web/check/home/data
 check-web: check-web-unit web build
@@ -218,9 +218,10 @@ check-web: check-web-unit web build
 	done
 	@echo "screenshots of each state: build-web/check/screenshots/BROWSER/"
 
-# The page opening and listing the largest set file, against the native --list of it.
+# The page on the largest set file against the native program, in each of WEB_BROWSERS: the
+# opening, each action, the longest task on the page's thread, and the page's memory.
 bench-web: check-web
-	cd build-web/check && $(BROWSER_HOME) node bench.mjs .. ../../build/vordant ../../build/mkset .
+	cd build-web/check && WEB_BROWSERS='$(WEB_BROWSERS)' $(BROWSER_HOME) node bench.mjs .. ../../build/vordant ../../build/mkset .
 
 # The MS-DOS program, build-dos/VORDANT.EXE, from the same sources (cmake/msdos.cmake).
 DOS_TOOLS = cmake=cmake clang++=clang ld.lld=lld \

@@ -5,16 +5,15 @@
 import { holdFocus, wireGrid } from './grid.mjs';
 import { fileState, reach, readListing, selecting } from './listing.mjs';
 import { pointEntry, prepareMap, renderMap, wireMap } from './map.mjs';
-import { changeSet, extractDrivers, look, openSet, phase, takeTally, warm } from './runs.mjs';
+import { changeSet, extractDrivers, look, openSet, phase, renameSet, setFile, setNow, takeTally, warm } from './runs.mjs';
 import { canReopen, canWrite, chooseSetFile, saveAs, writeTo } from './save.mjs';
 import { $, download, prepareRows, say, showListing, showSaid } from './screens.mjs';
 
 // What is open: the file's own name, the name it has for the program (the set file's extension
-// is .SET), the file (a Blob: as chosen, or as the last change wrote it), its size, its listing,
-// whether it has changed since it was
-// opened or saved, and the handle to write it back through, where the browser gave one. The
-// worker holds the same file, for the runs.
-const state = { name: '', setName: '', file: null, size: 0, listing: null, changed: false, handle: null };
+// is .SET), its size, its listing, whether it has changed since it was opened or saved, and the
+// handle to write it back through, where the browser gave one. The file itself (as chosen, or
+// the bytes of the last change) is held by runs.mjs, which lends it to each run.
+const state = { name: '', setName: '', size: 0, listing: null, changed: false, handle: null };
 const setArg = () => (state.setName.startsWith('-') ? './' : '') + state.setName;
 
 function programName(name) {
@@ -41,8 +40,10 @@ const lines = (text) => text.split('\n').map((l) => l.trim()).filter((l) => l);
 // The program's failure lines, without its name in front.
 const failures = (result) => lines(result.err).map((l) => l.replace(/^vordant: /, ''));
 
-async function list(again = false) {
-  const result = await look(['--list', '--json', setArg()]);
+const listArgs = () => ['--list', '--json', setArg()];
+// The listing shown: `given`, as a change's request brought it, or from a run of its own.
+async function list(again = false, given = null) {
+  const result = given || await look(listArgs());
   const listing = result.status === null ? null : readListing(result.out);
   if (!listing) {
     $('view').hidden = true;
@@ -129,13 +130,10 @@ async function extract(indexes) {
 // A change: a run on the set file that may write it anew. What it wrote becomes what is open.
 // `nothing` is what status 1 means for it.
 async function change(title, args, nothing, drivers = {}, input = '') {
-  const result = await changeSet(args, input, drivers);
+  const result = await changeSet(args, input, drivers, listArgs());
   showSaid(title, result, nothing);
-  if (result.changed) {
-    state.file = result.file;
-    state.changed = true;
-  }
-  if (!(await list(true))) return;
+  if (result.changed) state.changed = true;
+  if (!(await list(true, result.listed))) return;
   const out = lines(result.out);
   if (result.changed) {
     // What it did: the lines of --add and --delete, or the meaning of an update's status.
@@ -158,11 +156,10 @@ async function open(file, handle = null) {
   say('loaded', `Opening ${file.name}...`);
   state.name = file.name;
   state.setName = programName(file.name);
-  state.file = file;
   state.changed = false;
   state.handle = handle;
   $('said').hidden = true;
-  await openSet(state.setName, file);
+  openSet(state.setName, file);
   await list();
   performance.measure('vordant-open', 'vordant-open');  // the benchmark's measure: opened and shown
 }
@@ -223,14 +220,8 @@ drop.addEventListener('drop', (event) => {
   if (file) busy(`Opening ${file.name}`, async () => open(file, (await handle) || null));
 });
 // The set file as it stands, in memory: a file written back is no longer the one it was read
-// from, so the page and the worker go on with its bytes.
-async function contents() {
-  if (state.file instanceof File) {
-    state.file = new Blob([await state.file.arrayBuffer()]);
-    await openSet(state.setName, state.file);
-  }
-  return state.file;
-}
+// from, so the page and its runs go on with its bytes.
+const contents = () => setFile(true);
 const notSaved = (why) => say(state.changed ? 'changed' : 'loaded', `${state.name} was not saved: ${why}. Nothing was written.`);
 $('save').addEventListener('click', () => busy('Saving', async () => {
   if (!(await writeTo(state.handle, await contents()))) return notSaved('the page was not let write it');
@@ -243,13 +234,15 @@ $('save-as').addEventListener('click', () => busy('Saving as a new file', async 
   state.handle = handle;
   state.name = handle.name;
   state.setName = programName(handle.name);
-  await openSet(state.setName, state.file);
+  renameSet(state.setName);
   state.changed = false;
   sayOpen(`Saved as a new file, ${handle.name}; "Save in place" now writes there.`);
   showSaving();
 }));
+// The download made within the click's task, as browsers that let a page download only on a
+// user's gesture want it: the bytes are at hand on the page's thread.
 $('download').addEventListener('click', () => {
-  download(state.name, state.file);
+  download(state.name, setNow());
   state.changed = false;
   sayOpen(`Given to your browser as a download, ${state.name}: it keeps it where it keeps downloads, ` +
           'or asks you where; if the download was cancelled, download it again.');

@@ -20,7 +20,7 @@ export async function chooseSetFile() {
   }
 }
 
-// `data` (a Blob) written into the file of `handle`, whole, after its user has let the page
+// `data` (a Blob or bytes) written into the file of `handle`, whole, after its user has let the page
 // write it; false when the user does not.
 export async function writeTo(handle, data) {
   const mode = { mode: 'readwrite' };
@@ -37,7 +37,7 @@ export async function writeTo(handle, data) {
   return true;
 }
 
-// `data` written into a new file that its user names, `name` offered; gives its handle, or null
+// `data` (a Blob or bytes) written into a new file that its user names, `name` offered; gives its handle, or null
 // when the user cancels or does not let the page write it.
 export async function saveAs(name, data) {
   let handle;

@@ -192,5 +192,5 @@ export function download(name, bytes, type = 'application/octet-stream') {
   document.body.append(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }

@@ -17,10 +17,13 @@ function programModule() {
   return compiled;
 }
 
-// The set file open: its name for the program, and the file as chosen or its bytes.
-const open = { name: '', file: null, bytes: null };
+// The set file of the request at hand, as the page lends it: its name for the program, and the
+// file as chosen (read where a run reads it, through the browser) or its bytes, which the page
+// hands over without a copy and gets back with the answer, the same or those of a new set file.
+let lent = null;
 const SET_DIR = '/set';
-const setPath = () => `${SET_DIR}/${open.name}`;
+const setPath = () => `${SET_DIR}/${lent.name}`;
+const setSize = () => (lent.bytes ? lent.bytes.length : lent.file ? lent.file.size : 0);
 
 // Where the time of a request goes, in milliseconds, phase by phase.
 let phases = {};
@@ -41,15 +44,24 @@ function bytesOf(fs, path) {
   const c = node.contents;  // a file written whole in one write holds an Int8Array of the heap
   return c ? new Uint8Array(c.buffer, c.byteOffset, node.usedBytes) : new Uint8Array(0);
 }
+// Bytes that no one needs any more given back at once: a buffer of tens of megabytes left to the
+// collector may stay for many runs (a worker collects when it allocates, and seldom then).
+function release(bytes) {
+  const b = bytes && bytes.buffer;
+  if (b && typeof b.transfer === 'function' && !b.detached && b.byteLength > 0) b.transfer(0);
+}
 
 // One run. The set file is put in SET_DIR, the working directory, beside the driver files
 // ({name: {file, time}}); `whole` says whether the run reads the bodies, which a file as chosen
-// is then read for once, and kept. Gives the status, what was printed, and the file system.
+// is then read for at once (read where each body lies, it costs a read of the browser's for each:
+// an extraction of the largest set file 770 ms, not 90), and its bytes go back to the page.
+// Gives the status, what was printed, and the file system.
 async function run(id, { args, input = '', drivers = {}, whole = false }) {
   const wasm = await programModule();
-  if (whole && !open.bytes) {
+  if (whole && lent.file) {
     told(id, 'reading the set file');
-    open.bytes = timed('read the set file', () => new Uint8Array(new FileReaderSync().readAsArrayBuffer(open.file)));
+    lent.bytes = timed('read the set file', () => new Uint8Array(new FileReaderSync().readAsArrayBuffer(lent.file)));
+    lent.file = null;
   }
   const keys = new TextEncoder().encode(input);
   let at = 0;
@@ -63,9 +75,9 @@ async function run(id, { args, input = '', drivers = {}, whole = false }) {
   }));
   const fs = program.FS;
   // A file that grows, as the new set file does, grows by doubling and at once to about the
-  // size of the set file open, not by an eighth at a time with each step a copy of it all.
+  // size of the set file lent, not by an eighth at a time with each step a copy of it all.
   const memory = fs.filesystems.MEMFS;
-  const hint = open.bytes ? open.bytes.length + (128 << 10) : 0;
+  const hint = lent ? setSize() + (128 << 10) : 0;
   memory.expandFileStorage = (node, wanted) => {
     const had = node.contents ? node.contents.length : 0;
     if (had >= wanted) return;
@@ -73,6 +85,7 @@ async function run(id, { args, input = '', drivers = {}, whole = false }) {
     const old = node.contents;
     node.contents = new Uint8Array(room);
     if (node.usedBytes > 0) node.contents.set(old.subarray(0, node.usedBytes));
+    if (had >= (1 << 20) && !(lent && lent.bytes && old.buffer === lent.bytes.buffer)) release(old);
   };
   const setNode = timed('file system', () => {
     // Standard output and error are files of the run's own, as when they are redirected: a
@@ -83,20 +96,23 @@ async function run(id, { args, input = '', drivers = {}, whole = false }) {
     }
     fs.mkdir(SET_DIR);
     fs.mkdir('/drv');  // a driver that has the set file's name, apart from it
-    if (open.bytes) {
-      fs.writeFile(setPath(), open.bytes, { canOwn: true });  // only read: the run writes a new file
+    if (!lent) {
+      // no set file: a run that names none
+    } else if (lent.bytes) {
+      fs.writeFile(setPath(), lent.bytes, { canOwn: true });  // only read: the run writes a new file
     } else {
-      // The file as chosen, read where the run reads it; beside the drivers under its name.
+      // The file as chosen, read where the run reads it: a listing or a check reads only the
+      // header and the directory. Beside the drivers under its name.
       fs.mkdir('/chosen');
-      fs.mount(fs.filesystems.WORKERFS, { blobs: [{ name: open.name, data: open.file }] }, '/chosen');
-      fs.symlink(`/chosen/${open.name}`, setPath());
+      fs.mount(fs.filesystems.WORKERFS, { blobs: [{ name: lent.name, data: lent.file }] }, '/chosen');
+      fs.symlink(`/chosen/${lent.name}`, setPath());
     }
     for (const [name, d] of Object.entries(drivers)) {
       fs.writeFile(`${SET_DIR}/${name}`, new Uint8Array(new FileReaderSync().readAsArrayBuffer(d.file)), { canOwn: true });
       fs.utime(`${SET_DIR}/${name}`, d.time, d.time);  // a driver's own date, which its entry takes
     }
     fs.chdir(SET_DIR);
-    return fs.lookupPath(setPath()).node;
+    return lent ? fs.lookupPath(setPath()).node : null;
   });
   told(id, 'the program runs');
   let status;
@@ -115,56 +131,53 @@ async function run(id, { args, input = '', drivers = {}, whole = false }) {
 
 // The requests of the page, each answered with its result and where its time went.
 const requests = {
-  // A set file chosen: kept as it is, not read.
-  open(id, { name, file }) {
-    Object.assign(open, { name, file, bytes: null });
-    return {};
-  },
   // A run that reads the set file and changes nothing: a listing, a check; with the set file's
   // size.
   async look(id, { args }) {
     const r = await run(id, { args });
     return { status: r.status, out: r.out, err: r.err, size: r.fs.stat(setPath()).size };
   },
-  // The drivers taken out, each a Blob with its time, or all of them in one zip.
+  // The drivers taken out, each a Blob with its time, or all of them in one zip; each driver's
+  // bytes given back as soon as the zip holds them, so that the drivers and the zip are not both
+  // whole at once.
   async extract(id, { args, zipped }) {
-    // The bodies read at once: the file as chosen, read where each body lies, costs a read of
-    // the browser's for each.
     const r = await run(id, { args, whole: true });
     const written = timed('read back', () => (r.status === null ? [] : r.fs.readdir(SET_DIR))
-      .filter((n) => n !== '.' && n !== '..' && n !== open.name)
+      .filter((n) => n !== '.' && n !== '..' && n !== lent.name)
       .map((name) => ({ name, bytes: bytesOf(r.fs, `${SET_DIR}/${name}`), time: r.fs.stat(`${SET_DIR}/${name}`).mtime.getTime() })));
     if (written.length) told(id, zipped ? 'making the zip' : 'reading the drivers back');
     const files = zipped ? [] : timed('read back', () => written.map((f) => ({ name: f.name, blob: new Blob([f.bytes]), time: f.time })));
-    const archive = zipped && written.length ? timed('zip', () => zip(written)) : null;
+    const archive = zipped && written.length ? timed('zip', () => zip(written, (f) => release(f.bytes))) : null;
+    if (!zipped) written.forEach((f) => release(f.bytes));
     return { status: r.status, out: r.out, err: r.err, names: written.map((f) => f.name), files, archive };
   },
-  // A run that may write the set file anew: what it wrote becomes what is open, and the page
-  // gets it as a Blob, to save.
-  async change(id, { args, input, drivers }) {
+  // A run that may write the set file anew: what it wrote becomes the set file lent, which goes
+  // back to the page in place of the old one, whose bytes are given back.
+  // `list`, the arguments of a listing run on the set file after it, whose answer comes with it.
+  async change(id, { args, input, drivers, list }) {
     const r = await run(id, { args, input, drivers, whole: true });
     const result = { status: r.status, out: r.out, err: r.err, changed: false };
     timed('read back', () => {
       const node = r.status === null ? r.setNode : r.fs.lookupPath(setPath()).node;
       if (node === r.setNode) return;  // not replaced
       const bytes = bytesOf(r.fs, setPath());
-      if (same(bytes, open.bytes)) return;
-      open.bytes = bytes;
+      if (same(bytes, lent.bytes)) return release(bytes);
+      release(lent.bytes);
+      lent.bytes = bytes;
       result.changed = true;
-      result.file = new Blob([bytes]);
     });
+    if (list) result.listed = await requests.look(id, { args: list });
     return result;
   },
   // The module compiled, and run once on a set file of its own as large as a listing gets, so
   // that the code of a listing is ready, and fast, before a set file is chosen; with what it
   // printed, for the page's own code of a listing.
   async warm(id) {
-    const kept = { ...open };
-    Object.assign(open, { name: 'WARM.SET', file: null, bytes: blankSet(MOST_ENTRIES) });
+    lent = { name: 'WARM.SET', file: null, bytes: blankSet(MOST_ENTRIES) };
     try {
-      return { out: (await run(id, { args: ['--list', '--json', 'WARM.SET'] })).out };
+      return { out: (await run(id, { args: ['--list', '--json', 'WARM.SET'] })).out, module: await programModule() };
     } finally {
-      Object.assign(open, kept);
+      lent = null;
     }
   },
 };
@@ -183,12 +196,24 @@ function same(a, b) {
   return true;
 }
 
-self.onmessage = async ({ data: { id, request, ...given } }) => {
+// Each request with the set file lent for it; the set file's bytes go back with the answer, or
+// with its failure, whatever happened. One request at a time, in the order they came: the set
+// file lent is the request's own.
+async function answer({ id, request, set, ...given }) {
   phases = {};
+  lent = set || null;
+  let said;
   try {
-    const result = await requests[request](id, given);
-    postMessage({ id, result, phases });
+    said = { id, result: await requests[request](id, given), phases };
   } catch (e) {
-    postMessage({ id, error: String(e && e.stack || e), phases });
+    said = { id, error: String(e && e.stack || e), phases };
   }
+  const bytes = lent && lent.bytes && !lent.bytes.buffer.detached ? lent.bytes : null;
+  lent = null;
+  postMessage({ ...said, bytes }, bytes ? [bytes.buffer] : []);
+}
+let queue = Promise.resolve();
+self.onmessage = ({ data }) => {
+  if (data.module) compiled = Promise.resolve(data.module);  // as an earlier worker compiled it
+  else queue = queue.then(() => answer(data));
 };

@@ -30,9 +30,21 @@ export function crc32(bytes) {
 }
 
 // A zip archive (a Blob) of files given as { name, bytes, time }: the name a string, stored as
-// UTF-8; the time in milliseconds, stored as the local date and time that MS-DOS keeps.
-export function zip(files) {
-  const chunks = [], central = [];
+// UTF-8; the time in milliseconds, stored as the local date and time that MS-DOS keeps. The
+// archive is made a part of some megabytes at a time, and `stored(file)` told of each file once a
+// part holds its bytes, which its caller may then let go: the files and the archive are never
+// both whole in memory.
+const PART_BYTES = 8 << 20;
+export function zip(files, stored = () => {}) {
+  const parts = [], central = [];
+  let chunks = [], held = [], size = 0;
+  const part = () => {
+    parts.push(new Blob(chunks));
+    held.forEach(stored);
+    chunks = [];
+    held = [];
+    size = 0;
+  };
   let offset = 0;
   for (const f of files) {
     const name = new TextEncoder().encode(f.name);
@@ -49,12 +61,16 @@ export function zip(files) {
      [20, f.bytes.length, 4], [24, f.bytes.length, 4], [28, name.length, 2], [42, offset, 4]].forEach(([at, v, n]) =>
       n === 4 ? entry.setUint32(at, v, true) : entry.setUint16(at, v, true));
     chunks.push(new Uint8Array(local.buffer), name, f.bytes);
+    held.push(f);
     central.push(new Uint8Array(entry.buffer), name);
     offset += 30 + name.length + f.bytes.length;
+    size += 30 + name.length + f.bytes.length;
+    if (size >= PART_BYTES) part();
   }
-  const size = central.reduce((n, c) => n + c.length, 0);
+  part();
+  const directory = central.reduce((n, c) => n + c.length, 0);
   const end = new DataView(new ArrayBuffer(22));
-  [[0, 0x06054b50, 4], [8, files.length, 2], [10, files.length, 2], [12, size, 4], [16, offset, 4]]
+  [[0, 0x06054b50, 4], [8, files.length, 2], [10, files.length, 2], [12, directory, 4], [16, offset, 4]]
     .forEach(([at, v, n]) => (n === 4 ? end.setUint32(at, v, true) : end.setUint16(at, v, true)));
-  return new Blob([...chunks, ...central, new Uint8Array(end.buffer)]);
+  return new Blob([...parts, ...central, new Uint8Array(end.buffer)]);
 }

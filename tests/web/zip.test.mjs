@@ -105,6 +105,18 @@ test('an archive read back: names, bytes, dates and times', async () => {
     [dosDate(2099, 12, 31), dosTime(23, 59, 58)], ...Array(4).fill([dosDate(2020, 6, 15), 0])]);
 });
 
+test('a large archive made a part at a time: each file told once a part holds it, and then let go', async () => {
+  // Five files of 3 MB, more than one part: the caller overwrites each file's bytes as soon as
+  // it is told, as the page's worker gives them back, and the archive still holds them all.
+  const want = Array.from({ length: 5 }, (_, k) => Uint8Array.from({ length: 3 << 20 }, (_, i) => (i * 13 + k) & 0xFF));
+  const files = want.map((w, k) => ({ name: `DRV${k}.DRV`, bytes: w.slice(), time: Date.UTC(1993, 0, 1) }));
+  const told = [];
+  const archive = zip(files, (f) => { told.push(f.name); f.bytes.fill(0); });
+  assert.deepEqual(told, files.map((f) => f.name), 'each file told once, in order');
+  const read = unzip(await bytesOf(archive));
+  read.forEach((r, k) => assert.ok(Buffer.from(r.data).equals(Buffer.from(want[k])), `the bytes of file ${k}`));
+});
+
 test('an archive of no files is its end record alone', async () => {
   const bytes = await bytesOf(zip([]));
   assert.equal(bytes.length, 22);
