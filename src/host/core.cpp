@@ -740,18 +740,6 @@ std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std
     return first < end ? sys::far_find(b.base(), first, end, stride, keys, key_count) : end;
 }
 
-void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
-                std::size_t offset, std::uint32_t* to)
-{
-    sys::far_gather(b.base(), first * stride + offset, count, stride, to);
-}
-
-void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
-                 const std::uint32_t* from)
-{
-    sys::far_scatter(b.base(), first * stride + offset, count, stride, from);
-}
-
 void far_lengths(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
                  std::size_t length_at, std::uint16_t bias, std::size_t& total, std::size_t& largest)
 {

@@ -126,24 +126,6 @@ std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, s
     return end;
 }
 
-void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                std::uint32_t* to)
-{
-    using far_word = const std::uint32_t __attribute__((address_space(257)));
-    asm volatile("mov %0, %%fs" : : "r"(segment_of(block)) : "memory");
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        to[i] = *reinterpret_cast<far_word*>(at);
-}
-
-void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                 const std::uint32_t* from)
-{
-    using far_word = std::uint32_t __attribute__((address_space(257)));
-    asm volatile("mov %0, %%fs" : : "r"(segment_of(block)) : "memory");
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        *reinterpret_cast<far_word*>(at) = from[i];
-}
-
 void far_lengths(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
                  std::uint16_t bias, std::size_t& total, std::size_t& largest)
 {

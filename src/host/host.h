@@ -95,13 +95,6 @@ struct far_key {
 // out of its block.
 std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std::size_t stride,
                      const far_key* keys, std::size_t key_count);
-// The 32-bit words at `offset` of `count` records from record `first` (record i at i * stride)
-// into `to`, and back from `from`: a pass over one field of a large directory copy, a batch of
-// entries at a time, without taking each whole entry out of its block.
-void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
-                std::size_t offset, std::uint32_t* to);
-void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
-                 const std::uint32_t* from);
 // Records that each name a span of a file: a 32-bit offset at `offset_at`, and a length, the
 // 16-bit word at `length_at` less `bias` (in 16 bits). far_lengths gives the sum and the largest
 // of the lengths of `count` records from record `first`; far_chain grows a run of spans that lie

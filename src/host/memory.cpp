@@ -51,20 +51,6 @@ std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, s
     return end;
 }
 
-void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                std::uint32_t* to)
-{
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        std::memcpy(&to[i], at_base(block) + at, sizeof to[i]);
-}
-
-void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                 const std::uint32_t* from)
-{
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        std::memcpy(at_base(block) + at, &from[i], sizeof from[i]);
-}
-
 void far_lengths(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
                  std::uint16_t bias, std::size_t& total, std::size_t& largest)
 {

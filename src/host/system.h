@@ -153,10 +153,6 @@ void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size
 void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_t n);
 std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, std::size_t stride,
                      const far_key* keys, std::size_t key_count);
-void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                std::uint32_t* to);
-void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                 const std::uint32_t* from);
 // The records from offset `at` on: their lengths' sum and largest, and the run that they join
 // (host::far_lengths, host::far_chain): the count of records that joined.
 void far_lengths(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
