@@ -9,6 +9,7 @@ body_copy::body_copy(file& from, file& to, std::size_t total, std::size_t larges
 {
     size_ = total < copy_buffer_bytes() ? total : copy_buffer_bytes();
     size_ = size_ > largest ? size_ : largest;
+    if (size_ == 0) size_ = 1;  // nothing to copy: a buffer all the same, which nothing fills
 }
 
 bool body_copy::buffer()
@@ -28,11 +29,12 @@ bool body_copy::buffer()
     return true;
 }
 
-// The planning runs once or twice for every body: inlined into add, it spares a slow 386 the
-// calls' pushes and pops.
-[[gnu::always_inline]] inline bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len)
+// The planning runs for every run of bodies and every body that lies apart: inlined into add, it
+// spares a slow 386 the calls' pushes and pops.
+[[gnu::always_inline]] inline bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len,
+                                                   std::int32_t to)
 {
-    steps_[planned_++] = {pos, at, len};
+    steps_[planned_++] = {pos, at, len, to};
     return planned_ < sizeof steps_ / sizeof steps_[0] || run();
 }
 
@@ -56,13 +58,14 @@ bool body_copy::buffer()
 
 body_copy::result body_copy::finish() { return plan_write() && run() ? result::done : result::failed; }
 
-body_copy::result body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t n, std::int32_t limit)
+body_copy::result body_copy::add(std::int32_t at, std::int32_t to, std::uint32_t n, std::int32_t limit)
 {
-    // A body outside the source is refused where its seek or its read would fail, after the
-    // bodies before it. Behind this check no offset can overflow: each is at most the end of a
+    // What lies outside the source is refused where its seek or its read would fail, after what
+    // was added before it. Behind this check no offset can overflow: each is at most the end of a
     // body within the source, or of one in the destination, which holds at most 819 bodies below
     // 64 KB.
-    if (at < 0 || (n > 0 && at > limit - n)) {
+    if (at < 0 ||
+        (n > 0 && (n > static_cast<std::uint32_t>(limit) || at > limit - static_cast<std::int32_t>(n)))) {
         if (finish() != result::done) return result::failed;
         return at < 0 ? result::negative : result::outside;
     }
@@ -70,31 +73,47 @@ body_copy::result body_copy::add(std::int32_t at, std::int32_t to, std::uint16_t
         why_ = {reason::kind::no_memory};
         return result::no_memory;
     }
-    // The bodies go out back to back; one that does not would start a new buffer. A body that
-    // does not fit is split across two fillings, unless the room left is under an eighth of the
-    // buffer: then the buffer goes out first, and the body takes one read, not two (a set file
-    // of large bodies is copied in one read and one write a body, as a plain copy makes).
-    const std::size_t room = size_ - fill_;
-    if (fill_ > 0 && (out_at_ + static_cast<std::int32_t>(fill_) != to || (n > room && room < size_ / 8)) &&
-        !plan_write())
-        return result::failed;
-    while (n > 0) {
-        if (fill_ == 0) out_at_ = to;
-        const std::size_t left = size_ - fill_;
-        const auto piece = static_cast<std::uint16_t>(n < left ? n : left);
-        if (len_ > 0 && from_at_ + static_cast<std::int32_t>(len_) == at) {
-            len_ += piece;  // back to back with what is gathered: one read fetches both
+    // The bodies go out back to back; what does not would start a new buffer. A run that does
+    // not fit is split across two fillings, unless the room left is under an eighth of the
+    // buffer: then the buffer goes out first, and the run takes whole fillings from its start (a
+    // set file of large bodies is copied in one read and one write a filling, as a plain copy
+    // makes).
+    if (fill_ > 0) {
+        const std::size_t room = size_ - fill_;
+        if (out_at_ + static_cast<std::int32_t>(fill_) != to || (n > room && room < size_ / 8)) {
+            if (!plan_write()) return result::failed;
         } else {
-            if (!plan_read()) return result::failed;
-            from_at_ = at;
-            into_ = static_cast<std::uint32_t>(fill_);
-            len_ = piece;
+            const auto piece = static_cast<std::uint32_t>(n < room ? n : room);
+            if (len_ > 0 && from_at_ + static_cast<std::int32_t>(len_) == at) {
+                len_ += piece;  // back to back with what is gathered: one read fetches both
+            } else {
+                if (!plan_read()) return result::failed;
+                from_at_ = at;
+                into_ = static_cast<std::uint32_t>(fill_);
+                len_ = piece;
+            }
+            fill_ += piece;
+            at += static_cast<std::int32_t>(piece);
+            to += static_cast<std::int32_t>(piece);
+            n -= piece;
+            if (fill_ == size_ && !plan_write()) return result::failed;
         }
-        fill_ += piece;
-        at += piece;
-        to += piece;
-        n = static_cast<std::uint16_t>(n - piece);
-        if (fill_ == size_ && !plan_write()) return result::failed;
+    }
+    // Here the buffer is empty, or the run all in it. Its whole fillings are one step.
+    if (n >= size_) {
+        const auto whole = static_cast<std::uint32_t>(n - n % size_);
+        if (!plan(at, step::copy, whole, to)) return result::failed;
+        at += static_cast<std::int32_t>(whole);
+        to += static_cast<std::int32_t>(whole);
+        n -= whole;
+    }
+    // What is left starts the buffer.
+    if (n > 0) {
+        out_at_ = to;
+        from_at_ = at;
+        into_ = 0;
+        len_ = n;
+        fill_ = n;
     }
     return result::done;
 }

@@ -193,7 +193,7 @@ bool body_copy::run()
         // The system half's own loop, the seam's checks inside it.
         const slot* in = find(from_.slot_);
         const slot* out = find(to_.slot_);
-        switch (sys::copy_steps(in ? in->h : -1, out ? out->h : -1, buf_.base(), steps_, n)) {
+        switch (sys::copy_steps(in ? in->h : -1, out ? out->h : -1, buf_.base(), size_, steps_, n)) {
         case sys::steps_end::done:
             return true;
         case sys::steps_end::failed:
@@ -211,17 +211,29 @@ bool body_copy::run()
         }
         return false;
     }
-    // A seek and a transfer a step, each a host call of its own.
+    // A seek and a transfer a step, each a host call of its own; a copy step a read and a write
+    // for each filling of the buffer.
+    const auto move = [this](bool writing, std::int64_t pos, std::size_t at, std::size_t len) {
+        file& f = writing ? to_ : from_;
+        const std::int64_t moved = !f.seek(pos) ? -1
+                                   : writing    ? f.write_far(buf_, 0, len)
+                                                : f.read_far(buf_, at, len);
+        if (moved == static_cast<std::int64_t>(len)) return true;
+        why_ = f.failure();
+        return false;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const step& s = steps_[i];
-        const bool writing = s.at == step::write;
-        file& f = writing ? to_ : from_;
-        const std::int64_t moved = !f.seek(s.pos) ? -1
-                                   : writing      ? f.write_far(buf_, 0, s.len)
-                                                  : f.read_far(buf_, s.at, s.len);
-        if (moved != static_cast<std::int64_t>(s.len)) {
-            why_ = f.failure();
-            return false;
+        if (s.at != step::copy) {
+            if (!move(s.at == step::write, s.pos, s.at, s.len)) return false;
+            continue;
+        }
+        for (std::size_t done = 0; done < s.len;) {
+            const std::size_t piece = s.len - done < size_ ? s.len - done : size_;
+            if (!move(false, s.pos + static_cast<std::int64_t>(done), 0, piece) ||
+                !move(true, s.to + static_cast<std::int64_t>(done), 0, piece))
+                return false;
+            done += piece;
         }
     }
     return true;
@@ -728,16 +740,21 @@ std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std
     return first < end ? sys::far_find(b.base(), first, end, stride, keys, key_count) : end;
 }
 
-void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
-                std::size_t offset, std::uint32_t* to)
+void far_lengths(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
+                 std::size_t length_at, std::uint16_t bias, std::size_t& total, std::size_t& largest)
 {
-    sys::far_gather(b.base(), first * stride + offset, count, stride, to);
+    total = largest = 0;
+    if (count > 0)
+        sys::far_lengths(b.base(), first * stride + length_at, count, stride, bias, total, largest);
 }
 
-void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
-                 const std::uint32_t* from)
+std::size_t far_chain(far_block& b, std::size_t first, std::size_t last, std::size_t stride,
+                      std::size_t offset_at, std::size_t length_at, std::uint16_t bias, far_run& run)
 {
-    sys::far_scatter(b.base(), first * stride + offset, count, stride, from);
+    if (first >= last) return first;
+    // The length is reached from the offset's place.
+    return first + sys::far_chain(b.base(), first * stride + offset_at, last - first, stride,
+                                  length_at - offset_at, bias, run);
 }
 
 namespace {

@@ -114,6 +114,24 @@ std::uint16_t own_segment()
     return failed ? -1 : ax;
 }
 
+// One transfer (`fn` in AX: 3F00h or 4000h) of `count` bytes at seg:offset, where the file's
+// position stands: the count moved, or -1.
+[[gnu::always_inline]] inline std::int32_t transfer_on(std::uint16_t h, std::uint16_t fn, std::uint16_t seg,
+                                                       std::uint16_t count)
+{
+    std::uint16_t ax = fn;
+    bool failed;
+    asm volatile(
+        "push %%ds\n\t"
+        "mov %%si, %%ds\n\t"
+        "int $0x21\n\t"
+        "pop %%ds"
+        : "+a"(ax), "=@ccc"(failed)
+        : "b"(h), "c"(count), "d"(0), "S"(seg)
+        : "memory");
+    return failed ? -1 : ax;
+}
+
 // One transfer of at most n bytes at seg:offset, within that 64 KB segment, at the file's
 // position pos.
 std::int64_t transfer(handle h, std::uint16_t fn, std::uint16_t seg, std::uint16_t offset, std::size_t n,
@@ -382,17 +400,43 @@ bool slash_is_root() { return false; }
 void arguments(int&, char**&) {}
 
 // The planned steps in one loop, each a seek and a transfer in one piece of code, with nothing
-// between two steps but the next one's fields. The fault seam's checks of a seek, a read and a
-// write are here too (the test build counts and fails them as the file's own calls; in the
-// program they are nothing): a failed seek fails, a failed read or write moves half its bytes,
-// as a file that ends early and a full disk do.
-steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_copy::step* steps, std::size_t n)
+// between two steps but the next step's fields; a copy step seeks both files once, then reads and
+// writes its pieces where the last ones ended. The fault seam's checks of a seek, a read and a
+// write are here too, before each transfer (the test build counts and fails them as the file's
+// own calls; in the program they are nothing): a failed seek fails, a failed read or write moves
+// half its bytes, as a file that ends early and a full disk do.
+steps_end copy_steps(handle in, handle out, std::uintptr_t block, std::size_t piece,
+                     const body_copy::step* steps, std::size_t n)
 {
     const auto seg = static_cast<std::uint16_t>(block);
     for (std::size_t i = 0; i < n; ++i) {
         const body_copy::step& s = steps[i];
         auto len = static_cast<std::uint16_t>(s.len);
         const auto pos = static_cast<std::uint32_t>(s.pos);
+        if (s.at == body_copy::step::copy) {
+            if (!seek_to(in, s.pos) || !seek_to(out, s.to)) return steps_end::failed;
+            auto to = static_cast<std::uint32_t>(s.to);
+            for (std::uint32_t left = s.len; left > 0;) {
+                const auto want = static_cast<std::uint16_t>(left < piece ? left : piece);
+                // A transfer that the seam cut short ends as injected.
+                if (seam::fail("seek")) return steps_end::injected;
+                len = seam::fail("read") ? static_cast<std::uint16_t>(want / 2) : want;
+                std::int32_t moved = transfer_on(h16(in), 0x3F00, seg, len);
+                if (moved != want)
+                    return moved < 0     ? steps_end::failed
+                           : len != want ? steps_end::injected
+                                         : steps_end::short_read;
+                if (seam::fail("seek")) return steps_end::injected;
+                len = seam::fail("write") ? static_cast<std::uint16_t>(want / 2) : want;
+                moved = transfer_on(h16(out), 0x4000, seg, len);
+                if (moved < 0) return steps_end::failed;
+                seam::trace_far(seam::op::write, out, to, block, 0, static_cast<std::size_t>(moved));
+                if (moved != want) return len != want ? steps_end::injected : steps_end::short_write;
+                to += want;
+                left -= want;
+            }
+            continue;
+        }
         if (seam::fail("seek")) return steps_end::injected;
         // A read and a write each with its constants, so that nothing between two transfers but
         // the step's own fields is loaded. A transfer that the seam cut short ends as injected.

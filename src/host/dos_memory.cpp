@@ -126,22 +126,42 @@ std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, s
     return end;
 }
 
-void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                std::uint32_t* to)
+void far_lengths(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                 std::uint16_t bias, std::size_t& total, std::size_t& largest)
 {
-    using far_word = const std::uint32_t __attribute__((address_space(257)));
+    using far_half = const std::uint16_t __attribute__((address_space(257)));
     asm volatile("mov %0, %%fs" : : "r"(segment_of(block)) : "memory");
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        to[i] = *reinterpret_cast<far_word*>(at);
+    std::size_t sum = 0, most = 0;
+    for (std::size_t i = 0; i < count; ++i, at += stride) {
+        const std::size_t len = static_cast<std::uint16_t>(*reinterpret_cast<far_half*>(at) - bias);
+        sum += len;
+        most = len > most ? len : most;
+    }
+    total = sum;
+    largest = most;
 }
 
-void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                 const std::uint32_t* from)
+std::size_t far_chain(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                      std::size_t length_at, std::uint16_t bias, far_run& run)
 {
     using far_word = std::uint32_t __attribute__((address_space(257)));
+    using far_half = const std::uint16_t __attribute__((address_space(257)));
     asm volatile("mov %0, %%fs" : : "r"(segment_of(block)) : "memory");
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        *reinterpret_cast<far_word*>(at) = from[i];
+    // In registers for the pass: the run's end lies a fixed distance past where it goes.
+    const std::uint32_t ahead = run.end - run.to;
+    std::uint32_t room = run.room, to = run.to;
+    std::size_t i = 0;
+    for (; i < count; ++i, at += stride) {
+        if (*reinterpret_cast<far_word*>(at) != to + ahead) break;
+        const std::uint32_t len =
+            static_cast<std::uint16_t>(*reinterpret_cast<far_half*>(at + length_at) - bias);
+        if (len > room) break;
+        *reinterpret_cast<far_word*>(at) = to;
+        room -= len;
+        to += len;
+    }
+    run = {to + ahead, room, to};
+    return i;
 }
 
 // The carried images lie in the program file behind the part that DOS loads (cmake/msdos.ld):

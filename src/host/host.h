@@ -95,13 +95,22 @@ struct far_key {
 // out of its block.
 std::size_t far_find(const far_block& b, std::size_t first, std::size_t end, std::size_t stride,
                      const far_key* keys, std::size_t key_count);
-// The 32-bit words at `offset` of `count` records from record `first` (record i at i * stride)
-// into `to`, and back from `from`: a pass over one field of a large directory copy, a batch of
-// entries at a time, without taking each whole entry out of its block.
-void far_gather(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
-                std::size_t offset, std::uint32_t* to);
-void far_scatter(far_block& b, std::size_t first, std::size_t count, std::size_t stride, std::size_t offset,
-                 const std::uint32_t* from);
+// Records that each name a span of a file: a 32-bit offset at `offset_at`, and a length, the
+// 16-bit word at `length_at` less `bias` (in 16 bits). far_lengths gives the sum and the largest
+// of the lengths of `count` records from record `first`; far_chain grows a run of spans that lie
+// back to back, which takes the next record's span where it begins at `end` and is at most `room`
+// long: from record `first` on, before `last`, each record that joins gets the offset `to`, and
+// `end` and `to` move on by its length, `room` shrinks by it. It gives the first record that did
+// not join, or `last`. One pass over a large directory copy, without taking the fields out.
+struct far_run {
+    std::uint32_t end;
+    std::uint32_t room;
+    std::uint32_t to;
+};
+void far_lengths(const far_block& b, std::size_t first, std::size_t count, std::size_t stride,
+                 std::size_t length_at, std::uint16_t bias, std::size_t& total, std::size_t& largest);
+std::size_t far_chain(far_block& b, std::size_t first, std::size_t last, std::size_t stride,
+                      std::size_t offset_at, std::size_t length_at, std::uint16_t bias, far_run& run);
 
 class body_copy;
 
@@ -162,16 +171,19 @@ private:
 };
 
 // The copy of bodies from one file, and from blocks of memory, into another: the caller says, in
-// order, what goes where; the host plans the transfers and runs them its own best way. Bodies are
-// read straight into one buffer, those that lie back to back in one read, and the buffer goes out
-// in one write each time it is full, a body that does not fit split across two fillings (unless
-// less than an eighth of the buffer is left: then it goes out first); so a packed file is copied
-// in as few transfers as a plain copy makes. On MS-DOS the planned steps
-// run in one loop with nothing between two transfers but the next one's fields.
+// order, what goes where, a run of bodies that lie back to back in the source and go back to
+// back in the destination at a time; the host plans the transfers and runs them its own best
+// way. The buffer's whole fillings of a run are one step, copied in one read and one write a
+// filling; what is left of a run, and the bodies that lie apart, are read straight into the
+// buffer, those that lie back to back in one read, and the buffer goes out in one write each
+// time it is full, a run that does not fit split across two fillings (unless less than an eighth
+// of the buffer is left: then it goes out first); so a packed file is copied in as few transfers
+// as a plain copy makes. On MS-DOS the planned steps run in one loop with nothing between two
+// transfers but the next one's fields.
 //
-// Calling sequence: body_copy copy(from, to, total, largest); add or add_block for each body, in
-// the order of the destination; finish. Each gives what ended it; after anything but done the
-// copy is over, and what it wrote is the caller's to discard.
+// Calling sequence: body_copy copy(from, to, total, largest); add or add_block for each run or
+// body, in the order of the destination; finish. Each gives what ended it; after anything but
+// done the copy is over, and what it wrote is the caller's to discard.
 //
 // Error handling: a result of failed has the reason of the transfer that failed in failure();
 // no_memory has the reason no_memory; negative and outside made no host call, and have none.
@@ -186,26 +198,31 @@ public:
     };
     // `total` bytes will be copied, the largest body `largest` bytes long: the buffer's size.
     body_copy(file& from, file& to, std::size_t total, std::size_t largest);
-    // n bytes at `at` of the source to `to` of the destination; nothing at or past `limit` is read.
-    result add(std::int32_t at, std::int32_t to, std::uint16_t n, std::int32_t limit);
+    // n bytes at `at` of the source to `to` of the destination, a body or a run of them;
+    // nothing at or past `limit` is read.
+    result add(std::int32_t at, std::int32_t to, std::uint32_t n, std::int32_t limit);
     // n bytes of a block from its offset `at`, to `to` of the destination: written at once.
     result add_block(const far_block& b, std::size_t at, std::int32_t to, std::uint16_t n);
     // Every planned step run, and the buffer written out.
     result finish();
     reason failure() const { return why_; }
 
-    // One planned step: a read of `len` bytes at `pos` of the source into the buffer at `at`, or,
-    // where `at` is `write`, a write of the buffer's first `len` bytes at `pos` of the destination.
+    // One planned step: a read of `len` bytes at `pos` of the source into the buffer at `at`;
+    // where `at` is `write`, a write of the buffer's first `len` bytes at `pos` of the
+    // destination; where `at` is `copy`, `len` bytes from `pos` of the source to `to` of the
+    // destination through the buffer, a read and a write for each of its fillings.
     struct step {
         static constexpr std::uint32_t write = 0xFFFFFFFF;
+        static constexpr std::uint32_t copy = 0xFFFFFFFE;
         std::int32_t pos;
         std::uint32_t at;
         std::uint32_t len;
+        std::int32_t to;
     };
 
 private:
     bool buffer();
-    bool plan(std::int32_t pos, std::uint32_t at, std::uint32_t len);
+    bool plan(std::int32_t pos, std::uint32_t at, std::uint32_t len, std::int32_t to = 0);
     bool plan_read();
     bool plan_write();
     bool run();

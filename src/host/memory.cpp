@@ -51,18 +51,38 @@ std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, s
     return end;
 }
 
-void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                std::uint32_t* to)
+void far_lengths(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                 std::uint16_t bias, std::size_t& total, std::size_t& largest)
 {
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        std::memcpy(&to[i], at_base(block) + at, sizeof to[i]);
+    std::size_t sum = 0, most = 0;
+    for (std::size_t i = 0; i < count; ++i, at += stride) {
+        std::uint16_t w;
+        std::memcpy(&w, at_base(block) + at, sizeof w);
+        const std::size_t len = static_cast<std::uint16_t>(w - bias);
+        sum += len;
+        most = len > most ? len : most;
+    }
+    total = sum;
+    largest = most;
 }
 
-void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                 const std::uint32_t* from)
+std::size_t far_chain(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                      std::size_t length_at, std::uint16_t bias, far_run& run)
 {
-    for (std::size_t i = 0; i < count; ++i, at += stride)
-        std::memcpy(at_base(block) + at, &from[i], sizeof from[i]);
+    std::size_t i = 0;
+    for (; i < count; ++i, at += stride) {
+        std::uint32_t offset;
+        std::uint16_t w;
+        std::memcpy(&offset, at_base(block) + at, sizeof offset);
+        std::memcpy(&w, at_base(block) + at + length_at, sizeof w);
+        const std::uint32_t len = static_cast<std::uint16_t>(w - bias);
+        if (offset != run.end || len > run.room) break;
+        std::memcpy(at_base(block) + at, &run.to, sizeof run.to);
+        run.end += len;
+        run.room -= len;
+        run.to += len;
+    }
+    return i;
 }
 
 std::int64_t read_far_at(handle h, std::uintptr_t block, std::size_t at, std::size_t n, std::int64_t pos)

@@ -78,8 +78,9 @@ constexpr bool runs_copy_steps = false;
 // How the steps ended: all done, or at the first that failed (its reason the system's), that the
 // test build's seam failed, or that moved less than its length.
 enum class steps_end { done, failed, injected, short_read, short_write };
-steps_end copy_steps(handle in, handle out, std::uintptr_t block, const body_copy::step* steps,
-                     std::size_t n);
+// A copy step goes through the block in pieces of `piece` bytes, the block's size.
+steps_end copy_steps(handle in, handle out, std::uintptr_t block, std::size_t piece,
+                     const body_copy::step* steps, std::size_t n);
 std::int64_t size(handle h);
 bool sync(handle h);
 void close(handle h);
@@ -152,10 +153,12 @@ void far_store(std::uintptr_t block, std::size_t at, const void* from, std::size
 void far_move(std::uintptr_t block, std::size_t to, std::size_t from, std::size_t n);
 std::size_t far_find(std::uintptr_t block, std::size_t first, std::size_t end, std::size_t stride,
                      const far_key* keys, std::size_t key_count);
-void far_gather(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                std::uint32_t* to);
-void far_scatter(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
-                 const std::uint32_t* from);
+// The records from offset `at` on: their lengths' sum and largest, and the run that they join
+// (host::far_lengths, host::far_chain): the count of records that joined.
+void far_lengths(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                 std::uint16_t bias, std::size_t& total, std::size_t& largest);
+std::size_t far_chain(std::uintptr_t block, std::size_t at, std::size_t count, std::size_t stride,
+                      std::size_t length_at, std::uint16_t bias, far_run& run);
 // Where the program data at `data` (HOST_PROGRAM_DATA) lies: false where it lies in memory, at
 // `data` itself; true where it lies in the file `file` (the program's), from `offset`.
 bool program_data_place(const void* data, std::string& file, std::int64_t& offset);

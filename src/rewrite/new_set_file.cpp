@@ -50,16 +50,12 @@ failure::detail met_by(host::body_copy::result r)
     }
 }
 
-// The entries' fields that the body copy reads and changes, a batch of entries at a time: the
-// directory copy lies in far memory, and only these words of each entry go in and out of it.
-constexpr std::int16_t field_batch = 32;
+// The entries' fields that the body copy reads and changes: the directory copy lies in far
+// memory, and only these words of each entry go in and out of it. A body is drvsize less the
+// driver's header long (body_length_of).
 constexpr std::size_t drvaddr_at = offsetof(LIBRARY_HEADER, drvaddr);
 constexpr std::size_t drvsize_at = offsetof(LIBRARY_HEADER, dh) + offsetof(DRIVER_HEADER, drvsize);
-
-std::int16_t batch_from(std::int16_t i, std::int16_t n)
-{
-    return n - i < field_batch ? static_cast<std::int16_t>(n - i) : field_batch;
-}
+constexpr auto header_bytes = static_cast<std::uint16_t>(sizeof(DRIVER_HEADER));
 
 }  // namespace
 
@@ -67,18 +63,9 @@ bool new_set_file::copy_bodies(const places& at, std::int16_t n, body_origins or
 {
     host::far_array<LIBRARY_HEADER>& copy = from_.directory();
     constexpr std::size_t stride = sizeof(LIBRARY_HEADER);
-    std::uint32_t addr[field_batch], size[field_batch];
+    const auto count = static_cast<std::size_t>(n > 0 ? n : 0);
     std::size_t total = 0, largest = 0;
-    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + field_batch)) {
-        const std::int16_t k = batch_from(i, n);
-        host::far_gather(copy.bytes(), static_cast<std::size_t>(i), static_cast<std::size_t>(k), stride,
-                         drvsize_at, size);
-        for (std::int16_t j = 0; j < k; ++j) {
-            const std::size_t len = body_length_of(static_cast<std::uint16_t>(size[j]));
-            total += len;
-            largest = len > largest ? len : largest;
-        }
-    }
+    host::far_lengths(copy.bytes(), 0, count, stride, drvsize_at, header_bytes, total, largest);
     host::body_copy bodies(from_.contents(), temp_.contents(), total, largest);
     // Nothing is read past the set file's end, nor past what a body may reach (the rule that the
     // listing and the extraction follow too: setfile/integrity.h).
@@ -86,25 +73,44 @@ bool new_set_file::copy_bodies(const places& at, std::int16_t n, body_origins or
     const std::int32_t limit =
         length >= 0 && length < body_reach ? static_cast<std::int32_t>(length) : body_reach;
     const bool from_files = origins.origin && *origins.origin;
-    for (std::int16_t i = 0; i < n; i = static_cast<std::int16_t>(i + field_batch)) {
-        const std::int16_t k = batch_from(i, n);
-        const auto first = static_cast<std::size_t>(i);
-        host::far_gather(copy.bytes(), first, static_cast<std::size_t>(k), stride, drvsize_at, size);
-        host::far_gather(copy.bytes(), first, static_cast<std::size_t>(k), stride, drvaddr_at, addr);
-        for (std::int16_t j = 0; j < k; ++j) {
-            const std::uint16_t len = body_length_of(static_cast<std::uint16_t>(size[j]));
-            const std::uint16_t origin = from_files ? origins.origin->get(first + static_cast<std::size_t>(j))
-                                                    : directory_plan::own_body;
-            const host::body_copy::result r =
-                origin == directory_plan::own_body
-                    ? bodies.add(static_cast<std::int32_t>(addr[j]), end_, len, limit)
-                    : bodies.add_block(origins.files[origin - 1].bytes, sizeof(DRIVER_HEADER), end_, len);
-            if (r != host::body_copy::result::done)
-                return fail(failure::step::copy, at.set_file, bodies.failure(), met_by(r));
-            addr[j] = static_cast<std::uint32_t>(end_);
+    // The bodies that lie back to back in the set file go back to back into the new one too:
+    // each such run is added to the copy as one, its entries' addresses moved in one pass. A body
+    // joins a run only where it lies within the limit; one that does not is added alone, which
+    // refuses it.
+    std::size_t foreign = 0;  // from driver files: the next entry whose body comes from one
+    for (std::size_t i = 0; i < count;) {
+        std::int32_t from;
+        std::uint16_t size;
+        host::far_load(copy.bytes(), i * stride + drvaddr_at, &from, sizeof from);
+        host::far_load(copy.bytes(), i * stride + drvsize_at, &size, sizeof size);
+        const std::uint16_t len = body_length_of(size);
+        const std::uint16_t origin = from_files ? origins.origin->get(i) : directory_plan::own_body;
+        const std::int32_t to = end_;
+        std::size_t next = i + 1;
+        host::body_copy::result r;
+        if (origin != directory_plan::own_body) {
+            r = bodies.add_block(origins.files[origin - 1].bytes, sizeof(DRIVER_HEADER), to, len);
+            end_ += len;
+        } else if (from >= 0 && len <= limit - from) {
+            if (from_files && foreign <= i)
+                for (foreign = i + 1;
+                     foreign < count && origins.origin->get(foreign) == directory_plan::own_body;)
+                    ++foreign;
+            host::far_run run{static_cast<std::uint32_t>(from) + len,
+                              static_cast<std::uint32_t>(limit - from - len),
+                              static_cast<std::uint32_t>(to) + len};
+            next = host::far_chain(copy.bytes_mut(), next, from_files ? foreign : count, stride, drvaddr_at,
+                                   drvsize_at, header_bytes, run);
+            end_ = static_cast<std::int32_t>(run.to);
+            r = bodies.add(from, to, run.to - static_cast<std::uint32_t>(to), limit);
+        } else {
+            r = bodies.add(from, to, len, limit);
             end_ += len;
         }
-        host::far_scatter(copy.bytes_mut(), first, static_cast<std::size_t>(k), stride, drvaddr_at, addr);
+        if (r != host::body_copy::result::done)
+            return fail(failure::step::copy, at.set_file, bodies.failure(), met_by(r));
+        host::far_store(copy.bytes_mut(), i * stride + drvaddr_at, &to, sizeof to);
+        i = next;
     }
     if (bodies.finish() != host::body_copy::result::done)
         return fail(failure::step::copy, at.set_file, bodies.failure());

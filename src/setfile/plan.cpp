@@ -36,9 +36,11 @@ void directory_plan::compact()
             ++i;
             continue;
         }
-        std::int16_t end = i;
+        // The next entry taken out, eight entries at a time where none of them is.
+        std::int16_t end = static_cast<std::int16_t>(i + 1);
         while (end < count_ && !taken_out(end))
-            ++end;
+            end = static_cast<std::int16_t>((end & 7) == 0 && gone_[end >> 3] == 0 ? end + 8 : end + 1);
+        if (end > count_) end = count_;
         const auto n = static_cast<std::size_t>(end - i);
         host::far_move(copy.bytes_mut(), k * sizeof(LIBRARY_HEADER), i * sizeof(LIBRARY_HEADER),
                        n * sizeof(LIBRARY_HEADER));

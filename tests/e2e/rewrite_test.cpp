@@ -50,6 +50,23 @@ std::vector<driver> plus(std::vector<driver> d, const driver& last)
 
 const driver empty_body = setbuild::make_driver("EMPTY", 0, 9);
 
+// Drivers of some 60 KB each, L<first> on: runs of them fill the copy's buffer many times over
+// (64 KB on MS-DOS, 1 MiB elsewhere), and end inside it.
+std::vector<driver> large(std::size_t n, std::size_t first = 0)
+{
+    std::vector<driver> d;
+    for (std::size_t i = first; i < first + n; ++i)
+        d.push_back(
+            setbuild::make_driver("L" + std::to_string(i), 60000 + 37 * i, static_cast<std::uint32_t>(i)));
+    return d;
+}
+
+std::vector<driver> operator+(std::vector<driver> a, const std::vector<driver>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rewrite,
     testing::Values(
@@ -80,7 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
         layout_case{"Directory818Entries", set_of(plus(many(817), Q(0x0110))), "/2.0", 0,
                     set_of(plus(many(817), carried_Q()))},
         layout_case{"Directory818EntriesRemoval", set_of(plus(many(817), Q(0x0110))), "/D", 255,
-                    set_of(many(817))}),
+                    set_of(many(817))},
+        // Runs of bodies back to back, longer than the buffer, on both sides of the manager.
+        layout_case{"RunsLongerThanTheBuffer", set_of(plus(large(20), Q(0x0120)) + large(3, 20)), "/D", 255,
+                    set_of(large(23))},
+        layout_case{"UpdateAfterRunsLongerThanTheBuffer", set_of(plus(large(20), Q(0x0110)) + large(3, 20)),
+                    "/2.0", 0, set_of(large(23) + std::vector<driver>{carried_Q()})},
+        // The bodies of L0 and L1, and of L3 and L4, lie back to back; L2, L5 and the manager's
+        // elsewhere.
+        layout_case{"RunsBrokenAndOutOfOrder",
+                    set_of(plus(large(3), Q(0x0120)) + large(3, 3), {{4, 5, 0, 1, 6, 2, 3}, 0}), "/D", 255,
+                    set_of(large(6))}),
     [](const testing::TestParamInfo<layout_case>& info) { return info.param.name; });
 
 TEST(Rewrite, EmptySetGetsOneEntryAtOffset4AndTheBodyAt84)

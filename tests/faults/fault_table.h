@@ -85,6 +85,13 @@ inline std::vector<fault_case> changing_runs()
 {
     using namespace sets;
     const auto empty = [] { return setbuild::make_driver("E", 0, 4); };  // a header alone: drvsize 64
+    // Runs of bodies back to back that fill the copy's buffer of 64 KB on MS-DOS twice over and
+    // end inside it, on both sides of a manager.
+    std::vector<driver> runs;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        if (i == 4) runs.push_back(Q(0x0120));
+        runs.push_back(setbuild::make_driver("L" + std::to_string(i), 40000 + 11 * i, 30 + i));
+    }
     return {
         {"update into an empty set", {}, {"/2.0"}, ""},
         {"update into an empty set /V", {}, {"/2.0", "/V"}, ""},
@@ -100,6 +107,7 @@ inline std::vector<fault_case> changing_runs()
         {"removal of both managers", {Q(0x0120), A(), P(0x0200)}, {"/D"}, ""},
         {"removal of both managers /V", {Q(0x0120), A(), P(0x0200)}, {"/D", "/V"}, "\r\r"},
         {"removal of the only driver", {Q(0x0120)}, {"/D"}, ""},
+        {"removal between runs of large bodies", runs, {"/D"}, ""},
         {"update by the probe /V", {A(), Q(0x0110)}, {"/V"}, "", 10500, 11},
         {"check /V", {A(), Q(0x0120)}, {"/C", "/V"}, ""},
         {"--add replacing one and adding two",
