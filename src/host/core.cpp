@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "host/backup.h"
 #include "host/host.h"
 #include "host/seam.h"
@@ -63,21 +64,43 @@ bool injected(const char* name)
 // count it is given, from the offset it is given). A read stops at the end of the file; a write
 // that moves nothing stops where the disk is full.
 template <class Step>
-std::int64_t move_all(int s, reason& why, std::size_t n, bool reading, Step step)
+std::int64_t move_at(sys::handle h, std::int64_t pos, reason& why, std::size_t n, bool reading, Step step)
 {
-    slot* f = find(s);
-    if (!f) return -1;
     std::size_t done = 0;
     while (done < n) {
-        const std::int64_t got = step(f->h, done, n - done, f->pos + static_cast<std::int64_t>(done));
+        const std::int64_t got = step(h, done, n - done, pos + static_cast<std::int64_t>(done));
         if (got < 0) why = in_system();
         if (got < 0 && reading) return -1;
         if (got == 0) why = {reading ? reason::kind::ends_early : reason::kind::disk_full};
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
-    f->pos += static_cast<std::int64_t>(done);
     return static_cast<std::int64_t>(done);
+}
+
+// The same at the slot's position, which it moves on.
+template <class Step>
+std::int64_t move_all(int s, reason& why, std::size_t n, bool reading, Step step)
+{
+    slot* f = find(s);
+    if (!f) return -1;
+    const std::int64_t done = move_at(f->h, f->pos, why, n, reading, step);
+    if (done > 0) f->pos += done;
+    return done;
+}
+
+// n bytes of a block from offset `at` written at `pos` of the file open on h, each write traced.
+std::int64_t write_far_at(sys::handle h, std::int64_t pos, reason& why, const far_block& b, std::size_t at,
+                          std::size_t n)
+{
+    return move_at(h, pos, why, n, false,
+                   [&b, at](sys::handle to, std::size_t done, std::size_t left, std::int64_t where) {
+                       const std::int64_t put = sys::write_far_at(to, b.base(), at + done, left, where);
+                       if (put > 0)
+                           seam::trace_far(seam::op::write, to, where, b.base(), at + done,
+                                           static_cast<std::size_t>(put));
+                       return put;
+                   });
 }
 
 // The trace of an operation on a path, or on two (the crash checker's record of the run).
@@ -105,18 +128,30 @@ public:
 
 // The endings' registry: the names of the files that the run owns, which the handler of the
 // endings reads through sys::ending. Changed with the endings held.
-std::array<std::string, sys::ending_state::files> owned_names;
+std::array<std::string, sys::ending_state::temporary_files> owned_names;
 
-// The place the name takes in the registry, with the file it names, or -1 when it is full.
-int own(const std::string& path, const file_identity& id)
+// The place that a name takes in the registry among [first, end), with the file it names, or -1
+// when they are all taken. `name` must stand for as long as the place is held.
+int own_place(int first, int end, const char* name, const file_identity& id)
 {
-    for (int i = 0; i < sys::ending_state::files; ++i) {
+    for (int i = first; i < end; ++i) {
         if (!sys::ending.owned[i]) {
-            owned_names[static_cast<std::size_t>(i)] = path;
             sys::ending.owned_device[i] = id.device;
             sys::ending.owned_inode[i] = id.inode;
-            sys::ending.owned[i] = owned_names[static_cast<std::size_t>(i)].c_str();
+            sys::ending.owned[i] = name;
             return i;
+        }
+    }
+    return -1;
+}
+
+// A temporary file's place, its name kept by the registry itself (the object may move).
+int own(const std::string& path, const file_identity& id)
+{
+    for (int i = 0; i < sys::ending_state::temporary_files; ++i) {
+        if (!sys::ending.owned[i]) {
+            owned_names[static_cast<std::size_t>(i)] = path;
+            return own_place(i, i + 1, owned_names[static_cast<std::size_t>(i)].c_str(), id);
         }
     }
     return -1;
@@ -175,13 +210,11 @@ std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
 {
     if (injected("write", why_)) n /= 2;
-    return move_all(
-        slot_, why_, n, false, [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
-            const std::int64_t put = sys::write_far_at(h, b.base(), at + done, left, pos);
-            if (put > 0)
-                seam::trace_far(seam::op::write, h, pos, b.base(), at + done, static_cast<std::size_t>(put));
-            return put;
-        });
+    slot* f = find(slot_);
+    if (!f) return -1;
+    const std::int64_t done = write_far_at(f->h, f->pos, why_, b, at, n);
+    if (done > 0) f->pos += done;
+    return done;
 }
 
 bool body_copy::run()
@@ -347,12 +380,10 @@ temporary_file::temporary_file(temporary_file&& other) noexcept
     : contents_(static_cast<file&&>(other.contents_)),
       path_(static_cast<std::string&&>(other.path_)),
       own_(other.own_),
-      owned_(other.owned_),
-      unnamed_(other.unnamed_)
+      owned_(other.owned_)
 {
     other.path_.clear();
     other.owned_ = -1;
-    other.unnamed_ = false;
 }
 
 namespace {
@@ -440,45 +471,6 @@ temporary_file temporary_file::create(const std::string& path)
     return t;
 }
 
-#ifndef VORDANT_UNNAMED_FILES
-// A host without files that have no name: the core makes its files under names of their own.
-bool sys::create_unnamed(const std::string&, handle&) { return false; }
-bool sys::link_unnamed(handle, const std::string&) { return false; }
-#endif
-
-temporary_file temporary_file::create_new(const std::string& path)
-{
-    temporary_file t;
-    reason& why = t.contents_.why_;
-    if (injected("create_new", why)) return t;
-    sys::handle h;
-    if (sys::has_unnamed_files && sys::create_unnamed(path, h)) {
-        // A file without a name needs no ending to remove it: it vanishes with the run.
-        trace_path(seam::op::unnamed, h, path);
-        const int s = take(h);
-        if (s >= 0) {
-            t.contents_ = file(s);
-            t.unnamed_ = true;
-        }
-        return t;
-    }
-    const endings_held held;
-    if (!noted(sys::create_new(sys::locate(path), h), why)) return t;
-    trace_path(seam::op::create, h, path);
-    if constexpr (runs_meet)
-        if (!sys::identity_of(h, t.own_)) t.own_ = {};  // removed by its name alone
-    t.owned_ = own(path, t.own_);
-    const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
-    if (s < 0) {
-        sys::remove_name(path.c_str(), t.own_.device, t.own_.inode);
-        disown(t.owned_);
-        return t;
-    }
-    t.contents_ = file(s);
-    t.path_ = path;
-    return t;
-}
-
 bool temporary_file::adopt_attributes(const std::string& like)
 {
     const slot* f = find(contents_.slot_);
@@ -525,29 +517,6 @@ bool temporary_file::replace(const std::string& set, const file_identity& read)
     return true;
 }
 
-bool temporary_file::give_name(const std::string& name)
-{
-    if (unnamed_) {
-        const slot* f = find(contents_.slot_);
-        if (injected("rename_new", contents_.why_) || !f) return false;
-        trace_path(seam::op::link, f->h, name);
-        if (!noted(sys::link_unnamed(f->h, name), contents_.why_)) return false;
-        contents_.close();
-        unnamed_ = false;
-        sys::commit_dir(name);  // the new name durable, as a replacement's is
-        return true;
-    }
-    contents_.close();
-    if (injected("rename_new", contents_.why_)) return false;
-    const endings_held held;
-    if (!noted(sys::rename_new(path_, name), contents_.why_)) return false;
-    if (!sys::traces_renames) trace_paths(seam::op::rename, path_, name);
-    sys::commit_dir(name);  // the new name durable, as a replacement's is
-    disown(owned_);
-    path_.clear();
-    return true;
-}
-
 temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
 {
     if (this != &other) {
@@ -556,10 +525,8 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
         path_ = static_cast<std::string&&>(other.path_);
         own_ = other.own_;
         owned_ = other.owned_;
-        unnamed_ = other.unnamed_;
         other.path_.clear();
         other.owned_ = -1;
-        other.unnamed_ = false;
     }
     return *this;
 }
@@ -569,7 +536,6 @@ void temporary_file::discard()
     // Where the host lets it, the file is removed while the run still holds it, so that no other
     // run can have taken it over between the two.
     if (sys::closes_before_rename || path_.empty()) contents_.close();
-    unnamed_ = false;
     if (path_.empty() || seam::fail("remove")) {
         contents_.close();
         return;
@@ -594,6 +560,198 @@ void temporary_file::discard()
     }
     path_.clear();
     contents_.close();
+}
+
+#ifndef VORDANT_UNNAMED_FILES
+// A host without files that have no name: a batch makes its files under names of their own.
+bool sys::create_unnamed(const std::string&, handle&) { return false; }
+bool sys::link_unnamed(handle, const std::string&) { return false; }
+#endif
+#ifndef VORDANT_SYNCS_ALL
+// A host without one call for a whole file system: a batch flushes each of its files.
+bool sys::sync_all(handle) { return false; }
+#endif
+
+struct file_batch::member {
+    sys::handle h = 0;
+    bool open = false;  // h is open
+    int owned = -1;     // its place in the endings' registry, while it stands under `own`
+    std::uint32_t tag = 0;
+    batch_end how = batch_end::not_durable;
+    reason why;
+    std::string own;   // its name of its own until it takes `name`; empty where it has none
+    std::string name;  // the name it is to take, as typed until its batch is named
+};
+
+namespace {
+
+// The directory of a path as typed, with its separator: what stands before its name.
+std::string_view directory_of(std::string_view path)
+{
+    const std::size_t cut = path.find_last_of("/\\:");
+    return cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+file_batch::file_batch(batch_log& log) : log_(log) {}
+
+file_batch::~file_batch()
+{
+    for (member& f : files_)
+        drop(f);
+}
+
+std::size_t file_batch::size() const { return files_.size(); }
+
+file_batch::added file_batch::add(std::uint32_t tag, const std::string& own, const std::string& name,
+                                  const far_block& b, std::size_t n, std::uint16_t date, std::uint16_t time)
+{
+    if (room_ == 0) {
+        room_ = sys::batch_room();
+        files_.reserve(room_);  // the registry holds names inside the members: none may move
+    }
+    // A file that could take the name that another of the batch is to take, in any case of it,
+    // waits until that one has it, and so finds it standing there.
+    bool full = files_.size() == room_ ||
+                (!files_.empty() && directory_of(files_.front().name) != directory_of(name));
+    int named = 0;
+    for (const member& f : files_) {
+        full = full || ascii::same_ignoring_case(f.name, name);
+        named += f.owned >= 0;
+    }
+    full = full || named == sys::batch_named_files;
+    if (full) this->name();
+    for (bool again = true;; again = false) {
+        member& f = files_.emplace_back();
+        f.tag = tag;
+        f.name = name;
+        const added made = make(f, own, b, n, date, time);
+        if (made == added::yes) return made;
+        drop(f);
+        files_.pop_back();
+        // Where the system may have no handle left for it (or the registry no place), it is made
+        // again once the batch has given its own back.
+        if (made == added::not_written || !again || files_.empty()) return made;
+        this->name();
+    }
+}
+
+file_batch::added file_batch::make(member& f, const std::string& own, const far_block& b, std::size_t n,
+                                   std::uint16_t date, std::uint16_t time)
+{
+    if (injected("create_new", why_)) return added::not_made;
+    if (sys::has_unnamed_files && sys::create_unnamed(f.name, f.h)) {
+        // A file without a name needs no ending to remove it: it vanishes with the run.
+        trace_path(seam::op::unnamed, f.h, f.name);
+        f.open = true;
+    } else {
+        // Held from the making to the registration: no moment lies between them.
+        const endings_held held;
+        if (!noted(sys::create_new(sys::locate(own), f.h), why_)) return added::not_made;
+        trace_path(seam::op::create, f.h, own);
+        f.open = true;
+        f.own = own;
+        file_identity id;
+        if constexpr (runs_meet)
+            if (!sys::identity_of(f.h, id)) id = {};  // removed by its name alone
+        f.owned = own_place(sys::ending_state::temporary_files, sys::ending_state::files, f.own.c_str(), id);
+        if (f.owned < 0) {
+            sys::close(f.h);
+            f.open = false;
+            sys::remove_name(f.own.c_str(), id.device, id.inode);
+            why_ = {reason::kind::no_memory};
+            return added::not_made;
+        }
+    }
+    // Written whole and dated at once; a fault of the test build writes half, as a full disk would.
+    const std::size_t len = injected("write", why_) ? n / 2 : n;
+    if (write_far_at(f.h, 0, why_, b, 0, len) != static_cast<std::int64_t>(n) || injected("set_time", why_) ||
+        !noted(sys::set_dos_time(f.h, date, time), why_))
+        return added::not_written;
+    if (sys::closes_before_rename) {
+        // MS-DOS: the close writes its directory entry, and the batch needs no handle of it.
+        seam::trace(seam::op::close, f.h, 0, nullptr, 0);
+        sys::close(f.h);
+        f.open = false;
+    }
+    return added::yes;
+}
+
+// Gives the file its name, where nothing stands under it: false when it cannot, its reason kept.
+bool file_batch::give(member& f)
+{
+    if (f.own.empty()) {
+        if (injected("rename_new", f.why) || !noted(sys::link_unnamed(f.h, f.name), f.why)) return false;
+        trace_path(seam::op::link, f.h, f.name);
+        return true;
+    }
+    if (f.open) {
+        seam::trace(seam::op::close, f.h, 0, nullptr, 0);
+        sys::close(f.h);
+        f.open = false;
+    }
+    if (injected("rename_new", f.why)) return false;
+    // Held from the rename to the registry's letting it go: an ending never removes the name
+    // that the file has just taken.
+    const endings_held held;
+    if (!noted(sys::move_new(f.own, f.name), f.why)) return false;
+    if (!sys::traces_renames) trace_paths(seam::op::rename, f.own, f.name);
+    disown(f.owned);
+    return true;
+}
+
+void file_batch::name()
+{
+    if (files_.empty()) return;
+    // The data of every file durable first, so that no name is given to a file that a power cut
+    // could still leave partial.
+    reason why;
+    bool durable = !injected("flush", why);
+    if (durable && sys::syncs_all) {
+        durable = noted(sys::sync_all(files_.front().h), why);
+        if (durable) seam::trace(seam::op::sync_all, -1, 0, nullptr, 0);
+    }
+    for (member& f : files_) {
+        if (!durable || sys::syncs_all) break;
+        durable = noted(sys::sync(f.h), why);
+        if (durable) seam::trace(seam::op::sync, f.h, 0, nullptr, 0);
+    }
+    // Then the names, each found as the host finds it after the names given before it; and those
+    // given made durable together.
+    std::string last;
+    for (member& f : files_) {
+        f.how = batch_end::not_durable;
+        f.why = why;
+        if (durable) {
+            f.name = sys::locate(f.name);
+            f.how = give(f) ? batch_end::named : batch_end::not_named;
+            if (f.how == batch_end::named) last = f.name;
+        }
+        drop(f);
+    }
+    if (!last.empty()) sys::commit_dir(last);
+    for (const member& f : files_)
+        log_.ended(f.tag, f.how, f.name, f.how == batch_end::named ? reason{} : f.why);
+    files_.clear();
+}
+
+void file_batch::drop(member& f)
+{
+    if (f.open) {
+        seam::trace(seam::op::close, f.h, 0, nullptr, 0);
+        sys::close(f.h);
+        f.open = false;
+    }
+    // A file without a name has vanished with its handle; one under its own name goes by it,
+    // where the name still names it.
+    if (f.owned < 0) return;
+    const endings_held held;
+    if (!seam::fail("remove")) {
+        trace_path(seam::op::unlink, -1, f.own);
+        sys::remove_name(f.own.c_str(), sys::ending.owned_device[f.owned], sys::ending.owned_inode[f.owned]);
+    }
+    disown(f.owned);
 }
 
 directory_lock& directory_lock::operator=(directory_lock&& other) noexcept

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -259,6 +260,25 @@ std::int64_t size(handle h)
 
 bool sync(handle h) { return ::fsync(fd_of(h)) == 0; }
 
+#ifdef VORDANT_SYNCS_ALL
+bool sync_all(handle h) { return ::syncfs(fd_of(h)) == 0; }
+#endif
+
+std::size_t batch_room()
+{
+    // The descriptors that the limit leaves, less those that the run keeps for itself (the standard
+    // three, the set file, a trace) and those its parent may have left it.
+    constexpr rlim_t kept = 32;
+    constexpr std::size_t most = 1024;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
+    const rlim_t left = limit.rlim_cur > kept ? limit.rlim_cur - kept : 1;
+    const std::size_t room = left < most ? static_cast<std::size_t>(left) : most;
+    return has_unnamed_files || room < static_cast<std::size_t>(batch_named_files)
+               ? room
+               : static_cast<std::size_t>(batch_named_files);
+}
+
 bool create_new(const std::string& path, handle& h)
 {
     // O_EXCL with O_CREAT takes no name that stands, and follows no link, not even a dangling one.
@@ -449,6 +469,8 @@ bool rename_new(const std::string& from, const std::string& to)
     learn(to);
     return true;
 }
+
+bool move_new(const std::string& from, const std::string& to) { return rename_new(from, to); }
 
 bool exists(const std::string& path) { return present(path); }
 
