@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "base/ascii.h"
 #include "host/backup.h"
 #include "host/host.h"
 #include "host/seam.h"
@@ -567,6 +566,10 @@ void temporary_file::discard()
 bool sys::create_unnamed(const std::string&, handle&) { return false; }
 bool sys::link_unnamed(handle, const std::string&) { return false; }
 #endif
+#if defined(VORDANT_DOS_HOST) || defined(_WIN32)
+// The system finds names in any case itself.
+std::string sys::locate_new(const std::string& path) { return sys::locate(path); }
+#endif
 #ifndef VORDANT_SYNCS_ALL
 // A host without one call for a whole file system: a batch flushes each of its files.
 bool sys::sync_all(handle) { return false; }
@@ -611,27 +614,23 @@ file_batch::added file_batch::add(std::uint32_t tag, const std::string& own, con
         room_ = sys::batch_room();
         files_.reserve(room_);  // the registry holds names inside the members: none may move
     }
-    // A file that could take the name that another of the batch is to take, in any case of it,
-    // waits until that one has it, and so finds it standing there.
-    bool full = files_.size() == room_ ||
-                (!files_.empty() && directory_of(files_.front().name) != directory_of(name));
-    int named = 0;
-    for (const member& f : files_) {
-        full = full || ascii::same_ignoring_case(f.name, name);
-        named += f.owned >= 0;
-    }
-    full = full || named == sys::batch_named_files;
-    if (full) this->name();
+    // A file of another directory waits for a batch of its own. (One that is to take the name that
+    // another of the batch takes, in any case of it, finds it taken as the batch is named.)
+    if (files_.size() == room_ || named_ == static_cast<std::size_t>(sys::batch_named_files) ||
+        (!files_.empty() && directory_of(files_.front().name) != directory_of(name)))
+        this->name();
     for (bool again = true;; again = false) {
         member& f = files_.emplace_back();
         f.tag = tag;
         f.name = name;
         const added made = make(f, own, b, n, date, time);
         if (made == added::yes) return made;
+        if (f.owned >= 0) --named_;
         drop(f);
         files_.pop_back();
-        // Where the system may have no handle left for it (or the registry no place), it is made
-        // again once the batch has given its own back.
+        // Where the system may have no handle left for it, or a file of the batch stands under the
+        // name of its own (that name in another case, where the system finds names in any case),
+        // it is made again once the batch has been named.
         if (made == added::not_written || !again || files_.empty()) return made;
         this->name();
     }
@@ -663,6 +662,7 @@ file_batch::added file_batch::make(member& f, const std::string& own, const far_
             why_ = {reason::kind::no_memory};
             return added::not_made;
         }
+        ++named_;
     }
     // Written whole and dated at once; a fault of the test build writes half, as a full disk would.
     const std::size_t len = injected("write", why_) ? n / 2 : n;
@@ -724,7 +724,7 @@ void file_batch::name()
         f.how = batch_end::not_durable;
         f.why = why;
         if (durable) {
-            f.name = sys::locate(f.name);
+            f.name = sys::locate_new(f.name);
             f.how = give(f) ? batch_end::named : batch_end::not_named;
             if (f.how == batch_end::named) last = f.name;
         }
@@ -734,6 +734,7 @@ void file_batch::name()
     for (const member& f : files_)
         log_.ended(f.tag, f.how, f.name, f.how == batch_end::named ? reason{} : f.why);
     files_.clear();
+    named_ = 0;
 }
 
 void file_batch::drop(member& f)

@@ -326,10 +326,12 @@ protected:
 //   named last, which puts the log with every name before it on the disk; MS-DOS: one disk reset).
 // A batch holds as many files as the host lets it keep open (POSIX: the descriptors that the
 // limit leaves, at most 1024) and, of files under names of their own, as many as the endings'
-// registry has places for (system.h: batch_named_files); add names the batch first when it is
-// full, when the new file goes into another directory or is to take a name that a file of the
-// batch is to take (in any case of it), and when the file cannot be made while the batch holds
-// others (the system may have no handle left), trying once more.
+// registry has places for (system.h: batch_named_files). add names the batch first when it is
+// full and when the new file goes into another directory; and when the file cannot be made while
+// the batch holds others (the system may have no handle left, or a file of the batch has the name
+// of its own in another case), it names the batch and tries once more. Each name is found as the
+// host finds names (locate) when it is given, so a file that is to take the name of another of its
+// batch, in any case of it, finds it taken.
 //
 // Calling sequence: file_batch batch(log); batch.add(...) for each file; batch.name(). Each file
 // that add took is told to `log` once, in the order of the adds, as its batch is named.
@@ -365,6 +367,7 @@ private:
     batch_log& log_;
     std::vector<member> files_;  // its room taken at the first add, so that no member moves
     std::size_t room_ = 0;
+    std::size_t named_ = 0;  // of its files, those under names of their own
     reason why_;
 };
 

@@ -132,6 +132,10 @@ bool remove(const std::string& path);
 // (both 0: whatever it names); safe in the handler of an ending (a signal on POSIX).
 void remove_name(const char* name, std::uint64_t device = 0, std::uint64_t inode = 0);
 std::string locate(const std::string& path);
+// The same for a name that a new file is to take, where the taking refuses a name that stands:
+// only the names that differ from it in case are looked up, not the name itself (where
+// host::locate_reads_directories; elsewhere it is locate).
+std::string locate_new(const std::string& path);
 std::string link_target(const std::string& path);
 bool is_directory(const std::string& path);
 bool is_readonly(const std::string& path);
