@@ -12,13 +12,15 @@
 namespace host {
 namespace {
 
-// Reads and writes are positioned, so a seek only sets the position kept here.
+// Reads and writes are positioned, so a seek only sets the position kept here. The table holds
+// the run's own files and those of a batch that are open until they are named.
 struct slot {
     sys::handle h = 0;
     std::int64_t pos = 0;
     bool open = false;
 };
-std::array<slot, 8> slots;
+std::array<slot, 8 + sys::batch_open_files> slots;
+std::size_t lowest_free = 0;  // no slot below it is free
 
 slot* find(int s)
 {
@@ -30,9 +32,10 @@ slot* find(int s)
 // A slot for h; when all are taken, h is closed and -1 returned.
 int take(sys::handle h)
 {
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t i = lowest_free; i < slots.size(); ++i) {
         if (!slots[i].open) {
             slots[i] = {h, 0, true};
+            lowest_free = i + 1;
             return static_cast<int>(i);
         }
     }
@@ -63,43 +66,21 @@ bool injected(const char* name)
 // count it is given, from the offset it is given). A read stops at the end of the file; a write
 // that moves nothing stops where the disk is full.
 template <class Step>
-std::int64_t move_at(sys::handle h, std::int64_t pos, reason& why, std::size_t n, bool reading, Step step)
+std::int64_t move_all(int s, reason& why, std::size_t n, bool reading, Step step)
 {
+    slot* f = find(s);
+    if (!f) return -1;
     std::size_t done = 0;
     while (done < n) {
-        const std::int64_t got = step(h, done, n - done, pos + static_cast<std::int64_t>(done));
+        const std::int64_t got = step(f->h, done, n - done, f->pos + static_cast<std::int64_t>(done));
         if (got < 0) why = in_system();
         if (got < 0 && reading) return -1;
         if (got == 0) why = {reading ? reason::kind::ends_early : reason::kind::disk_full};
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
+    f->pos += static_cast<std::int64_t>(done);
     return static_cast<std::int64_t>(done);
-}
-
-// The same at the slot's position, which it moves on.
-template <class Step>
-std::int64_t move_all(int s, reason& why, std::size_t n, bool reading, Step step)
-{
-    slot* f = find(s);
-    if (!f) return -1;
-    const std::int64_t done = move_at(f->h, f->pos, why, n, reading, step);
-    if (done > 0) f->pos += done;
-    return done;
-}
-
-// n bytes of a block from offset `at` written at `pos` of the file open on h, each write traced.
-std::int64_t write_far_at(sys::handle h, std::int64_t pos, reason& why, const far_block& b, std::size_t at,
-                          std::size_t n)
-{
-    return move_at(h, pos, why, n, false,
-                   [&b, at](sys::handle to, std::size_t done, std::size_t left, std::int64_t where) {
-                       const std::int64_t put = sys::write_far_at(to, b.base(), at + done, left, where);
-                       if (put > 0)
-                           seam::trace_far(seam::op::write, to, where, b.base(), at + done,
-                                           static_cast<std::size_t>(put));
-                       return put;
-                   });
 }
 
 // The trace of an operation on a path, or on two (the crash checker's record of the run).
@@ -129,11 +110,11 @@ public:
 // endings reads through sys::ending. Changed with the endings held.
 std::array<std::string, sys::ending_state::temporary_files> owned_names;
 
-// The place that a name takes in the registry among [first, end), with the file it names, or -1
+// The place that the name of a batch's file takes in the registry, with the file it names, or -1
 // when they are all taken. `name` must stand for as long as the place is held.
-int own_place(int first, int end, const char* name, const file_identity& id)
+int own_place(const char* name, const file_identity& id)
 {
-    for (int i = first; i < end; ++i) {
+    for (int i = sys::ending_state::temporary_files; i < sys::ending_state::files; ++i) {
         if (!sys::ending.owned[i]) {
             sys::ending.owned_device[i] = id.device;
             sys::ending.owned_inode[i] = id.inode;
@@ -150,7 +131,10 @@ int own(const std::string& path, const file_identity& id)
     for (int i = 0; i < sys::ending_state::temporary_files; ++i) {
         if (!sys::ending.owned[i]) {
             owned_names[static_cast<std::size_t>(i)] = path;
-            return own_place(i, i + 1, owned_names[static_cast<std::size_t>(i)].c_str(), id);
+            sys::ending.owned_device[i] = id.device;
+            sys::ending.owned_inode[i] = id.inode;
+            sys::ending.owned[i] = owned_names[static_cast<std::size_t>(i)].c_str();
+            return i;
         }
     }
     return -1;
@@ -209,11 +193,13 @@ std::int64_t file::read_far(far_block& b, std::size_t at, std::size_t n)
 std::int64_t file::write_far(const far_block& b, std::size_t at, std::size_t n)
 {
     if (injected("write", why_)) n /= 2;
-    slot* f = find(slot_);
-    if (!f) return -1;
-    const std::int64_t done = write_far_at(f->h, f->pos, why_, b, at, n);
-    if (done > 0) f->pos += done;
-    return done;
+    return move_all(
+        slot_, why_, n, false, [&b, at](sys::handle h, std::size_t done, std::size_t left, std::int64_t pos) {
+            const std::int64_t put = sys::write_far_at(h, b.base(), at + done, left, pos);
+            if (put > 0)
+                seam::trace_far(seam::op::write, h, pos, b.base(), at + done, static_cast<std::size_t>(put));
+            return put;
+        });
 }
 
 bool body_copy::run()
@@ -327,6 +313,7 @@ void file::close()
         seam::trace(seam::op::close, f->h, 0, nullptr, 0);
         sys::close(f->h);
         *f = slot{};
+        if (static_cast<std::size_t>(slot_) < lowest_free) lowest_free = static_cast<std::size_t>(slot_);
     }
     slot_ = -1;
 }
@@ -566,19 +553,14 @@ void temporary_file::discard()
 bool sys::create_unnamed(const std::string&, handle&) { return false; }
 bool sys::link_unnamed(handle, const std::string&) { return false; }
 #endif
-#if defined(VORDANT_DOS_HOST) || defined(_WIN32)
-// The system finds names in any case itself.
-std::string sys::locate_new(const std::string& path) { return sys::locate(path); }
-#endif
 #ifndef VORDANT_SYNCS_ALL
 // A host without one call for a whole file system: a batch flushes each of its files.
 bool sys::sync_all(handle) { return false; }
 #endif
 
 struct file_batch::member {
-    sys::handle h = 0;
-    bool open = false;  // h is open
-    int owned = -1;     // its place in the endings' registry, while it stands under `own`
+    file out;        // open until it is named (on MS-DOS, until it is written)
+    int owned = -1;  // its place in the endings' registry, while it stands under `own`
     std::uint32_t tag = 0;
     batch_end how = batch_end::not_durable;
     reason why;
@@ -586,52 +568,36 @@ struct file_batch::member {
     std::string name;  // the name it is to take, as typed until its batch is named
 };
 
-namespace {
-
-// The directory of a path as typed, with its separator: what stands before its name.
-std::string_view directory_of(std::string_view path)
-{
-    const std::size_t cut = path.find_last_of("/\\:");
-    return cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1);
-}
-
-}  // namespace
-
 file_batch::file_batch(batch_log& log) : log_(log) {}
 
 file_batch::~file_batch()
 {
-    for (member& f : files_)
-        drop(f);
+    for (std::size_t k = 0; k < count_; ++k)
+        drop(files_[k]);
 }
-
-std::size_t file_batch::size() const { return files_.size(); }
 
 file_batch::added file_batch::add(std::uint32_t tag, const std::string& own, const std::string& name,
                                   const far_block& b, std::size_t n, std::uint16_t date, std::uint16_t time)
 {
-    if (room_ == 0) {
+    if (!files_) {
         room_ = sys::batch_room();
-        files_.reserve(room_);  // the registry holds names inside the members: none may move
+        files_ = std::make_unique<member[]>(room_);
     }
-    // A file of another directory waits for a batch of its own. (One that is to take the name that
-    // another of the batch takes, in any case of it, finds it taken as the batch is named.)
-    if (files_.size() == room_ || named_ == static_cast<std::size_t>(sys::batch_named_files) ||
-        (!files_.empty() && directory_of(files_.front().name) != directory_of(name)))
-        this->name();
+    if (count_ == room_ || named_ == static_cast<std::size_t>(sys::batch_named_files)) this->name();
     for (bool again = true;; again = false) {
-        member& f = files_.emplace_back();
+        member& f = files_[count_];
         f.tag = tag;
         f.name = name;
         const added made = make(f, own, b, n, date, time);
-        if (made == added::yes) return made;
-        if (f.owned >= 0) --named_;
+        if (made == added::yes) {
+            ++count_;
+            return made;
+        }
         drop(f);
-        files_.pop_back();
         // Where the system may have no handle left for it, or a file of the batch stands under the
         // name of its own (that name in another case, where the system finds names in any case),
         // it is made again once the batch has been named.
-        if (made == added::not_written || !again || files_.empty()) return made;
+        if (made == added::not_written || !again || count_ == 0) return made;
         this->name();
     }
 }
@@ -639,42 +605,41 @@ file_batch::added file_batch::add(std::uint32_t tag, const std::string& own, con
 file_batch::added file_batch::make(member& f, const std::string& own, const far_block& b, std::size_t n,
                                    std::uint16_t date, std::uint16_t time)
 {
+    f.own.clear();
     if (injected("create_new", why_)) return added::not_made;
-    if (sys::has_unnamed_files && sys::create_unnamed(f.name, f.h)) {
+    sys::handle h;
+    if (sys::has_unnamed_files && sys::create_unnamed(f.name, h)) {
         // A file without a name needs no ending to remove it: it vanishes with the run.
-        trace_path(seam::op::unnamed, f.h, f.name);
-        f.open = true;
+        trace_path(seam::op::unnamed, h, f.name);
     } else {
-        // Held from the making to the registration: no moment lies between them.
+        // Held from the making to the registration: no moment lies between them. (add names the
+        // batch before its files under names of their own fill the registry's places.)
         const endings_held held;
-        if (!noted(sys::create_new(sys::locate(own), f.h), why_)) return added::not_made;
-        trace_path(seam::op::create, f.h, own);
-        f.open = true;
-        f.own = own;
+        bool made;
+        if constexpr (locate_reads_directories)
+            made = sys::create_new(sys::locate(own), h);
+        else
+            made = sys::create_new(own, h);
+        if (!noted(made, why_)) return added::not_made;
+        trace_path(seam::op::create, h, own);
         file_identity id;
         if constexpr (runs_meet)
-            if (!sys::identity_of(f.h, id)) id = {};  // removed by its name alone
-        f.owned = own_place(sys::ending_state::temporary_files, sys::ending_state::files, f.own.c_str(), id);
-        if (f.owned < 0) {
-            sys::close(f.h);
-            f.open = false;
-            sys::remove_name(f.own.c_str(), id.device, id.inode);
-            why_ = {reason::kind::no_memory};
-            return added::not_made;
-        }
+            if (!sys::identity_of(h, id)) id = {};  // removed by its name alone
+        f.own = own;
+        f.owned = own_place(f.own.c_str(), id);
         ++named_;
     }
-    // Written whole and dated at once; a fault of the test build writes half, as a full disk would.
-    const std::size_t len = injected("write", why_) ? n / 2 : n;
-    if (write_far_at(f.h, 0, why_, b, 0, len) != static_cast<std::int64_t>(n) || injected("set_time", why_) ||
-        !noted(sys::set_dos_time(f.h, date, time), why_))
-        return added::not_written;
-    if (sys::closes_before_rename) {
-        // MS-DOS: the close writes its directory entry, and the batch needs no handle of it.
-        seam::trace(seam::op::close, f.h, 0, nullptr, 0);
-        sys::close(f.h);
-        f.open = false;
+    f.out = file(take(h));
+    if (!f.out) {
+        why_ = {reason::kind::no_memory};  // no place in the table of open files
+        return added::not_made;
     }
+    // Written whole and dated at once.
+    if (f.out.write_far(b, 0, n) != static_cast<std::int64_t>(n) || !f.out.set_dos_time(date, time)) {
+        why_ = f.out.failure();
+        return added::not_written;
+    }
+    if (sys::closes_before_rename) f.out.close();  // MS-DOS: its close writes its directory entry
     return added::yes;
 }
 
@@ -682,15 +647,13 @@ file_batch::added file_batch::make(member& f, const std::string& own, const far_
 bool file_batch::give(member& f)
 {
     if (f.own.empty()) {
-        if (injected("rename_new", f.why) || !noted(sys::link_unnamed(f.h, f.name), f.why)) return false;
-        trace_path(seam::op::link, f.h, f.name);
+        const slot* s = find(f.out.slot_);
+        if (injected("rename_new", f.why) || !s || !noted(sys::link_unnamed(s->h, f.name), f.why))
+            return false;
+        trace_path(seam::op::link, s->h, f.name);
         return true;
     }
-    if (f.open) {
-        seam::trace(seam::op::close, f.h, 0, nullptr, 0);
-        sys::close(f.h);
-        f.open = false;
-    }
+    f.out.close();
     if (injected("rename_new", f.why)) return false;
     // Held from the rename to the registry's letting it go: an ending never removes the name
     // that the file has just taken.
@@ -698,61 +661,66 @@ bool file_batch::give(member& f)
     if (!noted(sys::move_new(f.own, f.name), f.why)) return false;
     if (!sys::traces_renames) trace_paths(seam::op::rename, f.own, f.name);
     disown(f.owned);
+    f.own.clear();
+    --named_;
     return true;
 }
 
 void file_batch::name()
 {
-    if (files_.empty()) return;
+    if (count_ == 0) return;
     // The data of every file durable first, so that no name is given to a file that a power cut
     // could still leave partial.
     reason why;
-    bool durable = !injected("flush", why);
-    if (durable && sys::syncs_all) {
-        durable = noted(sys::sync_all(files_.front().h), why);
+    bool durable = true;
+    if constexpr (sys::syncs_all) {
+        const slot* s = find(files_[0].out.slot_);
+        durable = !injected("flush", why) && noted(sys::sync_all(s ? s->h : -1), why);
         if (durable) seam::trace(seam::op::sync_all, -1, 0, nullptr, 0);
     }
-    for (member& f : files_) {
-        if (!durable || sys::syncs_all) break;
-        durable = noted(sys::sync(f.h), why);
-        if (durable) seam::trace(seam::op::sync, f.h, 0, nullptr, 0);
+    for (std::size_t k = 0; k < count_ && durable && !sys::syncs_all; ++k) {
+        durable = files_[k].out.flush();
+        if (!durable) why = files_[k].out.failure();
     }
     // Then the names, each found as the host finds it after the names given before it; and those
     // given made durable together.
-    std::string last;
-    for (member& f : files_) {
+    const std::string* last = nullptr;
+    for (std::size_t k = 0; k < count_; ++k) {
+        member& f = files_[k];
         f.how = batch_end::not_durable;
         f.why = why;
         if (durable) {
-            f.name = sys::locate_new(f.name);
+            if constexpr (locate_reads_directories) f.name = sys::locate_new(f.name);
             f.how = give(f) ? batch_end::named : batch_end::not_named;
-            if (f.how == batch_end::named) last = f.name;
+            if (f.how == batch_end::named) last = &f.name;
         }
         drop(f);
     }
-    if (!last.empty()) sys::commit_dir(last);
-    for (const member& f : files_)
+    if (last) sys::commit_dir(*last);
+    const std::size_t told = count_;
+    count_ = 0;
+    for (std::size_t k = 0; k < told; ++k) {
+        const member& f = files_[k];
         log_.ended(f.tag, f.how, f.name, f.how == batch_end::named ? reason{} : f.why);
-    files_.clear();
-    named_ = 0;
+    }
 }
 
 void file_batch::drop(member& f)
 {
-    if (f.open) {
-        seam::trace(seam::op::close, f.h, 0, nullptr, 0);
-        sys::close(f.h);
-        f.open = false;
-    }
-    // A file without a name has vanished with its handle; one under its own name goes by it,
-    // where the name still names it.
-    if (f.owned < 0) return;
+    // A file without a name vanishes with its handle; one under its own name goes by that name,
+    // where the name still names it (or by its name alone, where the registry had no place).
+    f.out.close();
+    if (f.own.empty()) return;
     const endings_held held;
     if (!seam::fail("remove")) {
         trace_path(seam::op::unlink, -1, f.own);
-        sys::remove_name(f.own.c_str(), sys::ending.owned_device[f.owned], sys::ending.owned_inode[f.owned]);
+        const bool placed = f.owned >= 0;
+        sys::remove_name(f.own.c_str(), placed ? sys::ending.owned_device[f.owned] : 0,
+                         placed ? sys::ending.owned_inode[f.owned] : 0);
     }
     disown(f.owned);
+    f.own.clear();
+    --named_;
 }
 
 directory_lock& directory_lock::operator=(directory_lock&& other) noexcept

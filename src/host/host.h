@@ -15,9 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace host {
 
@@ -158,6 +158,7 @@ private:
     friend file open_read(const std::string& path);
     friend class body_copy;
     friend class temporary_file;
+    friend class file_batch;
     explicit file(int slot) : slot_(slot) {}
     int slot_ = -1;
     reason why_;
@@ -327,14 +328,15 @@ protected:
 // A batch holds as many files as the host lets it keep open (POSIX: the descriptors that the
 // limit leaves, at most 1024) and, of files under names of their own, as many as the endings'
 // registry has places for (system.h: batch_named_files). add names the batch first when it is
-// full and when the new file goes into another directory; and when the file cannot be made while
-// the batch holds others (the system may have no handle left, or a file of the batch has the name
-// of its own in another case), it names the batch and tries once more. Each name is found as the
-// host finds names (locate) when it is given, so a file that is to take the name of another of its
-// batch, in any case of it, finds it taken.
+// full; and when the file cannot be made while the batch holds others (the system may have no
+// handle left, or a file of the batch has the name of its own in another case), it names the
+// batch and tries once more. Each name is found as the host finds names (locate) when it is
+// given, so a file that is to take the name of another of its batch, in any case of it, finds it
+// taken.
 //
-// Calling sequence: file_batch batch(log); batch.add(...) for each file; batch.name(). Each file
-// that add took is told to `log` once, in the order of the adds, as its batch is named.
+// Calling sequence: file_batch batch(log); batch.add(...) for each file, every one into the same
+// directory; batch.name(). Each file that add took is told to `log` once, in the order of the
+// adds, as its batch is named.
 // Error handling: add gives not_made or not_written, with its reason in failure(), when the file
 // cannot be made, or written and dated: nothing of it stays, and it is not told. A flush of the
 // data that fails ends every file of the batch not_durable; a name that cannot be given ends that
@@ -353,7 +355,6 @@ public:
               std::size_t n, std::uint16_t date, std::uint16_t time);
     // Every file of the batch made durable and named, each told; then the batch is empty.
     void name();
-    std::size_t size() const;
     // The reason of the last add that failed.
     reason failure() const { return why_; }
 
@@ -365,8 +366,10 @@ private:
     void drop(member& f);
 
     batch_log& log_;
-    std::vector<member> files_;  // its room taken at the first add, so that no member moves
+    std::unique_ptr<member[]> files_;  // room_ of them, made at the first add: the registry holds
+                                       // names inside them, so none may move
     std::size_t room_ = 0;
+    std::size_t count_ = 0;
     std::size_t named_ = 0;  // of its files, those under names of their own
     reason why_;
 };

@@ -292,7 +292,7 @@ std::size_t batch_room()
     // The descriptors that the limit leaves, less those that the run keeps for itself (the standard
     // three, the set file, a trace) and those its parent may have left it.
     constexpr rlim_t kept = 32;
-    constexpr std::size_t most = 1024;
+    constexpr std::size_t most = batch_open_files;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
     const rlim_t left = limit.rlim_cur > kept ? limit.rlim_cur - kept : 1;

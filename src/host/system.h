@@ -103,8 +103,18 @@ constexpr int batch_named_files = 16;
 #else
 constexpr int batch_named_files = 64;
 #endif
+// The files that a batch keeps open until they are named, for which the table of open files
+// (host/core.cpp) has room beside the run's own: POSIX 1024 (a file without a name is held by its
+// handle alone), Windows batch_named_files, MS-DOS none (a batch's files are closed once written).
+#if defined(VORDANT_DOS_HOST)
+constexpr std::size_t batch_open_files = 0;
+#elif defined(_WIN32)
+constexpr std::size_t batch_open_files = batch_named_files;
+#else
+constexpr std::size_t batch_open_files = 1024;
+#endif
 // How many files a batch may hold at once: POSIX the descriptors that the process's limit leaves
-// beside those the run needs for itself, at most 1024; elsewhere batch_named_files.
+// beside those the run needs for itself, at most batch_open_files; elsewhere batch_named_files.
 std::size_t batch_room();
 // A new file without a name, in the directory of `path`, for writing: it takes its name only by
 // link_unnamed, which takes none where anything stands, and it vanishes with its handle until then
@@ -133,8 +143,8 @@ bool remove(const std::string& path);
 void remove_name(const char* name, std::uint64_t device = 0, std::uint64_t inode = 0);
 std::string locate(const std::string& path);
 // The same for a name that a new file is to take, where the taking refuses a name that stands:
-// only the names that differ from it in case are looked up, not the name itself (where
-// host::locate_reads_directories; elsewhere it is locate).
+// only the names that differ from it in case are looked up, not the name itself. Only where
+// host::locate_reads_directories (POSIX).
 std::string locate_new(const std::string& path);
 std::string link_target(const std::string& path);
 bool is_directory(const std::string& path);

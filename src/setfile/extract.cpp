@@ -12,22 +12,30 @@ namespace vordant {
 
 namespace {
 
+// What the rules find of entry i's body: one copy for both places that ask.
+body_findings unfit(const LIBRARY_HEADER& e, std::int32_t i, std::int64_t length)
+{
+    return body_findings_of(e, i, length);
+}
+
 // The entries of an extraction told in directory order, though the drivers of a batch are told
-// only as it is named: an entry that is not written while drivers before it wait in the batch
-// waits behind them. At most `most_waiting` wait; then the batch is named.
+// only as it is named: before each driver, every entry before it that is taken and unsound and
+// not told yet is told (found again: they lie between the drivers); a failure names the batch and
+// is told at once, as failures are seldom.
 class telling final : public host::batch_log {
 public:
-    static constexpr std::size_t most_waiting = 16;
-
-    telling(set_file& set, extraction_log& log) : set_(set), log_(log) {}
+    telling(set_file& set, entry_selection& wanted, extraction_log& log)
+        : set_(set), wanted_(wanted), log_(log)
+    {
+    }
     telling(const telling&) = delete;
     telling& operator=(const telling&) = delete;
 
     void ended(std::uint32_t tag, host::batch_end how, const std::string& name, host::reason why) override
     {
         const auto i = static_cast<std::int32_t>(tag);
-        tell_waiting(i);
-        const LIBRARY_HEADER e = set_.directory().get(static_cast<std::size_t>(i));
+        up_to(i);
+        const LIBRARY_HEADER e = set_.directory().get(tag);
         bool safe = false;
         const std::string file = drv_file_name(e.shortname, safe);
         if (how == host::batch_end::named) {
@@ -43,58 +51,44 @@ public:
                              name, why));
     }
 
-    // Entry i is not written: unsound (no failure; its finding is found again when it is told), or
-    // `f`. Told at once where no driver waits in `batch`, else after those.
-    void not_written(std::int32_t i, failure&& f, host::file_batch& batch)
+    // Entry i could not be written for `f`: the batch is named first.
+    void failed(std::int32_t i, const failure& f, host::file_batch& batch)
     {
+        batch.name();
+        up_to(i);
         all_ = false;
-        if (batch.size() == 0) {
-            tell_waiting(-1);
-            tell(i, f);
-            return;
-        }
-        waiting_.push_back({i, static_cast<failure&&>(f)});
-        if (waiting_.size() == most_waiting) finish(batch);
+        log_.failed(set_.directory().get(static_cast<std::size_t>(i)), f);
     }
 
-    // The batch named, and every entry that waits told.
+    // The batch named, and the unsound entries after it told.
     void finish(host::file_batch& batch)
     {
         batch.name();
-        tell_waiting(-1);
+        up_to(set_.view().present);
     }
 
     bool all() const { return all_; }
 
 private:
-    struct left_out {
-        std::int32_t entry;
-        failure why;
-    };
-
-    // Every waiting entry before entry `before` told (-1: all of them).
-    void tell_waiting(std::int32_t before)
+    // Every taken and unsound entry before entry i that is not told yet told (the first finding of
+    // its body says why it is not written); entry i is told next.
+    void up_to(std::int32_t i)
     {
-        std::size_t k = 0;
-        for (; k < waiting_.size() && (before < 0 || waiting_[k].entry < before); ++k)
-            tell(waiting_[k].entry, waiting_[k].why);
-        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(k));
-    }
-
-    void tell(std::int32_t i, const failure& f)
-    {
-        const LIBRARY_HEADER e = set_.directory().get(static_cast<std::size_t>(i));
-        // A driver is written only where the integrity check finds nothing of its body; the
-        // first finding says why not.
-        if (!f)
-            log_.unsound(e, body_findings_of(e, i, set_.view().length).found[0]);
-        else
-            log_.failed(e, f);
+        const std::int64_t length = set_.view().length;
+        for (; next_ < i; ++next_) {
+            const LIBRARY_HEADER e = set_.directory().get(static_cast<std::size_t>(next_));
+            const body_findings found = unfit(e, next_, length);
+            if (found.count == 0 || !wanted_.takes(next_, e.shortname)) continue;
+            all_ = false;
+            log_.unsound(e, found.found[0]);
+        }
+        next_ = i + 1;
     }
 
     set_file& set_;
+    entry_selection& wanted_;
     extraction_log& log_;
-    std::vector<left_out> waiting_;
+    std::int32_t next_ = 0;  // the first entry not told
     bool all_ = true;
 };
 
@@ -103,17 +97,14 @@ private:
 bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wanted, extraction_log& log)
 {
     const directory_view v = set.view();
-    telling told(set, log);
+    telling told(set, wanted, log);
     // Declared after the block it writes from and the log it tells, so that it goes first.
     host::far_block body;
     host::file_batch batch(told);
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = set.directory().get(static_cast<std::size_t>(i));
         if (!wanted.takes(i, e.shortname)) continue;
-        if (body_findings_of(e, i, v.length).count > 0) {
-            told.not_written(i, {}, batch);
-            continue;
-        }
+        if (unfit(e, i, v.length).count > 0) continue;  // told in its turn
         bool safe = false;
         const std::string name = drv_file_name(e.shortname, safe);
         // The driver as its file holds it, header and body, in one block for every driver (a body
@@ -148,7 +139,7 @@ bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wan
                 break;
             }
         }
-        told.not_written(i, static_cast<failure&&>(failed), batch);
+        told.failed(i, failed, batch);
     }
     told.finish(batch);
     return told.all() && !wanted.any_missing();
