@@ -318,8 +318,9 @@ protected:
 // - add makes the file new and writes it whole and dated at once: without a name where the host
 //   can (Linux: O_TMPFILE; such a file vanishes with its handle), else under the run's own name
 //   `own` beside its name, which the endings' registry holds from the moment it is made to the
-//   moment it takes its name. The batch holds each file open until it is named, except on MS-DOS,
-//   where a file is closed once written (its close writes its directory entry).
+//   moment it takes its name. The batch holds each file open until it is named, as a file of the
+//   host's table of open files (which has room for a batch beside the run's own files), except on
+//   MS-DOS, where a file is closed once written (its close writes its directory entry).
 // - name makes the data of all the batch's files durable together (Linux: one syncfs of their file
 //   system; MS-DOS: one disk reset; elsewhere one pass of flushes over them), then gives each its
 //   name in the order they were added, where nothing stands under it in any case, and then makes
