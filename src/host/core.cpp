@@ -12,13 +12,15 @@
 namespace host {
 namespace {
 
-// Reads and writes are positioned, so a seek only sets the position kept here.
+// Reads and writes are positioned, so a seek only sets the position kept here. The table holds
+// the run's own files and those of a batch that are open until they are named.
 struct slot {
     sys::handle h = 0;
     std::int64_t pos = 0;
     bool open = false;
 };
-std::array<slot, 8> slots;
+std::array<slot, 8 + sys::batch_open_files> slots;
+std::size_t lowest_free = 0;  // no slot below it is free
 
 slot* find(int s)
 {
@@ -30,9 +32,10 @@ slot* find(int s)
 // A slot for h; when all are taken, h is closed and -1 returned.
 int take(sys::handle h)
 {
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t i = lowest_free; i < slots.size(); ++i) {
         if (!slots[i].open) {
             slots[i] = {h, 0, true};
+            lowest_free = i + 1;
             return static_cast<int>(i);
         }
     }
@@ -105,12 +108,27 @@ public:
 
 // The endings' registry: the names of the files that the run owns, which the handler of the
 // endings reads through sys::ending. Changed with the endings held.
-std::array<std::string, sys::ending_state::files> owned_names;
+std::array<std::string, sys::ending_state::temporary_files> owned_names;
 
-// The place the name takes in the registry, with the file it names, or -1 when it is full.
+// The place that the name of a batch's file takes in the registry, with the file it names, or -1
+// when they are all taken. `name` must stand for as long as the place is held.
+int own_place(const char* name, const file_identity& id)
+{
+    for (int i = sys::ending_state::temporary_files; i < sys::ending_state::files; ++i) {
+        if (!sys::ending.owned[i]) {
+            sys::ending.owned_device[i] = id.device;
+            sys::ending.owned_inode[i] = id.inode;
+            sys::ending.owned[i] = name;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A temporary file's place, its name kept by the registry itself (the object may move).
 int own(const std::string& path, const file_identity& id)
 {
-    for (int i = 0; i < sys::ending_state::files; ++i) {
+    for (int i = 0; i < sys::ending_state::temporary_files; ++i) {
         if (!sys::ending.owned[i]) {
             owned_names[static_cast<std::size_t>(i)] = path;
             sys::ending.owned_device[i] = id.device;
@@ -307,6 +325,7 @@ void file::close()
         seam::trace(seam::op::close, f->h, 0, nullptr, 0);
         sys::close(f->h);
         *f = slot{};
+        if (static_cast<std::size_t>(slot_) < lowest_free) lowest_free = static_cast<std::size_t>(slot_);
     }
     slot_ = -1;
 }
@@ -359,12 +378,10 @@ temporary_file::temporary_file(temporary_file&& other) noexcept
     : contents_(static_cast<file&&>(other.contents_)),
       path_(static_cast<std::string&&>(other.path_)),
       own_(other.own_),
-      owned_(other.owned_),
-      unnamed_(other.unnamed_)
+      owned_(other.owned_)
 {
     other.path_.clear();
     other.owned_ = -1;
-    other.unnamed_ = false;
 }
 
 namespace {
@@ -452,45 +469,6 @@ temporary_file temporary_file::create(const std::string& path)
     return t;
 }
 
-#ifndef VORDANT_UNNAMED_FILES
-// A host without files that have no name: the core makes its files under names of their own.
-bool sys::create_unnamed(const std::string&, handle&) { return false; }
-bool sys::link_unnamed(handle, const std::string&) { return false; }
-#endif
-
-temporary_file temporary_file::create_new(const std::string& path)
-{
-    temporary_file t;
-    reason& why = t.contents_.why_;
-    if (injected("create_new", why)) return t;
-    sys::handle h;
-    if (sys::has_unnamed_files && sys::create_unnamed(path, h)) {
-        // A file without a name needs no ending to remove it: it vanishes with the run.
-        trace_path(seam::op::unnamed, h, path);
-        const int s = take(h);
-        if (s >= 0) {
-            t.contents_ = file(s);
-            t.unnamed_ = true;
-        }
-        return t;
-    }
-    const endings_held held;
-    if (!noted(sys::create_new(sys::locate(path), h), why)) return t;
-    trace_path(seam::op::create, h, path);
-    if constexpr (runs_meet)
-        if (!sys::identity_of(h, t.own_)) t.own_ = {};  // removed by its name alone
-    t.owned_ = own(path, t.own_);
-    const int s = t.owned_ >= 0 ? take(h) : (sys::close(h), -1);
-    if (s < 0) {
-        sys::remove_name(path.c_str(), t.own_.device, t.own_.inode);
-        disown(t.owned_);
-        return t;
-    }
-    t.contents_ = file(s);
-    t.path_ = path;
-    return t;
-}
-
 bool temporary_file::adopt_attributes(const std::string& like)
 {
     const slot* f = find(contents_.slot_);
@@ -537,29 +515,6 @@ bool temporary_file::replace(const std::string& set, const file_identity& read)
     return true;
 }
 
-bool temporary_file::give_name(const std::string& name)
-{
-    if (unnamed_) {
-        const slot* f = find(contents_.slot_);
-        if (injected("rename_new", contents_.why_) || !f) return false;
-        trace_path(seam::op::link, f->h, name);
-        if (!noted(sys::link_unnamed(f->h, name), contents_.why_)) return false;
-        contents_.close();
-        unnamed_ = false;
-        sys::commit_dir(name);  // the new name durable, as a replacement's is
-        return true;
-    }
-    contents_.close();
-    if (injected("rename_new", contents_.why_)) return false;
-    const endings_held held;
-    if (!noted(sys::rename_new(path_, name), contents_.why_)) return false;
-    if (!sys::traces_renames) trace_paths(seam::op::rename, path_, name);
-    sys::commit_dir(name);  // the new name durable, as a replacement's is
-    disown(owned_);
-    path_.clear();
-    return true;
-}
-
 temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
 {
     if (this != &other) {
@@ -568,10 +523,8 @@ temporary_file& temporary_file::operator=(temporary_file&& other) noexcept
         path_ = static_cast<std::string&&>(other.path_);
         own_ = other.own_;
         owned_ = other.owned_;
-        unnamed_ = other.unnamed_;
         other.path_.clear();
         other.owned_ = -1;
-        other.unnamed_ = false;
     }
     return *this;
 }
@@ -581,7 +534,6 @@ void temporary_file::discard()
     // Where the host lets it, the file is removed while the run still holds it, so that no other
     // run can have taken it over between the two.
     if (sys::closes_before_rename || path_.empty()) contents_.close();
-    unnamed_ = false;
     if (path_.empty() || seam::fail("remove")) {
         contents_.close();
         return;
@@ -606,6 +558,181 @@ void temporary_file::discard()
     }
     path_.clear();
     contents_.close();
+}
+
+#ifndef VORDANT_UNNAMED_FILES
+// A host without files that have no name: a batch makes its files under names of their own.
+bool sys::create_unnamed(const std::string&, handle&) { return false; }
+bool sys::link_unnamed(handle, const std::string&) { return false; }
+#endif
+#ifndef VORDANT_SYNCS_ALL
+// A host without one call for a whole file system: a batch flushes each of its files.
+bool sys::sync_all(handle) { return false; }
+#endif
+
+struct file_batch::member {
+    file out;        // open until it is named (on MS-DOS, until it is written)
+    int owned = -1;  // its place in the endings' registry, while it stands under `own`
+    std::uint32_t tag = 0;
+    batch_end how = batch_end::not_durable;
+    reason why;
+    std::string own;   // its name of its own until it takes `name`; empty where it has none
+    std::string name;  // the name it is to take, as typed until its batch is named
+};
+
+file_batch::file_batch(batch_log& log) : log_(log) {}
+
+file_batch::~file_batch()
+{
+    for (std::size_t k = 0; k < count_; ++k)
+        drop(files_[k]);
+}
+
+file_batch::added file_batch::add(std::uint32_t tag, const std::string& own, const std::string& name,
+                                  const far_block& b, std::size_t n, std::uint16_t date, std::uint16_t time)
+{
+    if (!files_) {
+        room_ = sys::batch_room();
+        files_ = std::make_unique<member[]>(room_);
+    }
+    if (count_ == room_ || named_ == static_cast<std::size_t>(sys::batch_named_files)) this->name();
+    for (bool again = true;; again = false) {
+        member& f = files_[count_];
+        f.tag = tag;
+        f.name = name;
+        const added made = make(f, own, b, n, date, time);
+        if (made == added::yes) {
+            ++count_;
+            return made;
+        }
+        drop(f);
+        // Where the system may have no handle left for it, or a file of the batch stands under the
+        // name of its own (that name in another case, where the system finds names in any case),
+        // it is made again once the batch has been named.
+        if (made == added::not_written || !again || count_ == 0) return made;
+        this->name();
+    }
+}
+
+file_batch::added file_batch::make(member& f, const std::string& own, const far_block& b, std::size_t n,
+                                   std::uint16_t date, std::uint16_t time)
+{
+    f.own.clear();
+    if (injected("create_new", why_)) return added::not_made;
+    sys::handle h;
+    if (sys::has_unnamed_files && sys::create_unnamed(f.name, h)) {
+        // A file without a name needs no ending to remove it: it vanishes with the run.
+        trace_path(seam::op::unnamed, h, f.name);
+    } else {
+        // Held from the making to the registration: no moment lies between them. (add names the
+        // batch before its files under names of their own fill the registry's places.)
+        const endings_held held;
+        bool made;
+        if constexpr (locate_reads_directories)
+            made = sys::create_new(sys::locate(own), h);
+        else
+            made = sys::create_new(own, h);
+        if (!noted(made, why_)) return added::not_made;
+        trace_path(seam::op::create, h, own);
+        file_identity id;
+        if constexpr (runs_meet)
+            if (!sys::identity_of(h, id)) id = {};  // removed by its name alone
+        f.own = own;
+        f.owned = own_place(f.own.c_str(), id);
+        ++named_;
+    }
+    f.out = file(take(h));
+    if (!f.out) {
+        why_ = {reason::kind::no_memory};  // no place in the table of open files
+        return added::not_made;
+    }
+    // Written whole and dated at once.
+    if (f.out.write_far(b, 0, n) != static_cast<std::int64_t>(n) || !f.out.set_dos_time(date, time)) {
+        why_ = f.out.failure();
+        return added::not_written;
+    }
+    if (sys::closes_before_rename) f.out.close();  // MS-DOS: its close writes its directory entry
+    return added::yes;
+}
+
+// Gives the file its name, where nothing stands under it: false when it cannot, its reason kept.
+bool file_batch::give(member& f)
+{
+    if (f.own.empty()) {
+        const slot* s = find(f.out.slot_);
+        if (injected("rename_new", f.why) || !s || !noted(sys::link_unnamed(s->h, f.name), f.why))
+            return false;
+        trace_path(seam::op::link, s->h, f.name);
+        return true;
+    }
+    f.out.close();
+    if (injected("rename_new", f.why)) return false;
+    // Held from the rename to the registry's letting it go: an ending never removes the name
+    // that the file has just taken.
+    const endings_held held;
+    if (!noted(sys::move_new(f.own, f.name), f.why)) return false;
+    if (!sys::traces_renames) trace_paths(seam::op::rename, f.own, f.name);
+    disown(f.owned);
+    f.own.clear();
+    --named_;
+    return true;
+}
+
+void file_batch::name()
+{
+    if (count_ == 0) return;
+    // The data of every file durable first, so that no name is given to a file that a power cut
+    // could still leave partial.
+    reason why;
+    bool durable = true;
+    if constexpr (sys::syncs_all) {
+        const slot* s = find(files_[0].out.slot_);
+        durable = !injected("flush", why) && noted(sys::sync_all(s ? s->h : -1), why);
+        if (durable) seam::trace(seam::op::sync_all, -1, 0, nullptr, 0);
+    }
+    for (std::size_t k = 0; k < count_ && durable && !sys::syncs_all; ++k) {
+        durable = files_[k].out.flush();
+        if (!durable) why = files_[k].out.failure();
+    }
+    // Then the names, each found as the host finds it after the names given before it; and those
+    // given made durable together.
+    const std::string* last = nullptr;
+    for (std::size_t k = 0; k < count_; ++k) {
+        member& f = files_[k];
+        f.how = batch_end::not_durable;
+        f.why = why;
+        if (durable) {
+            if constexpr (locate_reads_directories) f.name = sys::locate_new(f.name);
+            f.how = give(f) ? batch_end::named : batch_end::not_named;
+            if (f.how == batch_end::named) last = &f.name;
+        }
+        drop(f);
+    }
+    if (last) sys::commit_dir(*last);
+    const std::size_t told = count_;
+    count_ = 0;
+    for (std::size_t k = 0; k < told; ++k) {
+        const member& f = files_[k];
+        log_.ended(f.tag, f.how, f.name, f.how == batch_end::named ? reason{} : f.why);
+    }
+}
+
+void file_batch::drop(member& f)
+{
+    // A file without a name vanishes with its handle; one under its own name goes by that name,
+    // where the name still names it (or by its name alone, where the registry had no place).
+    f.out.close();
+    if (f.own.empty()) return;
+    const endings_held held;
+    if (!seam::fail("remove")) {
+        trace_path(seam::op::unlink, -1, f.own);
+        const bool placed = f.owned >= 0;
+        sys::remove_name(f.own.c_str(), placed ? sys::ending.owned_device[f.owned] : 0,
+                         placed ? sys::ending.owned_inode[f.owned] : 0);
+    }
+    disown(f.owned);
+    f.own.clear();
+    --named_;
 }
 
 directory_lock& directory_lock::operator=(directory_lock&& other) noexcept

@@ -235,6 +235,16 @@ bool sync(handle)
     return true;
 }
 
+// The files of a batch to the disk: the disk reset writes all that DOS and a cache hold.
+bool sync_all(handle)
+{
+    disk_reset();
+    return true;
+}
+
+// A batch keeps no file open (each is closed once written): the registry's places bound it.
+std::size_t batch_room() { return static_cast<std::size_t>(batch_named_files); }
+
 void close(handle h) { close16(h16(h)); }
 
 bool create_new(const std::string& path, handle& h)
@@ -377,6 +387,9 @@ bool rename_new(const std::string& from, const std::string& to)
     r.di = near(to.c_str());
     return !dos::int21_es(r).carry;
 }
+
+// Its entry, as every rename's, goes to the disk with the next disk reset.
+bool move_new(const std::string& from, const std::string& to) { return rename_new(from, to); }
 
 bool exists(const std::string& path) { return attributes(path) >= 0; }
 

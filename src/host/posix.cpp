@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ascii.h"
@@ -28,39 +31,41 @@ bool present(const std::string& p)
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The names of the directories read so far in this run: each is read once.
+// The names of the directories read so far in this run: each is read once. Each name is kept by
+// its ASCII letters in upper case, so that the names that differ from it only in case are found at
+// once however many the directory holds (a run of --extract gives it hundreds).
 struct listing {
     std::string dir;
-    std::vector<std::string> names;
+    std::unordered_multimap<std::string, std::string> names;
 };
 std::vector<listing> listings;
 
-const std::vector<std::string>& names_in(const std::string& dir)
+std::string folded(std::string name)
+{
+    for (char& c : name)
+        c = ascii::upper(c);
+    return name;
+}
+
+const listing& listing_of(const std::string& dir)
 {
     for (const listing& l : listings)
-        if (l.dir == dir) return l.names;
+        if (l.dir == dir) return l;
     listing l{dir, {}};
     if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
         while (const dirent* e = ::readdir(d))
-            l.names.emplace_back(e->d_name);
+            l.names.emplace(folded(e->d_name), e->d_name);
         ::closedir(d);
     }
     listings.push_back(static_cast<listing&&>(l));
-    return listings.back().names;
+    return listings.back();
 }
 
 // The name in directory `dir` that equals `name` but for case, when exactly one does.
 std::string match_in(const std::string& dir, const std::string& name)
 {
-    const std::string* found = nullptr;
-    int count = 0;
-    for (const std::string& n : names_in(dir)) {
-        if (ascii::same_ignoring_case(n, name)) {
-            found = &n;
-            ++count;
-        }
-    }
-    return count == 1 ? *found : name;
+    const auto [first, end] = listing_of(dir).names.equal_range(folded(name));
+    return first != end && std::next(first) == end ? first->second : name;
 }
 
 // A directory already read learns a name that the run has given, so that the name is found in
@@ -72,10 +77,18 @@ void learn(const std::string& path, bool given = true)
     const std::string name = path.substr(cut == std::string::npos ? 0 : cut + 1);
     for (listing& l : listings) {
         if (l.dir != dir) continue;
-        if (given)
-            l.names.push_back(name);
-        else
-            std::erase(l.names, name);
+        const std::string key = folded(name);
+        if (given) {
+            l.names.emplace(key, name);
+            continue;
+        }
+        const auto [first, end] = l.names.equal_range(key);
+        for (auto at = first; at != end; ++at) {
+            if (at->second == name) {
+                l.names.erase(at);
+                break;
+            }
+        }
     }
 }
 
@@ -115,14 +128,17 @@ bool same_inode(const struct stat& a, const struct stat& b)
 
 }  // namespace
 
-std::string locate(const std::string& typed)
+namespace {
+
+// Backslashes become slashes; a path that does not exist under its exact name is looked up
+// component by component without regard to case. `seen`: the whole path is known to be missing
+// under its exact name, or need not be looked at under it.
+std::string located(const std::string& typed, bool seen)
 {
-    // Backslashes become slashes; a path that does not exist under its exact name is looked up
-    // component by component without regard to case.
     std::string path = typed;
     for (char& c : path)
         if (c == '\\') c = '/';
-    if (path.empty() || present(path)) return path;
+    if (path.empty() || (!seen && present(path))) return path;
     std::string done;
     std::size_t i = 0;
     while (i < path.size() && path[i] == '/')
@@ -132,7 +148,8 @@ std::string locate(const std::string& typed)
         if (end == std::string::npos) end = path.size();
         const std::string part = path.substr(i, end - i);
         std::string name = part;
-        // The whole path as typed is known to be missing: its last name needs no look of its own.
+        // The whole path as typed is known to be missing (or need not be looked at as typed): its
+        // last name needs no look of its own.
         if (!part.empty() && part != "." && part != ".." && (done + part == path || !present(done + part)))
             name = match_in(done, part);
         done += name;
@@ -142,6 +159,13 @@ std::string locate(const std::string& typed)
     }
     return done;
 }
+
+}  // namespace
+
+std::string locate(const std::string& typed) { return located(typed, false); }
+
+// A name that a new file takes needs no look under its exact spelling: the taking refuses it.
+std::string locate_new(const std::string& typed) { return located(typed, true); }
 
 std::string link_target(const std::string& path)
 {
@@ -258,6 +282,25 @@ std::int64_t size(handle h)
 }
 
 bool sync(handle h) { return ::fsync(fd_of(h)) == 0; }
+
+#ifdef VORDANT_SYNCS_ALL
+bool sync_all(handle h) { return ::syncfs(fd_of(h)) == 0; }
+#endif
+
+std::size_t batch_room()
+{
+    // The descriptors that the limit leaves, less those that the run keeps for itself (the standard
+    // three, the set file, a trace) and those its parent may have left it.
+    constexpr rlim_t kept = 32;
+    constexpr std::size_t most = batch_open_files;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
+    const rlim_t left = limit.rlim_cur > kept ? limit.rlim_cur - kept : 1;
+    const std::size_t room = left < most ? static_cast<std::size_t>(left) : most;
+    return has_unnamed_files || room < static_cast<std::size_t>(batch_named_files)
+               ? room
+               : static_cast<std::size_t>(batch_named_files);
+}
 
 bool create_new(const std::string& path, handle& h)
 {
@@ -449,6 +492,8 @@ bool rename_new(const std::string& from, const std::string& to)
     learn(to);
     return true;
 }
+
+bool move_new(const std::string& from, const std::string& to) { return rename_new(from, to); }
 
 bool exists(const std::string& path) { return present(path); }
 

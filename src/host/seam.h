@@ -23,6 +23,8 @@ enum class op : std::uint8_t {
     through,   // the rename before it is on the disk: MoveFileEx with write-through returned
     unnamed,   // a file made without a name in the directory of the path given (O_TMPFILE)
     link,      // the file of the handle given the name
+    sync_all,  // every file of the file system to stable storage, with its metadata: syncfs, or on
+               // MS-DOS the disk reset that makes a batch's files durable before their renames
 };
 
 #ifdef VORDANT_FAULTS

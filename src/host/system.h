@@ -83,8 +83,40 @@ steps_end copy_steps(handle in, handle out, std::uintptr_t block, std::size_t pi
                      const body_copy::step* steps, std::size_t n);
 std::int64_t size(handle h);
 bool sync(handle h);
+// Makes the data of every file of the file system that holds the file of h durable, with all its
+// metadata, in one call, where the host has one (Linux: syncfs; MS-DOS: a disk reset, which writes
+// every buffer of DOS and of a disk cache, whatever h is); elsewhere the core flushes each file of
+// a batch in turn. Only where syncs_all.
+#if (defined(__linux__) && !defined(__EMSCRIPTEN__)) || defined(VORDANT_DOS_HOST)
+#define VORDANT_SYNCS_ALL 1
+constexpr bool syncs_all = true;
+#else
+constexpr bool syncs_all = false;
+#endif
+bool sync_all(handle h);
 void close(handle h);
 bool create_new(const std::string& path, handle& h);
+// The files of a batch (host::file_batch) that the endings' registry has places for, among those
+// that are written under names of their own: on MS-DOS the batch's table of its files lies in the
+// near heap of a few kilobytes.
+#ifdef VORDANT_DOS_HOST
+constexpr int batch_named_files = 16;
+#else
+constexpr int batch_named_files = 64;
+#endif
+// The files that a batch keeps open until they are named, for which the table of open files
+// (host/core.cpp) has room beside the run's own: POSIX 1024 (a file without a name is held by its
+// handle alone), Windows batch_named_files, MS-DOS none (a batch's files are closed once written).
+#if defined(VORDANT_DOS_HOST)
+constexpr std::size_t batch_open_files = 0;
+#elif defined(_WIN32)
+constexpr std::size_t batch_open_files = batch_named_files;
+#else
+constexpr std::size_t batch_open_files = 1024;
+#endif
+// How many files a batch may hold at once: POSIX the descriptors that the process's limit leaves
+// beside those the run needs for itself, at most batch_open_files; elsewhere batch_named_files.
+std::size_t batch_room();
 // A new file without a name, in the directory of `path`, for writing: it takes its name only by
 // link_unnamed, which takes none where anything stands, and it vanishes with its handle until then
 // (Linux: O_TMPFILE and linkat). False where the host or its file system has none: the core then
@@ -111,6 +143,10 @@ bool remove(const std::string& path);
 // (both 0: whatever it names); safe in the handler of an ending (a signal on POSIX).
 void remove_name(const char* name, std::uint64_t device = 0, std::uint64_t inode = 0);
 std::string locate(const std::string& path);
+// The same for a name that a new file is to take, where the taking refuses a name that stands:
+// only the names that differ from it in case are looked up, not the name itself. Only where
+// host::locate_reads_directories (POSIX).
+std::string locate_new(const std::string& path);
 std::string link_target(const std::string& path);
 bool is_directory(const std::string& path);
 bool is_readonly(const std::string& path);
@@ -120,8 +156,12 @@ bool adopt_attributes(handle h, const std::string& like);
 // core replaces a set file through a backup name (host/backup.h) with rename_new.
 bool renames_over();
 bool replace(const std::string& from, const std::string& to);
-// Renames a file onto a name that no file has (false when one has).
+// Renames a file onto a name that no file has (false when one has), and makes the change durable
+// where the host's rename is more than one step (Windows).
 bool rename_new(const std::string& from, const std::string& to);
+// The same, where the new name may still lie in the system's cache until commit_dir: the names of a
+// batch go to the disk together.
+bool move_new(const std::string& from, const std::string& to);
 // True where rename_new and replace are more than one step and trace each themselves for the
 // crash checker (host/seam.h); elsewhere the core traces each as one rename.
 #ifdef _WIN32
@@ -130,7 +170,9 @@ constexpr bool traces_renames = true;
 constexpr bool traces_renames = false;
 #endif
 bool exists(const std::string& path);
-// Makes the changes to the directory that holds `path` durable, as far as the host allows.
+// Makes the changes to the directory that holds `path` durable, as far as the host allows: POSIX
+// syncs the directory, MS-DOS resets the disk, and Windows flushes the file `path` (which must
+// stand), which puts the log on the disk with every name that was given before.
 void commit_dir(const std::string& path);
 // The lock of the directory that holds `file` (host::directory_lock), and its giving up. A run
 // that has waited a second for it calls `told` with `shown`, once, and waits on. not_own: what
@@ -188,9 +230,11 @@ void release_endings();
 // What the handler works on: names, or null, each with the device and inode of the file it
 // names (0 where the host has none), so that a name that no longer names it is left alone.
 struct ending_state {
-    // The files that the run owns and has not completed: a rewrite's temporary file, and a driver
-    // being extracted; and the lock file of the lock that the run holds (POSIX).
-    static constexpr int files = 2;
+    // The files that the run owns and has not completed: a rewrite's temporary file (the first
+    // two places), and the files of a batch under names of their own (the rest); and the lock file
+    // of the lock that the run holds (POSIX).
+    static constexpr int temporary_files = 2;
+    static constexpr int files = temporary_files + batch_named_files;
     const char* volatile owned[files] = {};
     std::uint64_t owned_device[files] = {};
     std::uint64_t owned_inode[files] = {};

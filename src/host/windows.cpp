@@ -646,35 +646,42 @@ bool is_held_temporary(const std::string& path)
 
 }  // namespace
 
-bool rename_new(const std::string& from, const std::string& to)
+namespace {
+
+// The log flushed to the disk through the file that `path` names, and with it every name given
+// before: its own handle where the run holds it (no other handle may write it meanwhile).
+void flush_names_through(const std::string& path)
 {
-    // A second name for the complete file, which takes no name where anything stands (a link that
-    // the system does not show included), then the first name removed: at no moment does an
-    // empty or partial file stand under `to`. The names are then flushed to the disk, through the
-    // run's own handle where it holds the file (no other handle may write it meanwhile).
+    if (is_held_temporary(path)) {
+        if (FlushFileBuffers(held_temporary))
+            seam::trace(seam::op::sync, reinterpret_cast<std::intptr_t>(held_temporary), 0, nullptr, 0);
+        return;
+    }
+    const HANDLE w = CreateFileW(wpath(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (w == INVALID_HANDLE_VALUE) return;
+    seam::trace(seam::op::open, reinterpret_cast<std::intptr_t>(w), 0, path.c_str(), path.size());
+    if (FlushFileBuffers(w)) seam::trace(seam::op::sync, reinterpret_cast<std::intptr_t>(w), 0, nullptr, 0);
+    seam::trace(seam::op::close, reinterpret_cast<std::intptr_t>(w), 0, nullptr, 0);
+    CloseHandle(w);
+}
+
+// A second name for the complete file, which takes no name where anything stands (a link that
+// the system does not show included), then the first name removed: at no moment does an empty or
+// partial file stand under `to`. `durable`: the names flushed to the disk at once (else by
+// commit_dir). On a volume without links (FAT), the name is claimed first, then the file put in
+// the place of the empty one the claim made, on the disk when it returns.
+bool rename_onto_new(const std::string& from, const std::string& to, bool durable)
+{
     if (CreateHardLinkW(wpath(to).c_str(), wpath(from).c_str(), nullptr)) {
         trace_paths(seam::op::link, from, to);
+        const bool held = is_held_temporary(from);
         remove_traced(from);
-        if (is_held_temporary(from)) {
-            if (FlushFileBuffers(held_temporary))
-                seam::trace(seam::op::sync, reinterpret_cast<std::intptr_t>(held_temporary), 0, nullptr, 0);
-            return true;
-        }
-        const HANDLE w = CreateFileW(wpath(to).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (w != INVALID_HANDLE_VALUE) {
-            seam::trace(seam::op::open, reinterpret_cast<std::intptr_t>(w), 0, to.c_str(), to.size());
-            if (FlushFileBuffers(w))
-                seam::trace(seam::op::sync, reinterpret_cast<std::intptr_t>(w), 0, nullptr, 0);
-            seam::trace(seam::op::close, reinterpret_cast<std::intptr_t>(w), 0, nullptr, 0);
-            CloseHandle(w);
-        }
+        if (durable) flush_names_through(held ? from : to);
         return true;
     }
     const DWORD refused = GetLastError();
     if (refused != ERROR_INVALID_FUNCTION && refused != ERROR_NOT_SUPPORTED) return false;
-    // A volume without links (FAT): the name claimed first, then the file put in the place of
-    // the empty one the claim made, on the disk when it returns.
     if (!claim(to)) return false;
     trace_paths(seam::op::replace, from, to);
     if (MoveFileExW(wpath(from).c_str(), wpath(to).c_str(),
@@ -687,6 +694,14 @@ bool rename_new(const std::string& from, const std::string& to)
     SetLastError(why);
     return false;
 }
+
+}  // namespace
+
+bool rename_new(const std::string& from, const std::string& to) { return rename_onto_new(from, to, true); }
+
+bool move_new(const std::string& from, const std::string& to) { return rename_onto_new(from, to, false); }
+
+std::size_t batch_room() { return static_cast<std::size_t>(batch_named_files); }
 
 bool replace(const std::string& from, const std::string& dst)
 {
@@ -722,7 +737,8 @@ bool replace(const std::string& from, const std::string& dst)
 // it; a probe that made a file there would leave an empty one if the power failed before it went.
 bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-void commit_dir(const std::string&) {}
+// Every name given so far goes to the disk with the log, flushed through a file that stands.
+void commit_dir(const std::string& path) { flush_names_through(path); }
 
 // The replacement is one rename.
 bool renames_over() { return true; }

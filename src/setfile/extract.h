@@ -4,12 +4,14 @@
 // order, takes those that `wanted` selects (setfile/selection.h), and writes each into the
 // directory `dir` as a new driver file: its header, then its body, with the entry's date and time
 // as the file's (a date or time that is none, such as a date word of 0, gives the earliest the
-// form holds, 1980-01-01 00:00:00). Each is written under a name of the run's own, NAME._$_, made
-// new beside it, and takes its name only when it is complete and dated; an ending of the run
-// removes it before then. It never overwrites a file (one that stands under the name in any case
-// is left and named), never writes through a link, and never writes a driver whose body lies
-// outside the set file or whose drvsize is below 64. What happens to each entry it tells `log`;
-// it prints nothing.
+// form holds, 1980-01-01 00:00:00). Each is written without a name where the host can, else under
+// a name of the run's own, NAME._$_, made new beside it, and takes its name only when it is
+// complete, dated and on the disk; an ending of the run removes it before then. The drivers go in
+// batches (host::file_batch), whose data are made durable together and whose names are given, and
+// made durable, together: the flushes of a run do not grow with its drivers. It never overwrites a
+// file (one that stands under the name in any case is left and named), never writes through a
+// link, and never writes a driver whose body lies outside the set file or whose drvsize is below
+// 64. What happens to each entry it tells `log`, in the order of the directory; it prints nothing.
 //
 // Error handling: an entry that cannot be written is told to `log` (exists, unsound, or failed
 // with its failure: the step, the driver's path and the reason of its own failing call) and the

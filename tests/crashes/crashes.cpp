@@ -287,6 +287,42 @@ std::vector<record> without(const std::vector<record>& t, op what)
     return out;
 }
 
+// Each driver named right after its last write, before the flush that makes its data durable: as
+// a build would run that named each driver as soon as it was written. A driver's name is a link
+// of its handle (POSIX), a link of its own name with that name's removal (Windows), or a rename
+// (MS-DOS); its file is found by the handle it was made with.
+std::vector<record> named_before_durable(const std::vector<record>& t)
+{
+    const auto a_driver = [](const std::string& n) {
+        return n.size() > 4 && same_name(n.substr(n.size() - 4), ".DRV");
+    };
+    std::vector<record> out = t;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const record r = out[i];
+        const bool by_handle = r.what == op::link && r.h != no_handle;
+        if (!(by_handle ? a_driver(r.a) : (r.what == op::link || r.what == op::rename) && a_driver(r.b)))
+            continue;
+        std::size_t made = i;
+        while (made > 0 && !(by_handle ? out[made].what == op::unnamed && out[made].h == r.h
+                                       : out[made].what == op::create && out[made].a == r.a))
+            --made;
+        if (made == 0) continue;
+        const std::uint32_t h = out[made].h;
+        std::size_t last = made;
+        for (std::size_t k = made + 1; k < i && !(out[k].what == op::close && out[k].h == h); ++k)
+            if (out[k].what == op::write && out[k].h == h) last = k;
+        const std::size_t n =
+            !by_handle && i + 1 < out.size() && out[i + 1].what == op::unlink && out[i + 1].a == r.a ? 2 : 1;
+        const std::vector<record> moved(out.begin() + static_cast<std::ptrdiff_t>(i),
+                                        out.begin() + static_cast<std::ptrdiff_t>(i + n));
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(i),
+                  out.begin() + static_cast<std::ptrdiff_t>(i + n));
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(last + 1), moved.begin(), moved.end());
+        i += n - 1;
+    }
+    return out;
+}
+
 // The backup removed (with the disk reset after it) before the second rename.
 std::vector<record> backup_removed_early(const std::vector<record>& t)
 {
@@ -353,7 +389,11 @@ int main(int argc, char** argv)
         {"no sync before the rename",
          "POSIX Windows MS-DOS",
          {model::ext4_ordered, model::posix_weak, model::ntfs, model::cache},
-         [](const std::vector<record>& t) { return without(t, op::sync); }},
+         [](const std::vector<record>& t) { return without(without(t, op::sync), op::sync_all); }},
+        {"each driver named before its data are durable",
+         "POSIX Windows MS-DOS",
+         {model::ext4_ordered, model::posix_weak, model::ntfs, model::fat, model::cache},
+         named_before_durable},
         {"the directory not synced",
          "POSIX",
          {model::ext4_ordered, model::posix_weak},

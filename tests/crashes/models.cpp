@@ -237,6 +237,7 @@ plan make_plan(model m, const directory& before, const std::vector<record>& trac
                 force(i, [](const unit& u) { return u.stream == 0; });
             break;
         case op::reset:
+        case op::sync_all:  // every file's data and every name issued so far, as a reset does
             force(i, [](const unit&) { return true; });
             break;
         case op::through:  // the log holds the move and all before it

@@ -78,7 +78,8 @@ std::string describe(const record& r)
                                         "reset",
                                         "written through",
                                         "made without a name",
-                                        "link"};
+                                        "link",
+                                        "sync of the file system"};
     const auto k = static_cast<std::size_t>(r.what);
     std::string s = k < sizeof names / sizeof names[0] ? names[k] : "?";
     if (!r.a.empty()) s += " " + r.a;

@@ -97,6 +97,8 @@ struct run_options {
     std::string cwd;                    // directory to run in; empty: the current one
     std::string input;                  // standard input; closed after it
     std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default, when >= 0
+    int open_files_limit = -1;          // RLIMIT_NOFILE when >= 0 (POSIX)
+    int left_open = 0;                  // descriptors 3 and up that the run inherits open (POSIX)
     std::vector<std::string> env;       // NAME=VALUE settings added to the environment
     bool output_closed = false;         // standard output a pipe whose reader has gone (POSIX)
     int uid = -1;                       // run as this user and group when >= 0 (POSIX, as root)

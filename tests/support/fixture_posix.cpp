@@ -170,6 +170,15 @@ void become(const run_options& opt)
         const rlimit lim{static_cast<rlim_t>(opt.file_size_limit), static_cast<rlim_t>(opt.file_size_limit)};
         ::setrlimit(RLIMIT_FSIZE, &lim);
     }
+    for (int fd = 3; fd < 3 + opt.left_open; ++fd) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null != fd && (null < 0 || ::dup2(null, fd) != fd || ::close(null) != 0)) ::_exit(126);
+    }
+    if (opt.open_files_limit >= 0) {
+        const rlimit lim{static_cast<rlim_t>(opt.open_files_limit),
+                         static_cast<rlim_t>(opt.open_files_limit)};
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
 }
 
 started spawn(const std::string& program, const std::vector<std::string>& args, const run_options& opt)
