@@ -47,8 +47,12 @@ int take(sys::handle h)
 reason in_system() { return {reason::kind::system, sys::error_code()}; }
 
 // The seam's check of a host call: true when the test build fails this one, its reason then in
-// `why`. (Out of line: the MS-DOS test build has room for one copy.)
-[[gnu::noinline]] bool injected(const char* name, reason& why)
+// `why`. Out of line in the test build, whose MS-DOS code segment has room for one copy; in the
+// program it is false, so that no call and no name is left of it (on MS-DOS 1 KB of code).
+#ifdef VORDANT_FAULTS
+[[gnu::noinline]]
+#endif
+bool injected(const char* name, reason& why)
 {
     if (!seam::fail(name)) return false;
     why = {reason::kind::injected};
