@@ -30,15 +30,21 @@ bool body_copy::buffer()
 }
 
 // The planning runs for every run of bodies and every body that lies apart: inlined into add, it
-// spares a slow 386 the calls' pushes and pops.
-[[gnu::always_inline]] inline bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len,
-                                                   std::int32_t to)
+// spares a slow 386 the calls' pushes and pops. The test build keeps one copy of each, as it is
+// built for what the code does, not how fast (on MS-DOS for size alone: 590 bytes less).
+#ifdef VORDANT_FAULTS
+#define HOST_PLANNING inline
+#else
+#define HOST_PLANNING [[gnu::always_inline]] inline
+#endif
+
+HOST_PLANNING bool body_copy::plan(std::int32_t pos, std::uint32_t at, std::uint32_t len, std::int32_t to)
 {
     steps_[planned_++] = {pos, at, len, to};
     return planned_ < sizeof steps_ / sizeof steps_[0] || run();
 }
 
-[[gnu::always_inline]] inline bool body_copy::plan_read()
+HOST_PLANNING bool body_copy::plan_read()
 {
     if (len_ == 0) return true;
     const std::uint32_t n = len_;
@@ -46,7 +52,7 @@ bool body_copy::buffer()
     return plan(from_at_, into_, n);
 }
 
-[[gnu::always_inline]] inline bool body_copy::plan_write()
+HOST_PLANNING bool body_copy::plan_write()
 {
     if (!plan_read()) return false;
     if (fill_ == 0) return true;

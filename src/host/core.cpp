@@ -47,8 +47,12 @@ int take(sys::handle h)
 reason in_system() { return {reason::kind::system, sys::error_code()}; }
 
 // The seam's check of a host call: true when the test build fails this one, its reason then in
-// `why`. (Out of line: the MS-DOS test build has room for one copy.)
-[[gnu::noinline]] bool injected(const char* name, reason& why)
+// `why`. Out of line in the test build, whose MS-DOS code segment has room for one copy; in the
+// program it is false, so that no call and no name is left of it (on MS-DOS 1 KB of code).
+#ifdef VORDANT_FAULTS
+[[gnu::noinline]]
+#endif
+bool injected(const char* name, reason& why)
 {
     if (!seam::fail(name)) return false;
     why = {reason::kind::injected};
@@ -116,8 +120,10 @@ int own_place(const char* name, const file_identity& id)
 {
     for (int i = sys::ending_state::temporary_files; i < sys::ending_state::files; ++i) {
         if (!sys::ending.owned[i]) {
-            sys::ending.owned_device[i] = id.device;
-            sys::ending.owned_inode[i] = id.inode;
+            if constexpr (runs_meet) {
+                sys::ending.owned_device[i] = id.device;
+                sys::ending.owned_inode[i] = id.inode;
+            }
             sys::ending.owned[i] = name;
             return i;
         }
@@ -658,7 +664,7 @@ file_batch::added file_batch::make(member& f, const std::string& own, const far_
 // Gives the file its name, where nothing stands under it: false when it cannot, its reason kept.
 bool file_batch::give(member& f)
 {
-    if (f.own.empty()) {
+    if (sys::has_unnamed_files && f.own.empty()) {
         const slot* s = find(f.out.slot_);
         if (injected("rename_new", f.why) || !s || !noted(sys::link_unnamed(s->h, f.name), f.why))
             return false;
@@ -720,13 +726,14 @@ void file_batch::name()
 void file_batch::drop(member& f)
 {
     // A file without a name vanishes with its handle; one under its own name goes by that name,
-    // where the name still names it (or by its name alone, where the registry had no place).
+    // where the name still names it (or by its name alone, where the registry had no place or runs
+    // cannot meet: MS-DOS keeps no identity).
     f.out.close();
     if (f.own.empty()) return;
     const endings_held held;
     if (!seam::fail("remove")) {
         trace_path(seam::op::unlink, -1, f.own);
-        const bool placed = f.owned >= 0;
+        const bool placed = runs_meet && f.owned >= 0;
         sys::remove_name(f.own.c_str(), placed ? sys::ending.owned_device[f.owned] : 0,
                          placed ? sys::ending.owned_inode[f.owned] : 0);
     }
