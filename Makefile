@@ -24,7 +24,8 @@ help:
 	@echo 'make web            builds the page, build-web/index.html and build-web/vordant.js'
 	@echo 'make check-web-unit runs the unit tests of the page'\''s listing, zip and map modules in node'
 	@echo 'make check-web      the unit tests, then the page in Chromium and Firefox against the program'
-	@echo 'make bench-web      times the page on the largest set file against the program, and its memory'
+	@echo 'make bench-web      times the page on the largest set file against the program, and its memory;'
+	@echo '                    fails when a goal is missed; ROUNDS=0 measures the memory alone'
 	@echo 'make sizes          prints the sizes of the programs, and the MS-DOS room left'
 	@echo 'make package        makes the Debian package, build-release/vordant_*.deb'
 	@echo 'make check-package  lints the package, installs it, runs it, removes it (as root)'
@@ -219,9 +220,11 @@ check-web: check-web-unit web build
 	@echo "screenshots of each state: build-web/check/screenshots/BROWSER/"
 
 # The page on the largest set file against the native program, in each of WEB_BROWSERS: the
-# opening, each action, the longest task on the page's thread, and the page's memory.
+# opening, each action, the longest task on the page's thread, and the page's memory; it fails
+# when a goal is missed. ROUNDS: the rounds of the times (5; 0 measures the memory alone).
+ROUNDS = 5
 bench-web: check-web
-	cd build-web/check && WEB_BROWSERS='$(WEB_BROWSERS)' $(BROWSER_HOME) node bench.mjs .. ../../build/vordant ../../build/mkset .
+	cd build-web/check && WEB_BROWSERS='$(WEB_BROWSERS)' ROUNDS='$(ROUNDS)' $(BROWSER_HOME) node bench.mjs .. ../../build/vordant ../../build/mkset .
 
 # The MS-DOS program, build-dos/VORDANT.EXE, from the same sources (cmake/msdos.cmake).
 DOS_TOOLS = cmake=cmake clang++=clang ld.lld=lld \

@@ -5,7 +5,7 @@
 import { holdFocus, wireGrid } from './grid.mjs';
 import { fileState, reach, readListing, selecting } from './listing.mjs';
 import { pointEntry, prepareMap, renderMap, wireMap } from './map.mjs';
-import { changeSet, extractDrivers, look, openSet, phase, renameSet, setFile, setNow, takeTally, warm } from './runs.mjs';
+import { changeSet, extractDrivers, look, openSet, phase, renameSet, setBlob, setFile, takeTally, warm } from './runs.mjs';
 import { canReopen, canWrite, chooseSetFile, saveAs, writeTo } from './save.mjs';
 import { $, download, prepareRows, say, showListing, showSaid } from './screens.mjs';
 
@@ -110,7 +110,7 @@ async function extract(indexes) {
   const title = every ? 'Taking out every driver' : `Taking out ${some(indexes.map(shortOf))}`;
   showSaid(title, result, 'not every driver asked for was written');
   const zipName = `${state.setName.replace(/\.set$/i, '')}-drivers.zip`;
-  if (every && result.archive) download(zipName, result.archive, 'application/zip');
+  if (every && result.archive) download(zipName, result.archive);
   else for (const f of result.files || []) download(f.name, f.blob);
   const wanted = every ? state.listing.entries.length : indexes.length;
   const written = result.names;
@@ -239,14 +239,14 @@ $('save-as').addEventListener('click', () => busy('Saving as a new file', async 
   sayOpen(`Saved as a new file, ${handle.name}; "Save in place" now writes there.`);
   showSaving();
 }));
-// The download made within the click's task, as browsers that let a page download only on a
-// user's gesture want it: the bytes are at hand on the page's thread.
-$('download').addEventListener('click', () => {
-  download(state.name, setNow());
+// The download made as soon as its Blob is written, a tenth of a second or so after the click, well
+// within the time that a browser which lets a page download only on a user's gesture gives it.
+$('download').addEventListener('click', () => busy('Downloading the set file', async () => {
+  download(state.name, await setBlob());
   state.changed = false;
   sayOpen(`Given to your browser as a download, ${state.name}: it keeps it where it keeps downloads, ` +
           'or asks you where; if the download was cancelled, download it again.');
-});
+}));
 $('extract-all').addEventListener('click', () => busy('Taking out every driver', () => extract(null)));
 $('delete').addEventListener('click', () => busy('Deleting', async () => {
   const ticked = [...$('entries').querySelectorAll('input:checked')]

@@ -4,8 +4,9 @@
 // answerable while a run takes its time; `phase` says what the worker is doing. The set file open
 // is held here: the file as chosen, or the bytes of the last set file that a change wrote, which
 // are lent to the worker for each run without a copy (a transferred ArrayBuffer) and come back
-// with its answer; so they are at hand on the page's thread for a save or a download, within the
-// click that asks for it.
+// with its answer; so they are at hand on the page's thread for a save or a download.
+import { keptBlob, streamOf } from './kept.mjs';
+
 let worker = null;
 let next = 0;
 const waiting = new Map();
@@ -95,8 +96,20 @@ export async function setFile(whole = false) {
   }
   return held.file || held.bytes;
 }
-// The same, at once, within the task of a click: the file as chosen, or the bytes.
-export const setNow = () => (held.away ? null : held.file || held.bytes);
+// The set file as a Blob, for a download: the file as chosen, or its bytes written into a Blob that
+// the browser keeps in a file (kept.mjs), not a second copy of them in memory. They are not lent to a
+// run until it is written.
+export async function setBlob() {
+  if (held.away) throw new Error('the set file is in use by a run');
+  if (held.file) return held.file;
+  const h = held;
+  h.away = true;
+  try {
+    return await keptBlob(streamOf(h.bytes), 'application/octet-stream');
+  } finally {
+    h.away = false;
+  }
+}
 // The set file open under another name for the program (saved as a new file).
 export function renameSet(name) {
   held.name = name;

@@ -185,9 +185,10 @@ export function showListing(name, listing, again = false) {
     `<li${f.startsWith('finding: ') || f.startsWith('not sound') ? ' class="finding"' : ''}>${escape(f)}</li>`).join('');
 }
 
-export function download(name, bytes, type = 'application/octet-stream') {
+// A Blob given to the browser as a download named `name`.
+export function download(name, blob) {
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.href = URL.createObjectURL(blob);
   link.download = name;
   document.body.append(link);
   link.click();

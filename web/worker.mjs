@@ -3,6 +3,7 @@
 // all or wrote it anew), and each run is an instance of the module of its own on a file system in
 // memory. Its part of the page's script defines createVordant (the program's glue) and
 // vordantModuleBase64 (its module) before this code.
+import { keptBlob } from './kept.mjs';
 import { MOST_ENTRIES, blankSet } from './listing.mjs';
 import { zip } from './zip.mjs';
 
@@ -31,6 +32,14 @@ const timed = (phase, work) => {
   const start = performance.now();
   try {
     return work();
+  } finally {
+    phases[phase] = (phases[phase] || 0) + performance.now() - start;
+  }
+};
+const timedUntil = async (phase, work) => {
+  const start = performance.now();
+  try {
+    return await work();
   } finally {
     phases[phase] = (phases[phase] || 0) + performance.now() - start;
   }
@@ -137,9 +146,9 @@ const requests = {
     const r = await run(id, { args });
     return { status: r.status, out: r.out, err: r.err, size: r.fs.stat(setPath()).size };
   },
-  // The drivers taken out, each a Blob with its time, or all of them in one zip; each driver's
-  // bytes given back as soon as the zip holds them, so that the drivers and the zip are not both
-  // whole at once.
+  // The drivers taken out, each a Blob with its time, or all of them in one zip, a Blob that the
+  // browser keeps in a file (kept.mjs); each driver's bytes given back as soon as the zip's file
+  // holds them, so that the drivers and the zip are never both whole in memory.
   async extract(id, { args, zipped }) {
     const r = await run(id, { args, whole: true });
     const written = timed('read back', () => (r.status === null ? [] : r.fs.readdir(SET_DIR))
@@ -147,7 +156,8 @@ const requests = {
       .map((name) => ({ name, bytes: bytesOf(r.fs, `${SET_DIR}/${name}`), time: r.fs.stat(`${SET_DIR}/${name}`).mtime.getTime() })));
     if (written.length) told(id, zipped ? 'making the zip' : 'reading the drivers back');
     const files = zipped ? [] : timed('read back', () => written.map((f) => ({ name: f.name, blob: new Blob([f.bytes]), time: f.time })));
-    const archive = zipped && written.length ? timed('zip', () => zip(written, (f) => release(f.bytes))) : null;
+    const archive = zipped && written.length
+      ? await timedUntil('zip', () => keptBlob(zip(written, (f) => release(f.bytes)), 'application/zip')) : null;
     if (!zipped) written.forEach((f) => release(f.bytes));
     return { status: r.status, out: r.out, err: r.err, names: written.map((f) => f.name), files, archive };
   },

@@ -29,48 +29,62 @@ export function crc32(bytes) {
   return (c ^ -1) >>> 0;
 }
 
-// A zip archive (a Blob) of files given as { name, bytes, time }: the name a string, stored as
-// UTF-8; the time in milliseconds, stored as the local date and time that MS-DOS keeps. The
-// archive is made a part of some megabytes at a time, and `stored(file)` told of each file once a
-// part holds its bytes, which its caller may then let go: the files and the archive are never
-// both whole in memory.
-const PART_BYTES = 8 << 20;
+// A zip archive of files given as { name, bytes, time }: the name a string, stored as UTF-8; the
+// time in milliseconds, stored as the local date and time that MS-DOS keeps. The archive is a
+// stream of its bytes, each piece made when its reader asks for it (no piece is queued ahead), and
+// `stored(file)` told of each file once the reader has asked for what comes after its bytes, which
+// a reader asks for only once it has taken them in; the caller may then let them go: the files
+// and the archive are never both whole in memory.
 export function zip(files, stored = () => {}) {
-  const parts = [], central = [];
-  let chunks = [], held = [], size = 0;
-  const part = () => {
-    parts.push(new Blob(chunks));
-    held.forEach(stored);
-    chunks = [];
-    held = [];
-    size = 0;
-  };
-  let offset = 0;
-  for (const f of files) {
-    const name = new TextEncoder().encode(f.name);
-    const t = new Date(f.time);
-    const time = (t.getHours() << 11) | (t.getMinutes() << 5) | (t.getSeconds() >> 1);
-    const date = ((Math.max(1980, t.getFullYear()) - 1980) << 9) | ((t.getMonth() + 1) << 5) | t.getDate();
-    const crc = crc32(f.bytes);
-    const local = new DataView(new ArrayBuffer(30));
-    [[0, 0x04034b50, 4], [4, 10, 2], [10, time, 2], [12, date, 2], [14, crc, 4], [18, f.bytes.length, 4],
-     [22, f.bytes.length, 4], [26, name.length, 2]].forEach(([at, v, n]) =>
-      n === 4 ? local.setUint32(at, v, true) : local.setUint16(at, v, true));
-    const entry = new DataView(new ArrayBuffer(46));
-    [[0, 0x02014b50, 4], [4, 20, 2], [6, 10, 2], [12, time, 2], [14, date, 2], [16, crc, 4],
-     [20, f.bytes.length, 4], [24, f.bytes.length, 4], [28, name.length, 2], [42, offset, 4]].forEach(([at, v, n]) =>
-      n === 4 ? entry.setUint32(at, v, true) : entry.setUint16(at, v, true));
-    chunks.push(new Uint8Array(local.buffer), name, f.bytes);
-    held.push(f);
-    central.push(new Uint8Array(entry.buffer), name);
-    offset += 30 + name.length + f.bytes.length;
-    size += 30 + name.length + f.bytes.length;
-    if (size >= PART_BYTES) part();
-  }
-  part();
-  const directory = central.reduce((n, c) => n + c.length, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  [[0, 0x06054b50, 4], [8, files.length, 2], [10, files.length, 2], [12, directory, 4], [16, offset, 4]]
-    .forEach(([at, v, n]) => (n === 4 ? end.setUint32(at, v, true) : end.setUint16(at, v, true)));
-  return new Blob([...parts, ...central, new Uint8Array(end.buffer)]);
+  const pieces = (function* made() {
+    const central = [];
+    let offset = 0;
+    for (const f of files) {
+      const name = new TextEncoder().encode(f.name);
+      const bytes = f.bytes instanceof Uint8Array ? f.bytes : new Uint8Array(f.bytes.buffer, f.bytes.byteOffset, f.bytes.byteLength);
+      const t = new Date(f.time);
+      const time = (t.getHours() << 11) | (t.getMinutes() << 5) | (t.getSeconds() >> 1);
+      const date = ((Math.max(1980, t.getFullYear()) - 1980) << 9) | ((t.getMonth() + 1) << 5) | t.getDate();
+      const crc = crc32(bytes);
+      const local = new Uint8Array(30 + name.length);
+      const head = new DataView(local.buffer);
+      [[0, 0x04034b50, 4], [4, 10, 2], [10, time, 2], [12, date, 2], [14, crc, 4], [18, bytes.length, 4],
+       [22, bytes.length, 4], [26, name.length, 2]].forEach(([at, v, n]) =>
+        n === 4 ? head.setUint32(at, v, true) : head.setUint16(at, v, true));
+      local.set(name, 30);
+      const entry = new Uint8Array(46 + name.length);
+      const e = new DataView(entry.buffer);
+      [[0, 0x02014b50, 4], [4, 20, 2], [6, 10, 2], [12, time, 2], [14, date, 2], [16, crc, 4],
+       [20, bytes.length, 4], [24, bytes.length, 4], [28, name.length, 2], [42, offset, 4]].forEach(([at, v, n]) =>
+        n === 4 ? e.setUint32(at, v, true) : e.setUint16(at, v, true));
+      entry.set(name, 46);
+      central.push(entry);
+      offset += local.length + bytes.length;
+      yield { piece: local };
+      yield { piece: bytes, file: f };
+    }
+    const directory = central.reduce((n, c) => n + c.length, 0);
+    const end = new Uint8Array(directory + 22);
+    let at = 0;
+    for (const c of central) { end.set(c, at); at += c.length; }
+    const v = new DataView(end.buffer, directory);
+    [[0, 0x06054b50, 4], [8, files.length, 2], [10, files.length, 2], [12, directory, 4], [16, offset, 4]]
+      .forEach(([at, x, n]) => (n === 4 ? v.setUint32(at, x, true) : v.setUint16(at, x, true)));
+    yield { piece: end };
+  })();
+  let given = null;
+  return new ReadableStream({
+    pull(reader) {
+      if (given) stored(given);
+      given = null;
+      for (;;) {
+        const next = pieces.next();
+        if (next.done) return reader.close();
+        if (next.value.file) given = next.value.file;
+        if (next.value.piece.length) return reader.enqueue(next.value.piece);
+        if (given) stored(given);  // a file of no bytes: nothing of it to wait for
+        given = null;
+      }
+    },
+  }, { highWaterMark: 0 });
 }

@@ -23,7 +23,7 @@ const set = path.join(dir, 'LARGEST.SET');
 execFileSync(mkset, ['largest', set]);
 const driver = path.join(dir, 'DRV00005.DRV');  // added in place of its entry
 execFileSync(vordant, ['--extract', 'LARGEST.SET', 'DRV00005'], { cwd: dir });
-const rounds = Number(process.env.ROUNDS || 5);
+const rounds = Number(process.env.ROUNDS || 5);  // ROUNDS=0: the memory round alone
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 // A control of the table clicked as a user clicks it: once it is in sight and drawn (the rows
@@ -166,18 +166,31 @@ for (const kind of browsers) {
   const memory = await memoryOf(browser, { pageDir, set, driver, answerable });
   await browser.close();
 
+  const mb = fs.statSync(set).size / 1e6;
+  console.log(`\n## ${kind}\n`);
+  if (rounds > 0) times(kind, native, pages, mb);
+  memoryTable(kind, memory, mb);
+}
+// A goal missed fails the run, so that a script or CI can tell.
+if (missed.length) {
+  console.log(`\nGoals MISSED: ${missed.join('; ')} (the tables above say where the time and the memory went).`);
+  process.exitCode = 1;
+} else {
+  console.log('\nEvery goal met.');
+}
+
+// The times of `kind`: each against its goal, the longest tasks, and where the time went.
+function times(kind, native, pages, mb) {
   const n = (k) => median(native.map((r) => r[k]));
   const p = (k) => median(pages.map((r) => r.times[k]));
   const t = (k) => Math.max(...pages.map((r) => r.tasks[k]));
   const byTimer = pages[0].tasks.kind === 'timer';
-  const mb = fs.statSync(set).size / 1e6;
-  console.log(`\n## ${kind}\n`);
   console.log(`| the largest set file (818 entries, ${mb.toFixed(1)} MB), ms, median of ${rounds} | native | page | goal | met | ` +
               `longest task on the page${byTimer ? ' (a timer\'s wait: no long tasks in this browser)' : ''} |`);
   console.log('|---|---|---|---|---|---|');
   const row = (what, native, page, goal, task) => {
     const met = page <= goal && task <= 100;
-    if (!met) missed.push(`${kind}: ${what}`);
+    if (!met) missed.push(`${kind}: ${what} (${fixed(page)} ms, goal ${fixed(goal)}; longest task ${fixed(task)}, goal 100)`);
     console.log(`| ${what} | ${fixed(native)} | ${fixed(page)} | ${fixed(goal)} | ${met ? 'yes' : 'NO'} | ${fixed(task)} |`);
   };
   row('open: the first rows, findings and map shown', n('list'), p('first'), 50, t('open'));
@@ -199,15 +212,17 @@ for (const kind of browsers) {
     console.log(`| ${a.what} | ${keys.map((k) => fixed(ph(k))).join(' | ')} | ${fixed(rest)} |`);
   }
 
-  // The memory: the browser's processes, all of them, over their sum with the page loaded and no
-  // file open; what each step leaves held (the goal), and the highest seen while it ran.
+}
+
+// The memory: the browser's processes, all of them, over their sum with the page loaded and no
+// file open; what each step leaves held (the goal), and the highest seen while it ran.
+function memoryTable(kind, memory, mb) {
   const most = 3 * mb;
-  console.log(`\n| the page's memory, MB over ${fixed(memory.base)} MB with no file open (all the browser's processes, PSS) | held after it | goal | met | highest while it ran |`);
-  console.log('|---|---|---|---|---|');
+  console.log(`\n| the page's memory, MB over ${fixed(memory.base)} MB with no file open (all the browser's processes, PSS of what they allocated) | held after it | goal | met | highest while it ran | their code and mapped files, not counted |`);
+  console.log('|---|---|---|---|---|---|');
   for (const m of memory.steps) {
     const met = m.held <= most;
-    if (!met) missed.push(`${kind}: memory after ${m.what}`);
-    console.log(`| ${m.what} | ${fixed(m.held)} | ${fixed(most)} | ${met ? 'yes' : 'NO'} | ${fixed(m.peak)} |`);
+    if (!met) missed.push(`${kind}: memory after ${m.what} (${fixed(m.held)} MB, goal ${fixed(most)})`);
+    console.log(`| ${m.what} | ${fixed(m.held)} | ${fixed(most)} | ${met ? 'yes' : 'NO'} | ${fixed(m.peak)} | ${fixed(m.files)} |`);
   }
 }
-console.log(missed.length ? `\nGoals MISSED: ${missed.join('; ')} (where the time goes: above).` : '\nEvery goal met.');

@@ -1,8 +1,12 @@
 // Part of make bench-web: the page's memory on the largest set file, as the system counts it. The
-// measure is the sum of the proportional set sizes (PSS, /proc/PID/smaps_rollup) of every process
-// of the browser, so that memory shared between two of them counts once, and a Blob kept by
-// Chromium's browser process or a worker's heap counts as the page's table does; over the same
-// sum with the page loaded, its module ready and no file open (the least of three seconds). Each
+// measure is the sum of the proportional set sizes (PSS, /proc/PID/smaps_rollup) of the memory
+// that every process of the browser allocated (anonymous and shared memory: Pss_Anon and
+// Pss_Shmem), so that memory shared between two of them counts once, and a Blob kept by
+// Chromium's browser process or a worker's heap counts as the page's table does; not the pages of
+// the browser's code and of files it maps, which are shared with every other process that maps
+// them, so that another browser starting or ending on the machine moved the sum by 60 MB and more
+// (their change is shown beside). Over the same sum with the page loaded, its module ready and no
+// file open (the least of three seconds). Each
 // step (the file opened, every driver taken out, a deletion, an addition, an update, the set file
 // downloaded) is done as a user does it; what it leaves held is read once the page is answerable
 // again and has been left alone for a second, and the highest sum while it ran is sampled every
@@ -29,12 +33,15 @@ function processes(root) {
   return all;
 }
 
-// The sum of their PSS, in megabytes (10^6 bytes).
-function pss(root) {
+// The sum of their PSS, in megabytes (10^6 bytes): of the memory they allocated, and (`files`) of
+// their code and the files they map.
+function pss(root, files = false) {
   let kb = 0;
   for (const p of processes(root)) {
     try {
-      kb += Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))[1]);
+      const rollup = fs.readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)[1]);
+      kb += files ? field('Pss_File') : field('Pss_Anon') + field('Pss_Shmem');
     } catch {
       // a process that ended while it was read
     }
@@ -59,6 +66,7 @@ export async function memoryOf(browser, { pageDir, set, driver, answerable }) {
     base = Math.min(base, pss(root));
     await pause(100);
   }
+  const baseFiles = pss(root, true);
   let peak = 0, sampling = true;
   const sampler = (async () => {
     while (sampling) {
@@ -87,7 +95,7 @@ export async function memoryOf(browser, { pageDir, set, driver, answerable }) {
     await page.waitForFunction(answerable, { timeout: 60000, polling: 5 });
     await pause(1000);
     const held = pss(root);
-    out.push({ what, held: held - base, peak: Math.max(peak, held) - base });
+    out.push({ what, held: held - base, peak: Math.max(peak, held) - base, files: pss(root, true) - baseFiles });
   }
   sampling = false;
   await sampler;

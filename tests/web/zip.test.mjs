@@ -61,7 +61,13 @@ function unzip(bytes) {
   return files;
 }
 
-const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
+// The archive's stream read as a browser's Response reads it into a Blob: a piece asked for only
+// once the one before is copied in.
+async function bytesOf(stream) {
+  const reader = stream.getReader(), pieces = [];
+  for (let r = await reader.read(); !r.done; r = await reader.read()) pieces.push(r.value.slice());
+  return new Uint8Array(Buffer.concat(pieces));
+}
 const dosTime = (h, m, s) => (h << 11) | (m << 5) | (s >> 1);
 const dosDate = (y, mo, d) => ((y - 1980) << 9) | (mo << 5) | d;
 
@@ -105,15 +111,22 @@ test('an archive read back: names, bytes, dates and times', async () => {
     [dosDate(2099, 12, 31), dosTime(23, 59, 58)], ...Array(4).fill([dosDate(2020, 6, 15), 0])]);
 });
 
-test('a large archive made a part at a time: each file told once a part holds it, and then let go', async () => {
-  // Five files of 3 MB, more than one part: the caller overwrites each file's bytes as soon as
-  // it is told, as the page's worker gives them back, and the archive still holds them all.
-  const want = Array.from({ length: 5 }, (_, k) => Uint8Array.from({ length: 3 << 20 }, (_, i) => (i * 13 + k) & 0xFF));
+test('an archive made as it is read: each file told once its bytes are read, and then let go', async () => {
+  // The caller overwrites each file's bytes as soon as it is told, as the page's worker gives them
+  // back, and the archive still holds them all; none is told before the reader has taken it in,
+  // and a file of no bytes is told too.
+  const want = [3 << 20, 0, 70000, 1].map((n, k) => Uint8Array.from({ length: n }, (_, i) => (i * 13 + k) & 0xFF));
   const files = want.map((w, k) => ({ name: `DRV${k}.DRV`, bytes: w.slice(), time: Date.UTC(1993, 0, 1) }));
   const told = [];
-  const archive = zip(files, (f) => { told.push(f.name); f.bytes.fill(0); });
+  const stream = zip(files, (f) => { told.push(f.name); f.bytes.fill(0); });
+  const reader = stream.getReader(), pieces = [];
+  for (let r = await reader.read(); !r.done; r = await reader.read()) {
+    const k = files.findIndex((f) => f.bytes === r.value);
+    if (k >= 0) assert.equal(told.length, k, `file ${k} read before any after it is told, and none told before it is read`);
+    pieces.push(r.value.slice());
+  }
   assert.deepEqual(told, files.map((f) => f.name), 'each file told once, in order');
-  const read = unzip(await bytesOf(archive));
+  const read = unzip(new Uint8Array(Buffer.concat(pieces)));
   read.forEach((r, k) => assert.ok(Buffer.from(r.data).equals(Buffer.from(want[k])), `the bytes of file ${k}`));
 });
 
