@@ -1,11 +1,11 @@
 // The listing of vordant --list --json: one JSON document of what the text shows, the fields of
 // each entry and each finding named. Each piece is written from a form (fill), so that the
 // document's shape is data rather than code.
+#include "front/list_json.h"
+
 #include <string_view>
 
 #include "base/utf8.h"
-#include "front/listing.h"
-#include "front/runs.h"
 #include "text/line.h"
 
 namespace vordant {
@@ -101,15 +101,14 @@ void json_writer::to_findings()
     findings_ = true;
 }
 
-void json_writer::found(const finding& f)
+void json_writer::found(const finding_parts& parts)
 {
     to_findings();
-    const finding_parts p = parts_of(f);
-    const std::string text = finding_text(f);
-    const std::string_view texts[] = {text};
+    const line text = finding_words(parts);
+    const std::string_view texts[] = {text.so_far()};
     line l = item();
     l.text("{\"kind\":\"");
-    fill(l, p.json, p.facts, texts);
+    fill(l, parts.json, parts.facts, texts);
     fill(l, ",\"text\":$0}", nullptr, texts);
     out_.put(l.so_far());
 }

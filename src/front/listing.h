@@ -1,17 +1,18 @@
-// The listing of a set file: one walk of it (front/list.cpp) told to one of its two writers, the
-// text of --list or the JSON of --list --json (front/list_json.cpp), in what both show alike.
+// The listing of a set file: one walk of it (front/list.cpp) that asks each fact once and tells
+// it to one of two writers behind one interface, the text of --list (front/list_text.cpp) or the
+// JSON of --list --json (front/list_json.cpp), with the output that both write to.
 //
 // Calling sequence: head() once, entry() for each entry read whole, found() for each finding in the
 // order of the integrity check, end() once. Writers print through the listing's output, which
-// owns the text not yet written.
+// owns the text not yet written; they call nothing of the walk.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "front/finding_words.h"
 #include "host/host.h"
-#include "setfile/finding.h"
 #include "setfile/integrity.h"
 #include "setfile/records.h"
 #include "text/line.h"
@@ -49,47 +50,17 @@ struct shown_entry {
     std::string version_text;
 };
 
-// A finding as the listing words it: its text with a % for each fact (%h in hex), the JSON form of
-// its kind and facts (#d the fact d), and its facts.
-struct finding_parts {
-    const char* words;
-    const char* json;
-    std::int64_t facts[3];
-};
-finding_parts parts_of(const finding& f);
-
-// "sound", or "not sound: N findings".
-std::string verdict_text(long findings);
-
 class listing_writer {
 public:
     virtual void head(std::string_view path, const directory_view& v) = 0;
     virtual void entry(const shown_entry& s) = 0;
-    virtual void found(const finding& f) = 0;
+    // A finding by its parts (front/finding_words.h), which the writer words.
+    virtual void found(const finding_parts& parts) = 0;
     // `uncovered`: the bytes that no body covers, or -1 when the check could not be made.
     virtual void end(std::int64_t uncovered, long findings) = 0;
 
 protected:
     ~listing_writer() = default;
-};
-
-// The JSON document of --list --json.
-class json_writer final : public listing_writer {
-public:
-    explicit json_writer(output& out) : out_(out) {}
-    void head(std::string_view path, const directory_view& v) override;
-    void entry(const shown_entry& s) override;
-    void found(const finding& f) override;
-    void end(std::int64_t uncovered, long findings) override;
-
-private:
-    // Ends the array of entries and begins that of the findings.
-    void to_findings();
-    // An item of the array: on a line of its own.
-    line item();
-    output& out_;
-    bool first_ = true;      // no item of the array yet
-    bool findings_ = false;  // the array of the findings begun
 };
 
 }  // namespace vordant

@@ -1,5 +1,8 @@
 // The program's entry: reads the command line, runs, and exits with the run's status.
+#include "front/library_runs.h"
+#include "front/list.h"
 #include "front/runs.h"
+#include "front/usage.h"
 #include "host/host.h"
 #include "text/print.h"
 

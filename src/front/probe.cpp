@@ -1,6 +1,7 @@
 // The release choice by the length of TBN.DYN.
+#include "front/probe.h"
+
 #include "base/paths.h"
-#include "front/runs.h"
 #include "host/host.h"
 #include "text/print.h"
 #include "text/tables.h"

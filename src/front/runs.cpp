@@ -3,6 +3,8 @@
 #include "front/runs.h"
 
 #include "front/failures.h"
+#include "front/probe.h"
+#include "front/status.h"
 #include "host/host.h"
 #include "rewrite/operations.h"
 #include "setfile/search.h"
@@ -12,11 +14,10 @@ namespace vordant {
 
 namespace {
 
-// The report and the status of a run that ended in m.
-int ending(const run& r, const manager_result& m)
+// The report and the status of a run that ended in m; `family` is that of the run's release.
+int ending(const run& r, const manager_family& family, const manager_result& m)
 {
     const run_rows& said = r.said;
-    const manager_family& family = family_of(r.rel);
     switch (m.what) {
     case outcome::found:  // a check
         return check_status(m.version);
@@ -48,6 +49,10 @@ int ending(const run& r, const manager_result& m)
     said.msg(M_NO_MANAGER, {r.at.set_file});
     return 1;
 }
+
+// The same for a check or a removal: runs of no family of their own, for which that of the
+// release stands.
+int ending(const run& r, const manager_result& m) { return ending(r, family_of(r.rel), m); }
 
 // What the search finds, with /V: each manager entry, and before a removal takes one out, the
 // question: Enter takes it out; ESC, end of input or a read failure stops the run. Without /V,
@@ -125,19 +130,19 @@ int run_update(run& r)
     for (bool other_removed = false;;) {
         r.said.msg(M_UPDATING, {release_text(r.rel), family.driver_file});
         manager_result m = update_manager(r.at, lock, r.rel);
-        if (m.what != outcome::other_family) return ending(r, m);
+        if (m.what != outcome::other_family) return ending(r, family, m);
         r.said.err(m.other->met_by_other);
         r.said.err(m.other->met_by_other + 1, {r.at.set_file});
         // The other family's manager goes first, and the update runs once more; a second meeting
         // with it (which the held lock rules out) ends the run as a failure.
         m.what = outcome::failed;
-        if (other_removed) return ending(r, m);
+        if (other_removed) return ending(r, family, m);
         other_removed = true;
         manager_result gone = remove_managers(r.at, lock, &events);
         if (gone.what == outcome::done) continue;
         if (gone.what != outcome::escaped) gone.what = outcome::failed;
         gone.version = m.version;
-        return ending(r, gone);
+        return ending(r, family, gone);
     }
 }
 

@@ -1,5 +1,5 @@
 // The check status formed from a manager's version word.
-#include "front/runs.h"
+#include "front/status.h"
 
 namespace vordant {
 

@@ -1,6 +1,8 @@
 // The banner, the usage screen and the version line.
-#include "front/runs.h"
+#include "front/usage.h"
+
 #include "host/host.h"
+#include "images/families.h"
 #include "images/images.h"
 #include "text/print.h"
 #include "text/tables.h"

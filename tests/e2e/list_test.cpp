@@ -87,6 +87,24 @@ INSTANTIATE_TEST_SUITE_P(
                                "   1  B            1064   1000         564  1993-01-01 12:00:00  Dynamic     "
                                "                  B",
                                "information: 100 bytes that no body covers", "sound"}},
+                    list_case{"DatesAndTimesAsTheirBitsGiveEachPart",
+                              [] {
+                                  // The least and the greatest words, and a leap day's last moment.
+                                  driver a = A(), b = B(), c = C();
+                                  a.entry.date = a.entry.time = 0;
+                                  b.entry.date = b.entry.time = 0xFFFF;
+                                  c.entry.date = 0x285D;
+                                  c.entry.time = 0xBF7D;
+                                  return set_of({a, b, c});
+                              },
+                              0,
+                              {"   0  A             364    300         244  1980-00-00 00:00:00  Dynamic     "
+                               "                  A",
+                               "   1  B            1064   1000         544  2107-15-31 31:63:62  Dynamic     "
+                               "                  B",
+                               "   2  C              81     17        1544  2000-02-29 23:59:58  Dynamic     "
+                               "                  C",
+                               "sound"}},
                     list_case{"WrongVersionWord",
                               [] {
                                   bytes b = set_of({A()});

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "front/runs.h"
+#include "front/status.h"
 #include "images/families.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The release probe: where TBN.DYN is sought and which release its length chooses.
+#include "front/probe.h"
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "front/runs.h"
 #include "text/tables.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The set file as a library of drivers: the runs of --extract, --add and --delete, with their
 // lines. What was done goes to standard output, a line for each driver; what was not, and why,
 // goes to standard error, as for the other long options.
-#include "rewrite/library.h"
+#include "front/library_runs.h"
 
 #include <array>
 #include <iterator>
@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "front/failures.h"
-#include "front/runs.h"
+#include "front/finding_words.h"
 #include "host/host.h"
 #include "images/families.h"
+#include "rewrite/library.h"
 #include "setfile/driver_file.h"
 #include "setfile/extract.h"
 #include "setfile/places.h"
@@ -83,7 +84,7 @@ bool selection_of(int count, const char* const* words, const std::string& setpat
 // "SETFILE: finding", and what follows from it.
 void unfit_line(const std::string& setpath, const finding& f, std::string_view then)
 {
-    problem().name(setpath).text(": ").text(finding_text(f)).text(then).err();
+    problem().name(setpath).text(": ").text(finding_words(f).so_far()).text(then).err();
 }
 
 // Why a library run did nothing, then the line that nothing was done: a set file that is unfit
@@ -145,7 +146,7 @@ public:
     }
     void unsound(const LIBRARY_HEADER& e, const finding& f) override
     {
-        not_extracted(problem().text(finding_text(f)), e);
+        not_extracted(problem().text(finding_words(f).so_far()), e);
     }
     void failed(const LIBRARY_HEADER&, const failure& f) override
     {
