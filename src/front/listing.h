@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/traits.h"
 #include "setfile/finding.h"
 #include "setfile/integrity.h"
 #include "setfile/records.h"

@@ -1,6 +1,6 @@
 // The program's entry: reads the command line, runs, and exits with the run's status.
 #include "front/runs.h"
-#include "host/host.h"
+#include "host/process.h"
 #include "text/print.h"
 
 int main(int argc, char** argv)

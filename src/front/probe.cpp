@@ -1,7 +1,9 @@
 // The release choice by the length of TBN.DYN.
 #include "base/paths.h"
 #include "front/runs.h"
-#include "host/host.h"
+#include "host/file.h"
+#include "host/names.h"
+#include "host/traits.h"
 #include "text/print.h"
 #include "text/tables.h"
 

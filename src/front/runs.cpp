@@ -3,7 +3,9 @@
 #include "front/runs.h"
 
 #include "front/failures.h"
-#include "host/host.h"
+#include "host/directory_lock.h"
+#include "host/process.h"
+#include "host/recovery.h"
 #include "rewrite/operations.h"
 #include "setfile/search.h"
 #include "text/tables.h"

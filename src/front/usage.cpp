@@ -1,6 +1,7 @@
 // The banner, the usage screen and the version line.
 #include "front/runs.h"
-#include "host/host.h"
+#include "host/process.h"
+#include "host/program_data.h"
 #include "images/images.h"
 #include "text/print.h"
 #include "text/tables.h"
