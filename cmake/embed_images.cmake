@@ -12,7 +12,7 @@ endfunction()
 vordant_bytes("${QUIL}" quil_bytes)
 vordant_bytes("${EXE}" exe_bytes)
 file(WRITE "${OUT}.tmp" "// Generated from the manager image files at build time; do not edit.
-#include \"host/host.h\"
+#include \"host/traits.h\"
 #include \"images/images.h\"
 
 namespace vordant {

@@ -5,7 +5,8 @@
 
 #include "base/ascii.h"
 #include "base/paths.h"
-#include "host/host.h"
+#include "host/names.h"
+#include "host/traits.h"
 #include "text/line.h"
 
 namespace vordant {

@@ -10,7 +10,11 @@
 
 #include "front/failures.h"
 #include "front/finding_words.h"
-#include "host/host.h"
+#include "host/directory_lock.h"
+#include "host/process.h"
+#include "host/reason.h"
+#include "host/recovery.h"
+#include "host/traits.h"
 #include "images/families.h"
 #include "rewrite/library.h"
 #include "setfile/driver_file.h"

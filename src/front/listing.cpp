@@ -1,7 +1,7 @@
 // The listing's output: its text gathered into pieces, each written at once.
 #include "front/listing.h"
 
-#include "host/host.h"
+#include "host/process.h"
 
 namespace vordant {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "front/finding_words.h"
-#include "host/host.h"
+#include "host/traits.h"
 #include "setfile/integrity.h"
 #include "setfile/records.h"
 #include "text/line.h"

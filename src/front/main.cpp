@@ -3,7 +3,7 @@
 #include "front/list.h"
 #include "front/runs.h"
 #include "front/usage.h"
-#include "host/host.h"
+#include "host/process.h"
 #include "text/print.h"
 
 int main(int argc, char** argv)

@@ -2,7 +2,9 @@
 #include "front/probe.h"
 
 #include "base/paths.h"
-#include "host/host.h"
+#include "host/file.h"
+#include "host/names.h"
+#include "host/traits.h"
 #include "text/print.h"
 #include "text/tables.h"
 

@@ -1,7 +1,8 @@
 // The banner, the usage screen and the version line.
 #include "front/usage.h"
 
-#include "host/host.h"
+#include "host/process.h"
+#include "host/program_data.h"
 #include "images/families.h"
 #include "images/images.h"
 #include "text/print.h"

@@ -1,6 +1,6 @@
 // The body copy's plan, the same on every host: the buffer, the steps gathered back to back, and
 // the batches they run in (run() is with the table of open files, in host/core.cpp).
-#include "host/host.h"
+#include "host/body_copy.h"
 
 namespace host {
 

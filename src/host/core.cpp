@@ -5,9 +5,20 @@
 #include <cstring>
 
 #include "host/backup.h"
-#include "host/host.h"
+#include "host/body_copy.h"
+#include "host/directory_lock.h"
+#include "host/far_memory.h"
+#include "host/file.h"
+#include "host/file_batch.h"
+#include "host/names.h"
+#include "host/process.h"
+#include "host/program_data.h"
+#include "host/reason.h"
+#include "host/recovery.h"
 #include "host/seam.h"
 #include "host/system.h"
+#include "host/temporary_file.h"
+#include "host/traits.h"
 
 namespace host {
 namespace {

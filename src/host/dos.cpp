@@ -2,7 +2,6 @@
 #include <array>
 
 #include "host/dos_int21.h"
-#include "host/host.h"
 #include "host/seam.h"
 #include "host/system.h"
 

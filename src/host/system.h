@@ -2,6 +2,10 @@
 // implementation per host family (posix.cpp, windows.cpp, dos.cpp, and for far memory memory.cpp
 // or dos_memory.cpp), each holding only what that system does differently. Paths arrive here as
 // locate found them; nothing here looks a name up again.
+//
+// What a host does or has not (closes_before_rename, runs_copy_steps, syncs_all, the batch's
+// counts, has_unnamed_files, traces_renames) is a constant here, chosen by the host being built,
+// so that the core's branches for the other hosts fold away: on MS-DOS each costs code.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/body_copy.h"
+#include "host/directory_lock.h"
+#include "host/far_memory.h"
+#include "host/file.h"
+#include "host/traits.h"
 
 namespace host::sys {
 
@@ -186,7 +194,7 @@ void unlock(handle lock);
 void close_lock(handle lock);
 bool slash_is_root();
 
-// Far blocks (host/host.h), by the reference that alloc_far gives; 0 when there is no memory.
+// Far blocks (host/far_memory.h), by the reference that alloc_far gives; 0 when there is no memory.
 std::size_t copy_buffer_bytes();
 std::uintptr_t alloc_far(std::size_t bytes, bool zeroed);
 void free_far(std::uintptr_t block);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/far_memory.h"
 
 namespace vordant {
 

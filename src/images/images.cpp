@@ -1,7 +1,7 @@
 // Reading the carried images, and the version text of a version word.
 #include "images/images.h"
 
-#include "host/host.h"
+#include "host/program_data.h"
 
 namespace vordant {
 

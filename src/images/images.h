@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/far_memory.h"
 #include "images/driver_header.h"
 #include "images/image_limits.h"
 
@@ -15,8 +15,8 @@ namespace vordant {
 extern const std::array<std::uint8_t, QUIL_RESERVE> quildor_image;  // Releases 2.0 and 2.01
 extern const std::array<std::uint8_t, EXE_RESERVE> pelldor_image;   // Release 2.2
 
-// The images are program data that the host may keep on disk (host/host.h): they are read only
-// through these. The header at the start of an image (all zero when it cannot be read), and n
+// The images are program data that the host may keep on disk (host/program_data.h): they are read
+// only through these. The header at the start of an image (all zero when it cannot be read), and n
 // bytes of the body behind it into a far block (false when they cannot be read).
 DRIVER_HEADER image_header(const std::uint8_t* image);
 [[nodiscard]] bool load_body(const std::uint8_t* image, host::far_block& to, std::size_t n);

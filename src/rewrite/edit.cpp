@@ -2,6 +2,9 @@
 #include "rewrite/edit.h"
 
 #include "base/paths.h"
+#include "host/names.h"
+#include "host/recovery.h"
+#include "host/traits.h"
 
 namespace vordant {
 

@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host.h"
+#include "host/directory_lock.h"
+#include "host/far_memory.h"
 #include "rewrite/new_set_file.h"
 #include "setfile/driver_file.h"
 #include "setfile/failure.h"

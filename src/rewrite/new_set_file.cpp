@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+#include "host/body_copy.h"
+#include "host/file.h"
+#include "host/names.h"
 #include "setfile/integrity.h"
 #include "setfile/plan.h"
 

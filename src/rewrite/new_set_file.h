@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host.h"
+#include "host/far_memory.h"
+#include "host/reason.h"
+#include "host/temporary_file.h"
 #include "setfile/driver_file.h"
 #include "setfile/failure.h"
 #include "setfile/places.h"

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/directory_lock.h"
 #include "images/families.h"
 #include "setfile/outcome.h"
 #include "setfile/places.h"

@@ -2,7 +2,10 @@
 #include "setfile/driver_file.h"
 
 #include "base/ascii.h"
-#include "host/host.h"
+#include "host/far_memory.h"
+#include "host/file.h"
+#include "host/names.h"
+#include "host/reason.h"
 
 namespace vordant {
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/far_memory.h"
+#include "host/reason.h"
 #include "images/driver_header.h"
 #include "setfile/places.h"
 

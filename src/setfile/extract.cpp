@@ -4,7 +4,10 @@
 
 #include <string_view>
 
-#include "host/host.h"
+#include "host/far_memory.h"
+#include "host/file_batch.h"
+#include "host/names.h"
+#include "host/reason.h"
 #include "setfile/body_place.h"
 #include "setfile/driver_file.h"
 

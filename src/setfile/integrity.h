@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host.h"
+#include "host/far_memory.h"
 #include "setfile/body_place.h"
 #include "setfile/finding.h"
 #include "setfile/records.h"

@@ -2,7 +2,8 @@
 #include "setfile/places.h"
 
 #include "base/paths.h"
-#include "host/host.h"
+#include "host/names.h"
+#include "host/traits.h"
 
 namespace vordant {
 

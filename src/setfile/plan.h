@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/far_memory.h"
 #include "setfile/records.h"
 #include "setfile/set_file.h"
 

@@ -1,6 +1,8 @@
 // Reading a set file: its header words and its directory into the copy.
 #include "setfile/set_file.h"
 
+#include "host/traits.h"
+
 namespace vordant {
 
 bool set_file::start_empty(const std::string& path, std::int16_t room)

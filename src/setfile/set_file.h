@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host.h"
+#include "host/far_memory.h"
+#include "host/file.h"
 #include "setfile/failure.h"
 #include "setfile/integrity.h"
 #include "setfile/places.h"
@@ -63,7 +64,7 @@ public:
     host::far_array<LIBRARY_HEADER>& directory() { return directory_; }
     const host::far_array<LIBRARY_HEADER>& directory() const { return directory_; }
     host::file& contents() { return file_; }
-    // Which file open() read (none for start_empty): the replacement compares it (host.h).
+    // Which file open() read (none for start_empty): the replacement compares it (host/file.h).
     const host::file_identity& identity() const { return identity_; }
     void close() { file_.close(); }
     const failure& failed() const { return failed_; }

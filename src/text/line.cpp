@@ -1,7 +1,7 @@
 // Building and printing lines of text.
 #include "text/line.h"
 
-#include "host/host.h"
+#include "host/process.h"
 
 namespace vordant {
 

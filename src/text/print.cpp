@@ -1,7 +1,7 @@
 // Printing the rows of the text tables through the host layer's standard output.
 #include "text/print.h"
 
-#include "host/host.h"
+#include "host/process.h"
 #include "text/tables.h"
 
 namespace vordant {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "host/host.h"
+#include "host/traits.h"
 
 namespace vordant {
 
@@ -14,8 +14,8 @@ constexpr const char* PROGRAM_VERSION = "1.1";
 extern const std::array<const char*, 38> message;
 
 // Rows 4 to 18 of the message table, the usage screen, one after the other; and the block of the
-// long options that --help shows after it. Program data (host/host.h): MS-DOS keeps them in its
-// program file, since nothing but the usage screen and --help shows them.
+// long options that --help shows after it. Program data (host/program_data.h): MS-DOS keeps them in
+// its program file, since nothing but the usage screen and --help shows them.
 HOST_PROGRAM_DATA inline constexpr char usage_rows[] =
     "Usage:\n"
     "\t\t vordant parameter_1 [parameter_2] [/x]\n"

@@ -31,7 +31,7 @@ planted 0 src/host/a.cpp '#include <sys/stat.h>'
 planted 0 src/host/a.cpp '#include "base/paths.h"'
 planted 0 src/base/a.h '#include "base/utf8.h"'
 planted 1 src/host/a.cpp '#include "front/runs.h"'
-planted 1 src/base/a.cpp '#include "host/host.h"'
+planted 1 src/base/a.cpp '#include "host/file.h"'
 planted 1 src/images/a.cpp '#include "text/tables.h"'
 planted 1 src/setfile/a.cpp '#include "rewrite/edit.h"'
 planted 1 src/text/a.cpp '#include "setfile/plan.h"'   # beside: the words know no set file

@@ -22,7 +22,8 @@
 #endif
 
 #include "base/ascii.h"
-#include "host/host.h"
+#include "host/directory_lock.h"
+#include "host/far_memory.h"
 #include "images/families.h"
 #include "images/images.h"
 #include "rewrite/library.h"

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "host/host.h"
+#include "host/file.h"
+#include "host/names.h"
+#include "host/reason.h"
+#include "host/temporary_file.h"
 
 namespace {
 
