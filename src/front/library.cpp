@@ -214,17 +214,9 @@ int run_extract(const std::string& setpath, int count, const char* const* words,
     entry_selection wanted;
     if (!selection_of(count, words, setpath, by_index, wanted))
         return 1;  // a word that selects nothing: nothing written
-    // A replacement stopped halfway (where it goes through a backup) is made whole first, as
-    // every run does.
-    const places at = locate_places(setpath);
-    host::recover(at.target, at.temporary);
     set_file set;
-    const bool opened = set.read(at.found);
-    failure f = set.failed();
-    if (opened && !f && !set.is_set_file()) f.what = failure::step::not_set;
-    if (f) {
-        f.path = setpath;
-        report(f);
+    if (!set.open(setpath, {purpose::take_out})) {
+        report(set.failed());
         return 1;
     }
     extraction_lines lines;
@@ -241,6 +233,8 @@ int run_extract(const std::string& setpath, int count, const char* const* words,
 
 int run_add(const std::string& setpath, int count, const char* const* words)
 {
+    // Every driver file is checked against the places of the set file, before the lock: its
+    // edit looks them up again under the lock.
     places at = locate_places(setpath);
     locate_temporary(at);
     // Every driver file is read whole and checked before anything is written: the bytes checked
@@ -255,7 +249,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         return 1;
     }
     host::directory_lock lock(waiting);
-    const library_outcome r = add_drivers(at, lock, files);
+    const library_outcome r = add_drivers(setpath, lock, files);
     switch (r.what) {
     case library_result::done:
         report_changes(r.done);
@@ -275,9 +269,8 @@ int run_delete(const std::string& setpath, int count, const char* const* words, 
         nothing("removed from ", setpath);
         return 1;
     }
-    places at = locate_places(setpath);
     host::directory_lock lock(waiting);
-    const library_outcome r = delete_drivers(at, lock, chosen);
+    const library_outcome r = delete_drivers(setpath, lock, chosen);
     switch (r.what) {
     case library_result::done:
         report_changes(r.done);

@@ -283,18 +283,9 @@ std::string finding_text(const finding& f) { return std::string(finding_words(f)
 
 int run_list(const std::string& path, bool as_json)
 {
-    // A replacement stopped halfway (where it goes through a backup) is made whole first, as
-    // every run does.
-    const places at = locate_places(path);
-    host::recover(at.target, at.temporary);
     set_file file;
-    const bool opened = file.read(at.found);
-    failure failed = file.failed();
-    if (opened && !failed && file.length() < 0)
-        failed.set(failure::step::read, path, file.contents().failure());
-    if (failed) {
-        failed.path = path;
-        report(failed);
+    if (!file.open(path, {purpose::look})) {
+        report(file.failed());
         return 1;
     }
     const directory_view v = file.view();

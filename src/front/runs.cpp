@@ -24,13 +24,13 @@ int ending(const run& r, const manager_result& m)
         if (r.op == operation::removal) {
             said.msg(M_REMOVED,
                      {cut_at_blank(std::string_view(m.name.data(), m.name.size())), version_text(m.version)});
-            said.msg(M_REMOVED_FROM, {r.at.set_file});
+            said.msg(M_REMOVED_FROM, {r.set_file});
             return -1;
         }
         [[fallthrough]];
     case outcome::kept: {
         if (m.what == outcome::kept) said.msg(M_NOT_NEWER, {std::string_view(family.shortname, 8)});
-        said.msg(M_SET_FILE, {r.at.set_file});
+        said.msg(M_SET_FILE, {r.set_file});
         said.msg(m.what == outcome::kept ? M_NOT_MODIFIED : M_MODIFIED);
         said.msg(M_CONTAINS, {cut_at_blank(family.shortname), version_text(m.version)});
         said.msg(M_CORRECT_FOR, {release_text(r.rel)});
@@ -45,7 +45,7 @@ int ending(const run& r, const manager_result& m)
     case outcome::other_family:
         break;
     }
-    said.msg(M_NO_MANAGER, {r.at.set_file});
+    said.msg(M_NO_MANAGER, {r.set_file});
     return 1;
 }
 
@@ -66,7 +66,7 @@ public:
         if (!r_.said.on()) return true;
         constexpr int ENTER = 0x0D;
         constexpr int ESC = 0x1B;
-        r_.said.msg(M_PRESS_ENTER, {r_.at.set_file});
+        r_.said.msg(M_PRESS_ENTER, {r_.set_file});
         r_.said.msg(M_PRESS_ESC);
         for (;;) {
             const int key = host::read_key();
@@ -94,15 +94,14 @@ host::directory_lock lock_for(const run& r)
 
 int run_check(const run& r)
 {
-    // A replacement that was stopped halfway (where it goes through a backup) is made whole
-    // first, so that no check sees a set file missing.
-    host::recover(r.at.target, r.at.temporary);
-    r.said.msg(M_CHECKING, {r.at.set_file});
+    r.said.msg(M_CHECKING, {r.set_file});
+    // Its opening first makes whole a replacement that was stopped halfway (where it goes
+    // through a backup), so that no check sees a set file missing.
     set_file set;
     manager_result found;
     at_console events(r);
-    if (set.open(r.at))
-        found = find_manager(set, r.at, {search_for::kind::check}, &events);
+    if (set.open(r.set_file, {purpose::check, nullptr, 1}))
+        found = find_manager(set, set.at(), {search_for::kind::check}, &events);
     else
         found.failed = set.failed();
     return ending(r, found);
@@ -114,7 +113,7 @@ int run_removal(run& r)
 {
     host::directory_lock lock = lock_for(r);
     at_console events(r);
-    return ending(r, remove_managers(r.at, lock, &events));
+    return ending(r, remove_managers(r.set_file, lock, &events));
 }
 
 int run_update(run& r)
@@ -124,16 +123,16 @@ int run_update(run& r)
     const manager_family& family = family_of(r.rel);
     for (bool other_removed = false;;) {
         r.said.msg(M_UPDATING, {release_text(r.rel), family.driver_file});
-        manager_result m = update_manager(r.at, lock, r.rel);
+        manager_result m = update_manager(r.set_file, lock, r.rel);
         if (m.what != outcome::other_family) return ending(r, m);
         r.said.err(m.other->met_by_other);
-        r.said.err(m.other->met_by_other + 1, {r.at.set_file});
+        r.said.err(m.other->met_by_other + 1, {r.set_file});
         // The other family's manager goes first, and the update runs once more; a second meeting
         // with it (which the held lock rules out) ends the run as a failure.
         m.what = outcome::failed;
         if (other_removed) return ending(r, m);
         other_removed = true;
-        manager_result gone = remove_managers(r.at, lock, &events);
+        manager_result gone = remove_managers(r.set_file, lock, &events);
         if (gone.what == outcome::done) continue;
         if (gone.what != outcome::escaped) gone.what = outcome::failed;
         gone.version = m.version;
@@ -144,7 +143,7 @@ int run_update(run& r)
 int dispatch(const command_line& cl)
 {
     run r;
-    r.at = locate_places(cl.setpath);
+    r.set_file = cl.setpath;
     r.rel = cl.chosen;
     r.said = run_rows(cl.verbose);
     switch (cl.run_mode) {

@@ -7,7 +7,6 @@
 #include "front/cmdline.h"
 #include "images/families.h"
 #include "setfile/finding.h"
-#include "setfile/places.h"
 #include "text/print.h"
 
 namespace vordant {
@@ -18,8 +17,8 @@ enum class operation { check, update, removal };
 struct run {
     operation op = operation::check;
     release rel = release::r2_01;  // the update's release
-    places at;
-    run_rows said{false};  // its rows, printed with /V
+    std::string set_file;          // as typed and completed
+    run_rows said{false};          // its rows, printed with /V
 };
 
 // The check status of a version word: the decimal digits that begin the lower-case hex text

@@ -30,41 +30,19 @@ void removed(record_list<library_change>& done, const LIBRARY_HEADER& e)
     done.push_back(c);
 }
 
-// Begins the edit of a library run: the set file read, and fit to be rewritten by one. A file
-// that is no set file is named by its first finding, as one unfit; a directory whose read failed
-// is that failure, with its reason, not a directory cut short.
-bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing, library_outcome& r)
+// Begins the edit of a library run: the set file read whole, and fit to be rewritten by one. A
+// file that is no set file is named by its first finding, as one unfit; a directory whose read
+// failed is that failure, with its reason, not a directory cut short.
+bool begun(set_file_edit& edit, const std::string& path, std::int16_t room, bool may_be_missing,
+           library_outcome& r)
 {
-    const bool read = edit.begin(room, may_be_missing);
-    if (read && edit.missing()) return true;
-    if (read && edit.set().failed()) {
-        r.what = library_result::failed;
-        r.failed = edit.set().failed();
-        return false;
-    }
-    if (read || edit.failed().what == failure::step::not_set) {
-        switch (fit_to_rewrite(edit.set(), r.first)) {
-        case fitness::fit:
-            if (read) return true;
-            break;
-        case fitness::unfit:
-            r.what = library_result::unfit;
-            return false;
-        case fitness::no_memory:
-            if (read) {
-                r.what = library_result::no_memory;
-                return false;
-            }
-            break;
-        case fitness::failed:
-            r.what = library_result::failed;
-            r.failed = edit.set().failed();
-            r.failed.path = edit.at().set_file;
-            return false;
-        }
-    }
-    r.what = library_result::failed;
-    r.failed = edit.failed();
+    if (edit.begin(path, room, may_be_missing, true)) return true;
+    const failure& f = edit.failed();
+    r.what = f.what != failure::step::unfit        ? library_result::failed
+             : f.met == failure::detail::no_memory ? library_result::no_memory
+                                                   : library_result::unfit;
+    r.first = edit.set().first_unfit();
+    r.failed = f;
     return false;
 }
 
@@ -138,20 +116,21 @@ library_result plan_delete(set_file_edit& edit, entry_selection& chosen, library
 
 }  // namespace
 
-library_outcome add_drivers(places& at, host::directory_lock& lock, const std::vector<driver_file>& files)
+library_outcome add_drivers(const std::string& path, host::directory_lock& lock,
+                            const std::vector<driver_file>& files)
 {
     library_outcome r;
-    set_file_edit edit(at, lock);
+    set_file_edit edit(lock);
     const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
-    if (begun(edit, room, true, r)) r.what = plan_add(edit, files, r);
+    if (begun(edit, path, room, true, r)) r.what = plan_add(edit, files, r);
     return r;
 }
 
-library_outcome delete_drivers(places& at, host::directory_lock& lock, entry_selection& chosen)
+library_outcome delete_drivers(const std::string& path, host::directory_lock& lock, entry_selection& chosen)
 {
     library_outcome r;
-    set_file_edit edit(at, lock);
-    if (begun(edit, 0, false, r)) r.what = plan_delete(edit, chosen, r);
+    set_file_edit edit(lock);
+    if (begun(edit, path, 0, false, r)) r.what = plan_delete(edit, chosen, r);
     return r;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "rewrite/edit.h"
@@ -43,16 +44,17 @@ struct [[nodiscard]] library_outcome {
     failure failed;                    // failed: what failed, and why
 };
 
-// Puts the driver files in the set file, in their order: each takes the place of the first entry
-// with its short name (later ones with that name go), or is appended; a manager takes the place
-// of every entry of either family (setfile/manager_policy.h). A set file that does not exist is
-// made. Ends in done, too_many (more than 818 entries would stand), unfit, no_memory or failed.
-library_outcome add_drivers(places& at, host::directory_lock& lock, const std::vector<driver_file>& files);
+// Puts the driver files in the set file `path` (as typed and completed), in their order: each takes the place
+// of the first entry with its short name (later ones with that name go), or is appended; a manager takes the
+// place of every entry of either family (setfile/manager_policy.h). A set file that does not exist is made.
+// Ends in done, too_many (more than 818 entries would stand), unfit, no_memory or failed.
+library_outcome add_drivers(const std::string& path, host::directory_lock& lock,
+                            const std::vector<driver_file>& files);
 
 // Takes every entry that `chosen` selects out (setfile/selection.h: by short name, compared
 // without regard to the case of ASCII letters, or by index); an item that selects no entry
 // changes nothing: it is missing from `chosen` afterwards, and the result is missing. Ends in
 // done, missing, unfit, no_memory or failed.
-library_outcome delete_drivers(places& at, host::directory_lock& lock, entry_selection& chosen);
+library_outcome delete_drivers(const std::string& path, host::directory_lock& lock, entry_selection& chosen);
 
 }  // namespace vordant

@@ -4,15 +4,15 @@
 
 namespace vordant {
 
-manager_result remove_managers(places& at, host::directory_lock& lock, search_events* events)
+manager_result remove_managers(const std::string& path, host::directory_lock& lock, search_events* events)
 {
-    set_file_edit edit(at, lock);
+    set_file_edit edit(lock);
     manager_result r;
-    if (!edit.begin(1)) {
+    if (!edit.begin(path, 1)) {
         r.failed = edit.failed();
         return r;
     }
-    r = find_manager(edit.set(), at, {search_for::kind::removal}, events, &edit.plan());
+    r = find_manager(edit.set(), edit.at(), {search_for::kind::removal}, events, &edit.plan());
     if (r.what != outcome::found) return r;
     if (edit.write() && edit.commit()) {
         r.what = outcome::done;

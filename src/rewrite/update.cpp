@@ -56,12 +56,13 @@ outcome update_on(set_file_edit& edit, const manager_family& family, const std::
 
 }  // namespace
 
-manager_result update_manager(places& at, host::directory_lock& lock, release rel)
+manager_result update_manager(const std::string& path, host::directory_lock& lock, release rel)
 {
-    set_file_edit edit(at, lock);
+    set_file_edit edit(lock);
     manager_result r;
     failure failed;
-    r.what = edit.begin(1) ? update_on(edit, family_of(rel), select_image(rel), r, failed) : outcome::failed;
+    r.what =
+        edit.begin(path, 1) ? update_on(edit, family_of(rel), select_image(rel), r, failed) : outcome::failed;
     if (r.what == outcome::failed && !r.failed) r.failed = failed ? failed : edit.failed();
     return r;
 }

@@ -1,5 +1,8 @@
-// Reading a set file: its header words and its directory into the copy.
+// The one way into a set file: its places, its lock and its recovery, its header words and its
+// directory into the copy, and the checks of what it is opened for.
 #include "setfile/set_file.h"
+
+#include "base/paths.h"
 
 namespace vordant {
 
@@ -35,13 +38,6 @@ bool set_file::read_head(const std::string& path)
     return true;
 }
 
-bool set_file::read(const std::string& path)
-{
-    if (!read_head(path)) return false;
-    length();
-    return read_directory(0);
-}
-
 bool set_file::read_directory(std::int16_t room)
 {
     if (!has_count_ || count_ < 0 || count_ > MAX_ENTRIES) return true;
@@ -70,15 +66,53 @@ std::int64_t set_file::measured()
     return n;
 }
 
-bool set_file::open(const places& at, std::int16_t room)
+[[gnu::always_inline]] inline bool set_file::locked(const std::string& path, host::directory_lock& lock)
 {
-    if (!read_head(at.found)) {
-        failed_.path = at.set_file;
-        return false;
+    const bool take = !lock;
+    if constexpr (host::locate_reads_directories) {
+        if (take) {
+            // Before the lock, only the directory is located: the set file is looked up under
+            // it, where a run that made one meanwhile, under a name that differs only in case,
+            // made the one that this run reads and replaces. A set file that stands under its
+            // name as typed is known here already, and so is the file that it links to.
+            const std::size_t cut = path.find_last_of("/\\") + 1;
+            const places guess = places_of(path, host::locate(path.substr(0, cut)) + path.substr(cut));
+            if (!lock.take(guess.target, path)) {
+                // Named as the lock file it is, beside the temporary file.
+                failed_.set(failure::step::lock, lock_path(guess.temporary), lock.failure());
+                return false;
+            }
+            at_ = locate_places(path);
+            // The name looked up under the lock links into another directory: its lock is the one.
+            if (at_.temporary != guess.temporary) {
+                if (!lock.take(at_.target, path)) {
+                    failed_.set(failure::step::lock, lock_path(at_.temporary), lock.failure());
+                    return false;
+                }
+                at_ = locate_places(path);
+            }
+        } else {
+            at_ = locate_places(path);
+        }
+    } else {
+        at_ = locate_places(path);
+        if (take && !lock.take(at_.target, path)) {
+            failed_.set(failure::step::lock, lock_path(at_.temporary), lock.failure());
+            return false;
+        }
     }
+    // A replacement that was stopped halfway (where it goes through a backup) is made whole
+    // before the set file is read, under the lock that the run takes.
+    if (take) host::recover(at_.target, at_.temporary);
+    locate_temporary(at_);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool set_file::header_checked()
+{
     if constexpr (host::runs_meet) {
         if (!file_.identity(identity_)) {
-            failed_.set(failure::step::read, at.set_file, file_.failure());
+            failed_.set(failure::step::read, at_.set_file, file_.failure());
             return false;
         }
     }
@@ -88,11 +122,72 @@ bool set_file::open(const places& at, std::int16_t room)
                        : !has_count_                            ? detail::no_count
                        : count_ < 0 || count_ > MAX_ENTRIES     ? detail::bad_count
                                                                 : detail::none;
-    if (met != detail::none) {
-        failed_.set(failure::step::not_set, at.set_file, {}, met);
+    if (met == detail::none) return true;
+    failed_.set(failure::step::not_set, at_.set_file, {}, met);
+    return false;
+}
+
+// Fit to be rewritten by a library run: no finding but overlapping bodies and more than one
+// manager, which a rewrite copes with. A file that is no set file is unfit by its first finding.
+[[gnu::always_inline]] inline bool set_file::fit()
+{
+    // The findings of bodies outside the file need its length; a failure there, or the
+    // header's, stands.
+    const bool header_read = !failed_;
+    if (length() < 0) {
+        failed_.path = at_.set_file;
         return false;
     }
-    return read_directory(room);
+    struct first_unfit {
+        finding& f;
+        bool found = false;
+        static void note(void* context, const finding& f)
+        {
+            auto& u = *static_cast<first_unfit*>(context);
+            if (u.found || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
+            u.found = true;
+            u.f = f;
+        }
+    } unfit{first_};
+    if (inspect(*this, &first_unfit::note, &unfit) < 0) {
+        if (header_read) failed_.set_no_memory(failure::step::unfit, at_.set_file);
+        return false;
+    }
+    if (unfit.found) failed_.set(failure::step::unfit, at_.set_file, {});
+    return !failed_;
+}
+
+bool set_file::open(const std::string& path, const opening& how)
+{
+    if (how.why == purpose::change) {
+        if (!locked(path, *how.lock)) return false;
+        missing_ = how.may_be_missing && !host::exists(at_.found);
+        if (missing_) return start_empty(path, how.room);
+    } else {
+        at_ = locate_places(path);
+        // A replacement that was stopped halfway (where it goes through a backup) is made whole
+        // first, as every run does.
+        host::recover(at_.target, at_.temporary);
+    }
+    if (!read_head(at_.found)) {
+        failed_.path = path;
+        return false;
+    }
+    if (how.why < purpose::check) {
+        // As it stands: the length and the directory, whatever the header words say.
+        length();
+        if (read_directory(0) && !failed_ && how.why == purpose::take_out && !is_set_file())
+            failed_.what = failure::step::not_set;
+        if (failed_) failed_.path = path;
+        return !failed_;
+    }
+    const bool header = header_checked();
+    if (header && !read_directory(how.room)) return false;
+    if (!how.whole) return header;
+    // A directory whose read failed is that failure, with its reason, not a directory cut short.
+    if (header && failed_) return false;
+    if (!header && failed_.what != failure::step::not_set) return false;
+    return fit();
 }
 
 directory_view set_file::view() const
@@ -114,24 +209,6 @@ std::int64_t inspect(const set_file& set, report_fn report, void* context)
     if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false))
         return -1;
     return inspect(set.view(), spans, report, context);
-}
-
-fitness fit_to_rewrite(set_file& set, finding& first)
-{
-    if (set.length() < 0) return fitness::failed;  // the findings of bodies outside the file need it
-    struct first_unfit {
-        finding& f;
-        bool found = false;
-        static void note(void* context, const finding& f)
-        {
-            auto& u = *static_cast<first_unfit*>(context);
-            if (u.found || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
-            u.found = true;
-            u.f = f;
-        }
-    } unfit{first};
-    if (inspect(set, &first_unfit::note, &unfit) < 0) return fitness::no_memory;
-    return unfit.found ? fitness::unfit : fitness::fit;
 }
 
 }  // namespace vordant
