@@ -36,10 +36,13 @@ line& manager_and_version(line& l, const std::array<char, 8>& name, std::uint16_
 
 // What --add and --delete say once they have waited a second for the lock of the set file's
 // directory.
-void waiting(const std::string& setpath)
-{
-    problem().name(setpath).text(": waiting for another run that changes its directory").err();
-}
+class waiting_line final : public host::lock_events {
+public:
+    void waiting(const std::string& setpath) override
+    {
+        problem().name(setpath).text(": waiting for another run that changes its directory").err();
+    }
+} waiting;
 
 // "nothing was added to SETFILE", or removed from it.
 void nothing(std::string_view done, const std::string& setpath)
@@ -248,7 +251,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         nothing("added to ", setpath);
         return 1;
     }
-    host::directory_lock lock(waiting);
+    host::directory_lock lock(&waiting);
     const library_outcome r = add_drivers(setpath, lock, files);
     switch (r.what) {
     case library_result::done:
@@ -269,7 +272,7 @@ int run_delete(const std::string& setpath, int count, const char* const* words, 
         nothing("removed from ", setpath);
         return 1;
     }
-    host::directory_lock lock(waiting);
+    host::directory_lock lock(&waiting);
     const library_outcome r = delete_drivers(setpath, lock, chosen);
     switch (r.what) {
     case library_result::done:

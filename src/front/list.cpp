@@ -305,18 +305,19 @@ int run_list(const std::string& path, bool as_json)
         shown(s, i, e, reported);
         w.entry(s);
     }
-    struct tally {
+    // Each finding to the writer, counted for the verdict.
+    class tally final : public finding_events {
+    public:
+        explicit tally(listing_writer& to) : w(to) {}
+        void found(const finding& x) override
+        {
+            ++findings;
+            w.found(x);
+        }
         listing_writer& w;
         long findings = 0;
-    } count{w};
-    const std::int64_t uncovered = inspect(
-        file,
-        [](void* context, const finding& x) {
-            tally& t = *static_cast<tally*>(context);
-            ++t.findings;
-            t.w.found(x);
-        },
-        &count);
+    } count(w);
+    const std::int64_t uncovered = inspect(file, count);
     w.end(uncovered, count.findings);
     if (uncovered < 0) {
         out.flush();

@@ -80,15 +80,15 @@ private:
 };
 
 // What a run that waits a second for the lock of the set file's directory says under /V.
-void waiting_under_v(const std::string& set_file)
-{
-    say("Waiting for another run that changes the directory of %s...\n\n", {set_file});
-}
+class waiting_under_v final : public host::lock_events {
+public:
+    void waiting(const std::string& set_file) override
+    {
+        say("Waiting for another run that changes the directory of %s...\n\n", {set_file});
+    }
+} under_v;
 
-host::directory_lock lock_for(const run& r)
-{
-    return host::directory_lock(r.said.on() ? waiting_under_v : nullptr);
-}
+host::directory_lock lock_for(const run& r) { return host::directory_lock(r.said.on() ? &under_v : nullptr); }
 
 }  // namespace
 

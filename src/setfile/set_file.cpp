@@ -138,22 +138,23 @@ std::int64_t set_file::measured()
         failed_.path = at_.set_file;
         return false;
     }
-    struct first_unfit {
-        finding& f;
-        bool found = false;
-        static void note(void* context, const finding& f)
+    class first_unfit final : public finding_events {
+    public:
+        explicit first_unfit(finding& f) : first(f) {}
+        void found(const finding& f) override
         {
-            auto& u = *static_cast<first_unfit*>(context);
-            if (u.found || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
-            u.found = true;
-            u.f = f;
+            if (seen || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
+            seen = true;
+            first = f;
         }
-    } unfit{first_};
-    if (inspect(*this, &first_unfit::note, &unfit) < 0) {
+        finding& first;
+        bool seen = false;
+    } unfit(first_);
+    if (inspect(*this, unfit) < 0) {
         if (header_read) failed_.set_no_memory(failure::step::unfit, at_.set_file);
         return false;
     }
-    if (unfit.found) failed_.set(failure::step::unfit, at_.set_file, {});
+    if (unfit.seen) failed_.set(failure::step::unfit, at_.set_file, {});
     return !failed_;
 }
 
@@ -203,12 +204,12 @@ directory_view set_file::view() const
     return v;
 }
 
-std::int64_t inspect(const set_file& set, report_fn report, void* context)
+std::int64_t inspect(const set_file& set, finding_events& events)
 {
     host::far_array<body_span> spans;
     if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false))
         return -1;
-    return inspect(set.view(), spans, report, context);
+    return inspect(set.view(), spans, events);
 }
 
 }  // namespace vordant

@@ -135,6 +135,6 @@ private:
 
 // The integrity check (setfile/integrity.h) of a set file that has been read, with the memory it
 // needs for the bodies' places: the bytes that nothing covers, or -1 when that memory cannot be had.
-std::int64_t inspect(const set_file& set, report_fn report, void* context);
+std::int64_t inspect(const set_file& set, finding_events& events);
 
 }  // namespace vordant

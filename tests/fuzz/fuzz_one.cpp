@@ -338,13 +338,12 @@ std::string check_listing(const bytes& in, const std::string& path)
     const vordant::directory_view v = file.view();
     host::far_array<vordant::body_span> spans;
     if (v.present > 0 && !spans.allocate(static_cast<std::size_t>(v.present))) return "listing: no memory";
-    std::vector<vordant::finding> got;
-    const std::int64_t free_bytes = vordant::inspect(
-        v, spans,
-        [](void* to, const vordant::finding& f) {
-            static_cast<std::vector<vordant::finding>*>(to)->push_back(f);
-        },
-        &got);
+    struct kept final : vordant::finding_events {
+        void found(const vordant::finding& f) override { all.push_back(f); }
+        std::vector<vordant::finding> all;
+    } findings;
+    const std::int64_t free_bytes = vordant::inspect(v, spans, findings);
+    const std::vector<vordant::finding>& got = findings.all;
     std::int64_t want_free = 0;
     const std::vector<vordant::finding> want = model_findings(in, want_free);
     if (got.size() != want.size())
