@@ -300,7 +300,7 @@ int run_list(const std::string& path, bool as_json)
         const LIBRARY_HEADER e = file.directory().get(static_cast<std::size_t>(i));
         // The entry that a check reports: the first it stops at.
         const bool reported =
-            !marked && verdict_on(manager_run::check, nullptr, e.shortname) == manager_verdict::report;
+            !marked && verdict_on(run_kind::check, nullptr, e.shortname) == manager_verdict::report;
         marked = marked || reported;
         shown(s, i, e, reported);
         w.entry(s);

@@ -21,7 +21,7 @@ int ending(const run& r, const manager_result& m)
     case outcome::found:  // a check
         return check_status(m.version);
     case outcome::done:
-        if (r.op == operation::removal) {
+        if (r.kind == run_kind::removal) {
             said.msg(M_REMOVED,
                      {cut_at_blank(std::string_view(m.name.data(), m.name.size())), version_text(m.version)});
             said.msg(M_REMOVED_FROM, {r.set_file});
@@ -146,21 +146,11 @@ int dispatch(const command_line& cl)
     r.set_file = cl.setpath;
     r.rel = cl.chosen;
     r.said = run_rows(cl.verbose);
-    switch (cl.run_mode) {
-    case mode::check:
-        return run_check(r);
-    case mode::removal:
-        r.op = operation::removal;
-        break;
-    case mode::given:
-        r.op = operation::update;
-        break;
-    case mode::automatic:
-        if (!probe(cl, r.rel)) return run_check(r);
-        r.op = operation::update;
-        break;
-    }
-    return r.op == operation::removal ? run_removal(r) : run_update(r);
+    if (cl.kind == run_kind::check) return run_check(r);
+    // An update of no release switch has the release that TBN.DYN's length chooses, or is a check.
+    if (cl.kind == run_kind::update && !cl.release_given && !probe(cl, r.rel)) return run_check(r);
+    r.kind = cl.kind;
+    return r.kind == run_kind::removal ? run_removal(r) : run_update(r);
 }
 
 }  // namespace vordant

@@ -11,14 +11,12 @@
 
 namespace vordant {
 
-enum class operation { check, update, removal };
-
 // A run as a value: passed to what needs it.
 struct run {
-    operation op = operation::check;
-    release rel = release::r2_01;  // the update's release
-    std::string set_file;          // as typed and completed
-    run_rows said{false};          // its rows, printed with /V
+    run_kind kind = run_kind::check;  // check, update or removal
+    release rel = release::r2_01;     // the update's release
+    std::string set_file;             // as typed and completed
+    run_rows said{false};             // its rows, printed with /V
 };
 
 // The check status of a version word: the decimal digits that begin the lower-case hex text

@@ -68,7 +68,6 @@ library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& fil
         entry.dh = f.header;
         const manager_family* family = family_named(f.shortname);
         const bool manager = family != nullptr;
-        const manager_run run = manager ? manager_run::add_manager : manager_run::add_driver;
         // The first entry of its name takes it; the others of its name go, and so do the entries
         // that the policy has it take out (for a manager, every entry of either family).
         std::int16_t place = -1;
@@ -80,7 +79,7 @@ library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& fil
             if (same && place < 0) {
                 place = i;
                 replaced = e;
-            } else if (same || verdict_on(run, family, e.shortname) == manager_verdict::take_out) {
+            } else if (same || verdict_on(run_kind::add, family, e.shortname) == manager_verdict::take_out) {
                 removed(done, e);
                 plan.take_out(i);
             }

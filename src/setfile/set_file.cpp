@@ -66,45 +66,41 @@ std::int64_t set_file::measured()
     return n;
 }
 
-[[gnu::always_inline]] inline bool set_file::locked(const std::string& path, host::directory_lock& lock)
+[[gnu::always_inline]] inline bool set_file::lock_at(host::directory_lock& lock, const places& at,
+                                                     const std::string& path)
 {
-    const bool take = !lock;
-    if constexpr (host::locate_reads_directories) {
-        if (take) {
-            // Before the lock, only the directory is located: the set file is looked up under
-            // it, where a run that made one meanwhile, under a name that differs only in case,
-            // made the one that this run reads and replaces. A set file that stands under its
-            // name as typed is known here already, and so is the file that it links to.
-            const std::size_t cut = path.find_last_of("/\\") + 1;
-            const places guess = places_of(path, host::locate(path.substr(0, cut)) + path.substr(cut));
-            if (!lock.take(guess.target, path)) {
-                // Named as the lock file it is, beside the temporary file.
-                failed_.set(failure::step::lock, lock_path(guess.temporary), lock.failure());
-                return false;
-            }
-            at_ = locate_places(path);
-            // The name looked up under the lock links into another directory: its lock is the one.
-            if (at_.temporary != guess.temporary) {
-                if (!lock.take(at_.target, path)) {
-                    failed_.set(failure::step::lock, lock_path(at_.temporary), lock.failure());
-                    return false;
-                }
-                at_ = locate_places(path);
-            }
-        } else {
+    if (lock.take(at.target, path)) return true;
+    // Named as the lock file it is, beside the temporary file.
+    failed_.set(failure::step::lock, lock_path(at.temporary), lock.failure());
+    return false;
+}
+
+[[gnu::always_inline]] inline bool set_file::locate(const std::string& path, const opening& how)
+{
+    const bool change = how.why == purpose::change;
+    host::directory_lock* const take = change && !*how.lock ? how.lock : nullptr;  // taken now
+    if (host::locate_reads_directories && take) {
+        // Before the lock, only the directory is located: the set file is looked up under it,
+        // where a run that made one meanwhile, under a name that differs only in case, made the
+        // one that this run reads and replaces. A set file that stands under its name as typed
+        // is known here already, and so is the file that it links to.
+        const std::size_t cut = path.find_last_of("/\\") + 1;
+        const places guess = places_of(path, host::locate(path.substr(0, cut)) + path.substr(cut));
+        if (!lock_at(*take, guess, path)) return false;
+        at_ = locate_places(path);
+        // The name looked up under the lock links into another directory: its lock is the one.
+        if (at_.temporary != guess.temporary) {
+            if (!lock_at(*take, at_, path)) return false;
             at_ = locate_places(path);
         }
     } else {
         at_ = locate_places(path);
-        if (take && !lock.take(at_.target, path)) {
-            failed_.set(failure::step::lock, lock_path(at_.temporary), lock.failure());
-            return false;
-        }
+        if (take && !lock_at(*take, at_, path)) return false;
     }
     // A replacement that was stopped halfway (where it goes through a backup) is made whole
-    // before the set file is read, under the lock that the run takes.
-    if (take) host::recover(at_.target, at_.temporary);
-    locate_temporary(at_);
+    // before the set file is read: by every run, a change under the lock that it takes.
+    if (!change || take) host::recover(at_.target, at_.temporary);
+    if (change) locate_temporary(at_);
     return true;
 }
 
@@ -160,16 +156,9 @@ std::int64_t set_file::measured()
 
 bool set_file::open(const std::string& path, const opening& how)
 {
-    if (how.why == purpose::change) {
-        if (!locked(path, *how.lock)) return false;
-        missing_ = how.may_be_missing && !host::exists(at_.found);
-        if (missing_) return start_empty(path, how.room);
-    } else {
-        at_ = locate_places(path);
-        // A replacement that was stopped halfway (where it goes through a backup) is made whole
-        // first, as every run does.
-        host::recover(at_.target, at_.temporary);
-    }
+    if (!locate(path, how)) return false;
+    missing_ = how.may_be_missing && !host::exists(at_.found);
+    if (missing_) return start_empty(path, how.room);
     if (!read_head(at_.found)) {
         failed_.path = path;
         return false;

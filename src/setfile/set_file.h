@@ -108,7 +108,8 @@ public:
 
 private:
     // The steps of open(), each of one purpose: inlined in it.
-    bool locked(const std::string& path, host::directory_lock& lock);
+    bool locate(const std::string& path, const opening& how);
+    bool lock_at(host::directory_lock& lock, const places& at, const std::string& path);
     bool read_head(const std::string& path);
     bool read_directory(std::int16_t room);
     bool header_checked();
