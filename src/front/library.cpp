@@ -93,12 +93,14 @@ void unfit_line(const std::string& setpath, const finding& f, std::string_view t
 // to be rewritten is named with its first finding. Status 1.
 int not_done(const library_outcome& r, const std::string& set, std::string_view done)
 {
-    if (r.what == library_result::unfit)
+    using step = failure::step;
+    const failure& f = r.failed;
+    if (r.what == outcome::unfit)
         unfit_line(set, r.first, "; it is not rewritten");
-    else if (r.what == library_result::failed)
-        report(r.failed);
-    else
+    else if (f.met == failure::detail::no_memory && (f.what == step::check || f.what == step::plan))
         problem().name(set).text(": not enough memory").err();
+    else
+        report(f);
     nothing(done, set);
     return 1;
 }
@@ -223,7 +225,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words,
         return 1;
     }
     extraction_lines lines;
-    bool all = extract_drivers(set, "", wanted, lines);
+    bool all = extract_drivers(set, "", wanted, lines).what == outcome::done;
     lines.flush();
     no_entries(wanted, words, by_index, setpath);
     // The entries that the file does not hold whole are not extracted.
@@ -254,10 +256,10 @@ int run_add(const std::string& setpath, int count, const char* const* words)
     host::directory_lock lock(&waiting);
     const library_outcome r = add_drivers(setpath, lock, files);
     switch (r.what) {
-    case library_result::done:
+    case outcome::done:
         report_changes(r.done);
         return 0;
-    case library_result::too_many:
+    case outcome::too_many:
         problem().name(setpath).text(" would hold more than 818 entries; nothing was added").err();
         return 1;
     default:
@@ -275,10 +277,10 @@ int run_delete(const std::string& setpath, int count, const char* const* words, 
     host::directory_lock lock(&waiting);
     const library_outcome r = delete_drivers(setpath, lock, chosen);
     switch (r.what) {
-    case library_result::done:
+    case outcome::done:
         report_changes(r.done);
         return 0;
-    case library_result::missing:
+    case outcome::missing:
         no_entries(chosen, words, by_index, setpath);
         nothing("removed from ", setpath);
         return 1;

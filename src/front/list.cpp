@@ -317,11 +317,12 @@ int run_list(const std::string& path, bool as_json)
         listing_writer& w;
         long findings = 0;
     } count(w);
-    const std::int64_t uncovered = inspect(file, count);
-    w.end(uncovered, count.findings);
-    if (uncovered < 0) {
+    const check_result checked = inspect(file, count);
+    const bool whole = checked.what == outcome::done;
+    w.end(whole ? checked.uncovered : -1, count.findings);
+    if (!whole) {
         out.flush();
-        problem().name(path).text(": cannot be checked: not enough memory").err();
+        report(checked.failed);
         return 1;
     }
     return count.findings == 0 ? 0 : 1;

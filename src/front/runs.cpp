@@ -43,6 +43,9 @@ int ending(const run& r, const manager_result& m)
         break;
     case outcome::no_manager:
     case outcome::other_family:
+    case outcome::too_many:  // the ends of the library runs, which no manager run meets
+    case outcome::missing:
+    case outcome::unfit:
         break;
     }
     said.msg(M_NO_MANAGER, {r.set_file});
@@ -98,13 +101,13 @@ int run_check(const run& r)
     // Its opening first makes whole a replacement that was stopped halfway (where it goes
     // through a backup), so that no check sees a set file missing.
     set_file set;
-    manager_result found;
     at_console events(r);
-    if (set.open(r.set_file, {purpose::check, nullptr, 1}))
-        found = find_manager(set, set.at(), {search_for::kind::check}, &events);
-    else
-        found.failed = set.failed();
-    return ending(r, found);
+    if (!set.open(r.set_file, {purpose::check, nullptr, 1})) {
+        manager_result failed;
+        failed.failed = set.failed();
+        return ending(r, failed);
+    }
+    return ending(r, find_manager(set, set.at(), {search_for::kind::check}, &events));
 }
 
 // Runs that change set files in one directory take turns: the first edit takes the lock, and

@@ -38,26 +38,28 @@ bool begun(set_file_edit& edit, const std::string& path, std::int16_t room, bool
 {
     if (edit.begin(path, room, may_be_missing, true)) return true;
     const failure& f = edit.failed();
-    r.what = f.what != failure::step::unfit        ? library_result::failed
-             : f.met == failure::detail::no_memory ? library_result::no_memory
-                                                   : library_result::unfit;
+    r.what =
+        f.what == failure::step::check && f.met == failure::detail::none ? outcome::unfit : outcome::failed;
     r.first = edit.set().first_unfit();
     r.failed = f;
     return false;
 }
 
-library_result written(set_file_edit& edit, const std::vector<driver_file>* files, library_outcome& r)
+outcome written(set_file_edit& edit, const std::vector<driver_file>* files, library_outcome& r)
 {
-    if (edit.write(0, files) && edit.commit()) return library_result::done;
+    if (edit.write(0, files) && edit.commit()) return outcome::done;
     r.failed = edit.failed();
-    return library_result::failed;
+    return outcome::failed;
 }
 
-library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& files, library_outcome& r)
+outcome plan_add(set_file_edit& edit, const std::vector<driver_file>& files, library_outcome& r)
 {
     record_list<library_change>& done = r.done;
     directory_plan& plan = edit.plan();
-    if (!plan.with_origins()) return library_result::no_memory;
+    if (!plan.with_origins()) {
+        r.failed.set_no_memory(failure::step::plan, edit.at().set_file);
+        return outcome::failed;
+    }
     std::uint16_t origin = 0;
     for (const driver_file& f : files) {
         ++origin;
@@ -93,14 +95,14 @@ library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& fil
         } else if (plan.append(entry, origin)) {
             c.what = library_change::kind::added;
         } else {
-            return library_result::too_many;
+            return outcome::too_many;
         }
         done.push_back(c);
     }
     return written(edit, &files, r);
 }
 
-library_result plan_delete(set_file_edit& edit, entry_selection& chosen, library_outcome& r)
+outcome plan_delete(set_file_edit& edit, entry_selection& chosen, library_outcome& r)
 {
     directory_plan& plan = edit.plan();
     for (std::int16_t i = 0; i < plan.count(); ++i) {
@@ -109,7 +111,7 @@ library_result plan_delete(set_file_edit& edit, entry_selection& chosen, library
         removed(r.done, e);
         plan.take_out(i);
     }
-    if (chosen.any_missing()) return library_result::missing;
+    if (chosen.any_missing()) return outcome::missing;
     return written(edit, nullptr, r);
 }
 

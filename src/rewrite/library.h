@@ -6,8 +6,9 @@
 //
 // Error handling: unfit names the set file's first finding that a rewrite cannot cope with (a
 // file that is no set file among them); failed carries the failure of the step that failed, with
-// the reason of its own host call; no_memory says that the memory of the plan, or of the check of the set
-// file, cannot be had. In each, and in too_many and missing, the set file is as it was.
+// the reason of its own host call, plan or check with no_memory where the memory of the plan, or
+// of the check of the set file, cannot be had. In each, and in too_many and missing, the set
+// file is as it was.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "rewrite/edit.h"
 #include "setfile/driver_file.h"
 #include "setfile/finding.h"
+#include "setfile/outcome.h"
 #include "setfile/record_list.h"
 #include "setfile/selection.h"
 
@@ -35,13 +37,9 @@ struct library_change {
     std::uint16_t replaced = 0;  // for a manager put in place of one of its name: that one's version
 };
 
-enum class library_result { done, too_many, missing, unfit, no_memory, failed };
-
-struct [[nodiscard]] library_outcome {
-    library_result what = library_result::failed;
+struct [[nodiscard]] library_outcome : result {
     record_list<library_change> done;  // what it did (done) or would have done
     finding first;                     // unfit: the first finding that stands in the way
-    failure failed;                    // failed: what failed, and why
 };
 
 // Puts the driver files in the set file `path` (as typed and completed), in their order: each takes the place

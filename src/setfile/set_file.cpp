@@ -146,11 +146,12 @@ std::int64_t set_file::measured()
         finding& first;
         bool seen = false;
     } unfit(first_);
-    if (inspect(*this, unfit) < 0) {
-        if (header_read) failed_.set_no_memory(failure::step::unfit, at_.set_file);
+    const check_result checked = inspect(*this, unfit);
+    if (checked.what != outcome::done) {
+        if (header_read) failed_ = checked.failed;
         return false;
     }
-    if (unfit.seen) failed_.set(failure::step::unfit, at_.set_file, {});
+    if (unfit.seen) failed_.set(failure::step::check, at_.set_file, {});
     return !failed_;
 }
 
@@ -193,12 +194,17 @@ directory_view set_file::view() const
     return v;
 }
 
-std::int64_t inspect(const set_file& set, finding_events& events)
+check_result inspect(const set_file& set, finding_events& events)
 {
+    check_result r;
     host::far_array<body_span> spans;
-    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false))
-        return -1;
-    return inspect(set.view(), spans, events);
+    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false)) {
+        r.failed.set_no_memory(failure::step::check, set.at().set_file);
+        return r;
+    }
+    r.what = outcome::done;
+    r.uncovered = inspect(set.view(), spans, events);
+    return r;
 }
 
 }  // namespace vordant

@@ -28,6 +28,7 @@
 #include "setfile/failure.h"
 #include "setfile/finding.h"
 #include "setfile/integrity.h"
+#include "setfile/outcome.h"
 #include "setfile/places.h"
 #include "setfile/records.h"
 
@@ -51,7 +52,7 @@ struct opening {
     std::int16_t room = 0;
     // change: a set file that does not exist begins empty (missing() then tells).
     bool may_be_missing = false;
-    // change: refused when a rewrite cannot cope with it (unfit, with first_unfit()), or when the
+    // change: refused when a rewrite cannot cope with it (check, with first_unfit()), or when the
     // directory cannot be read whole.
     bool whole = false;
 };
@@ -65,8 +66,8 @@ public:
     // - read: it cannot be read, or (look, take_out) measured; no_memory: the copy cannot be had;
     // - not_set (take_out, check, change): it holds no set file's header, with what it met for
     //   a check and a change (wrong_version, no_count, bad_count: a count outside 0 to 818);
-    // - unfit (change, `whole`): a finding that a rewrite cannot cope with; with no_memory, the
-    //   memory of that check cannot be had.
+    // - check (change, `whole`): a finding that a rewrite cannot cope with (first_unfit()); with
+    //   no_memory, the memory of that check cannot be had.
     // Failures of look and take_out name the set file as typed; a check's and a change's too,
     // but for the copy's and the directory's, which name it as found.
     [[nodiscard]] bool open(const std::string& path, const opening& how);
@@ -81,7 +82,7 @@ public:
     bool missing() const { return missing_; }
     // Where its files are: located by open().
     const places& at() const { return at_; }
-    // unfit: the first finding that stands in the way of a rewrite.
+    // A failed check: the first finding that stands in the way of a rewrite.
     const finding& first_unfit() const { return first_; }
     // How many entries the copy holds.
     std::int16_t room() const { return room_; }
@@ -134,8 +135,13 @@ private:
     std::int16_t room_ = 0;
 };
 
-// The integrity check (setfile/integrity.h) of a set file that has been read, with the memory it
-// needs for the bodies' places: the bytes that nothing covers, or -1 when that memory cannot be had.
-std::int64_t inspect(const set_file& set, finding_events& events);
+// The integrity check (setfile/integrity.h) of a set file that has been read, telling `events`
+// each finding, with the memory it needs for the bodies' places: done, with the bytes that
+// nothing covers, or failed (check, no_memory, naming the set file) when that memory cannot be
+// had.
+struct [[nodiscard]] check_result : result {
+    std::int64_t uncovered = 0;
+};
+check_result inspect(const set_file& set, finding_events& events);
 
 }  // namespace vordant

@@ -433,7 +433,7 @@ std::string check_library(const bytes& in, const std::string& lname)
         const bool opened = listed.open(lname, {vordant::purpose::change, &lock, 0, false, true});
         const vordant::failure& f = listed.failed();
         const bool unfit =
-            f.what == vordant::failure::step::unfit && f.met != vordant::failure::detail::no_memory;
+            f.what == vordant::failure::step::check && f.met != vordant::failure::detail::no_memory;
         if ((opened || unfit) && opened != fit) return "library: fitness differs from the model";
         if (!fit) return {};
     }
@@ -444,7 +444,7 @@ std::string check_library(const bytes& in, const std::string& lname)
         vordant::entry_selection chosen;
         chosen.add_name(name);
         host::directory_lock lock;
-        if (vordant::delete_drivers(lname, lock, chosen).what != vordant::library_result::done)
+        if (vordant::delete_drivers(lname, lock, chosen).what != vordant::outcome::done)
             return "library: the delete failed";
         std::vector<driver> stay;
         for (const driver& d : entries)
@@ -479,14 +479,14 @@ std::string check_library(const bytes& in, const std::string& lname)
         placed = placed || same;
     }
     if (!placed) want.push_back(added);
-    vordant::library_result r = vordant::library_result::failed;
+    vordant::outcome r = vordant::outcome::failed;
     {
         host::directory_lock lock;
         r = vordant::add_drivers(lname, lock, files).what;
     }
     if (want.size() > 818)
-        return r == vordant::library_result::too_many ? std::string() : "library: 819 entries taken";
-    if (r != vordant::library_result::done || load(lname) != setbuild::build_set(want))
+        return r == vordant::outcome::too_many ? std::string() : "library: 819 entries taken";
+    if (r != vordant::outcome::done || load(lname) != setbuild::build_set(want))
         return "library: the add gave a wrong set file";
     if (!survives_the_trip(want)) return {};
 
@@ -498,7 +498,7 @@ std::string check_library(const bytes& in, const std::string& lname)
     if (!listed.open(lname, {vordant::purpose::look})) return "library: cannot list";
     quiet_log log;
     vordant::entry_selection every;
-    if (!vordant::extract_drivers(listed, out, every, log) || log.trouble)
+    if (vordant::extract_drivers(listed, out, every, log).what != vordant::outcome::done || log.trouble)
         return "library: extraction failed";
     std::vector<vordant::driver_file> back(want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -509,7 +509,7 @@ std::string check_library(const bytes& in, const std::string& lname)
     }
     {
         host::directory_lock lock;
-        if (vordant::add_drivers(out + "TRIP.SET", lock, back).what != vordant::library_result::done)
+        if (vordant::add_drivers(out + "TRIP.SET", lock, back).what != vordant::outcome::done)
             return "library: the trip's add failed";
     }
     if (load(out + "TRIP.SET") != load(lname)) return "library: the round trip gives other bytes";
