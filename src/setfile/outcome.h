@@ -1,6 +1,10 @@
 // What every call of the core ends in: one shape, result, of how it ended and, when it failed,
 // the one failure value (the step, the path and the system's reason), which each call's own
 // facts extend. The runs (front/) turn it into the messages and the exit status.
+//
+// Error handling: a result whose outcome is failed holds its failure; an unfit one holds the
+// check's (setfile/set_file.h); any other holds none. Ownership: a result owns all it holds (the
+// failure's path by value), and is made by the call in the caller's place.
 #pragma once
 
 #include <array>
