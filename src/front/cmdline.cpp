@@ -1,4 +1,4 @@
-// Reading the command line: set file path completion, switches, TBN.DYN directory, run mode.
+// Reading the command line: set file path completion, switches, TBN.DYN directory, kind of run.
 #include "front/cmdline.h"
 
 #include <string_view>
@@ -56,24 +56,44 @@ struct long_option {
     std::string_view then;
     int least;
     int most;
-    start kind;
+    asked kind;
     const char* needs;  // what it needs when it has too few
     const char* form;   // the right form
 };
 constexpr long_option long_options[] = {
-    {"--list", "--json", 1, 1, start::list_json, "one set file", "vordant --list --json SETFILE"},
-    {"--list", "", 1, 1, start::list, "one set file", "vordant --list SETFILE"},
-    {"--extract", "--entries", 2, -1, start::extract_entries, "a set file and an index at least",
+    {"--list", "--json", 1, 1, {run_kind::list, true}, "one set file", "vordant --list --json SETFILE"},
+    {"--list", "", 1, 1, {run_kind::list}, "one set file", "vordant --list SETFILE"},
+    {"--extract",
+     "--entries",
+     2,
+     -1,
+     {run_kind::extract, false, true},
+     "a set file and an index at least",
      "vordant --extract --entries SETFILE N ..."},
-    {"--extract", "", 1, -1, start::extract, "a set file", "vordant --extract SETFILE [NAME ...]"},
-    {"--add", "", 2, -1, start::add, "a set file and a driver file at least",
+    {"--extract", "", 1, -1, {run_kind::extract}, "a set file", "vordant --extract SETFILE [NAME ...]"},
+    {"--add",
+     "",
+     2,
+     -1,
+     {run_kind::add},
+     "a set file and a driver file at least",
      "vordant --add SETFILE DRIVER.DRV ..."},
-    {"--delete", "--entries", 2, -1, start::remove_entries, "a set file and an index at least",
+    {"--delete",
+     "--entries",
+     2,
+     -1,
+     {run_kind::remove, false, true},
+     "a set file and an index at least",
      "vordant --delete --entries SETFILE N ..."},
-    {"--delete", "", 2, -1, start::remove, "a set file and a name at least",
+    {"--delete",
+     "",
+     2,
+     -1,
+     {run_kind::remove},
+     "a set file and a name at least",
      "vordant --delete SETFILE NAME ..."},
-    {"--version", "", 0, 0, start::version, "", "vordant --version"},
-    {"--help", "", 0, 0, start::help, "", "vordant --help"},
+    {"--version", "", 0, 0, {run_kind::version}, "", "vordant --version"},
+    {"--help", "", 0, 0, {run_kind::help}, "", "vordant --help"},
 };
 
 // The long option of argv[1] (and argv[2], for one with a second word), or null.
@@ -91,18 +111,18 @@ bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
 
 }  // namespace
 
-start classify(int argc, const char* const* argv)
+asked classify(int argc, const char* const* argv)
 {
     if (argc >= 2 && is_long_option(argv[1])) {
         const long_option* o = long_option_of(argc, argv);
         const int n = o ? after(*o, argc) : 0;
-        return o && n >= o->least && (o->most < 0 || n <= o->most) ? o->kind : start::misuse;
+        return o && n >= o->least && (o->most < 0 || n <= o->most) ? o->kind : asked{run_kind::misuse};
     }
     if (argc == 2) {
         const std::string_view a = argv[1];
-        if (a == "/?" || a == "-?" || a == "-h") return start::help;
+        if (a == "/?" || a == "-?" || a == "-h") return {run_kind::help};
     }
-    return argc >= 2 && argc <= 6 ? start::run : start::usage;
+    return {argc >= 2 && argc <= 6 ? run_kind::switches : run_kind::usage};
 }
 
 std::string misuse_of(int argc, const char* const* argv)
@@ -143,14 +163,16 @@ command_line read_command_line(int argc, const char* const* argv)
             break;
         case 'C':
         case 'c':
-            cl.run_mode = mode::check;
+            cl.kind = run_kind::check;
             break;
         case 'D':
         case 'd':
-            cl.run_mode = mode::removal;
+            cl.kind = run_kind::removal;
             break;
         default:
-            cl.run_mode = check_rel(argument, cl.chosen) ? mode::given : mode::check;
+            // A release switch asks for the update of its release, whatever came before it.
+            cl.release_given = check_rel(argument, cl.chosen);
+            cl.kind = cl.release_given ? run_kind::update : run_kind::check;
         }
     }
     return cl;

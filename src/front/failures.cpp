@@ -29,8 +29,10 @@ void failure_rows(const run_rows& said, const failure& f, const manager_family& 
         {none, false, none},                      // name
         {E_IMPROPER_VERSION, true, none},         // not_set
         {none, false, none},                      // refused
+        {none, false, none},                      // check
+        {none, false, none},                      // plan
     };
-    static_assert(sizeof by_step / sizeof by_step[0] == static_cast<std::size_t>(step::refused) + 1);
+    static_assert(sizeof by_step / sizeof by_step[0] == static_cast<std::size_t>(step::plan) + 1);
     rows r = by_step[static_cast<std::size_t>(f.what)];
     switch (f.met) {
     case detail::none:
@@ -65,9 +67,9 @@ void report(const failure& f)
         ": cannot be locked: ",  // the lock file, as the lock of its directory
         ": cannot be made: ",     ": cannot be written: ",        ": its bodies cannot be copied: ",
         ": cannot be replaced: ", ": cannot be given its name: ", ": is not a set file",
-        ": may not be read: ",
+        ": may not be read: ",    ": cannot be checked: ",        ": cannot be changed: ",
     };
-    static_assert(sizeof what / sizeof what[0] == static_cast<std::size_t>(failure::step::refused) + 1);
+    static_assert(sizeof what / sizeof what[0] == static_cast<std::size_t>(failure::step::plan) + 1);
     line l = problem();
     l.name(f.path).text(what[static_cast<std::size_t>(f.what)]);
     if (f.what != failure::step::not_set) l.text(host::reason_text(f.why));

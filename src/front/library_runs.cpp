@@ -41,10 +41,13 @@ line& manager_and_version(line& l, const std::array<char, 8>& name, std::uint16_
 
 // What --add and --delete say once they have waited a second for the lock of the set file's
 // directory.
-void waiting(const std::string& setpath)
-{
-    problem().name(setpath).text(": waiting for another run that changes its directory").err();
-}
+class waiting_line final : public host::lock_events {
+public:
+    void waiting(const std::string& setpath) override
+    {
+        problem().name(setpath).text(": waiting for another run that changes its directory").err();
+    }
+} waiting;
 
 // "nothing was added to SETFILE", or removed from it.
 void nothing(std::string_view done, const std::string& setpath)
@@ -95,12 +98,14 @@ void unfit_line(const std::string& setpath, const finding& f, std::string_view t
 // to be rewritten is named with its first finding. Status 1.
 int not_done(const library_outcome& r, const std::string& set, std::string_view done)
 {
-    if (r.what == library_result::unfit)
+    using step = failure::step;
+    const failure& f = r.failed;
+    if (r.what == outcome::unfit)
         unfit_line(set, r.first, "; it is not rewritten");
-    else if (r.what == library_result::failed)
-        report(r.failed);
-    else
+    else if (f.met == failure::detail::no_memory && (f.what == step::check || f.what == step::plan))
         problem().name(set).text(": not enough memory").err();
+    else
+        report(f);
     nothing(done, set);
     return 1;
 }
@@ -219,21 +224,13 @@ int run_extract(const std::string& setpath, int count, const char* const* words,
     entry_selection wanted;
     if (!selection_of(count, words, setpath, by_index, wanted))
         return 1;  // a word that selects nothing: nothing written
-    // A replacement stopped halfway (where it goes through a backup) is made whole first, as
-    // every run does.
-    const places at = locate_places(setpath);
-    host::recover(at.target, at.temporary);
     set_file set;
-    const bool opened = set.read(at.found);
-    failure f = set.failed();
-    if (opened && !f && !set.is_set_file()) f.what = failure::step::not_set;
-    if (f) {
-        f.path = setpath;
-        report(f);
+    if (!set.open(setpath, {purpose::take_out})) {
+        report(set.failed());
         return 1;
     }
     extraction_lines lines;
-    bool all = extract_drivers(set, "", wanted, lines);
+    bool all = extract_drivers(set, "", wanted, lines).what == outcome::done;
     lines.flush();
     no_entries(wanted, words, by_index, setpath);
     // The entries that the file does not hold whole are not extracted.
@@ -246,6 +243,8 @@ int run_extract(const std::string& setpath, int count, const char* const* words,
 
 int run_add(const std::string& setpath, int count, const char* const* words)
 {
+    // Every driver file is checked against the places of the set file, before the lock: its
+    // edit looks them up again under the lock.
     places at = locate_places(setpath);
     locate_temporary(at);
     // Every driver file is read whole and checked before anything is written: the bytes checked
@@ -259,13 +258,13 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         nothing("added to ", setpath);
         return 1;
     }
-    host::directory_lock lock(waiting);
-    const library_outcome r = add_drivers(at, lock, files);
+    host::directory_lock lock(&waiting);
+    const library_outcome r = add_drivers(setpath, lock, files);
     switch (r.what) {
-    case library_result::done:
+    case outcome::done:
         report_changes(r.done);
         return 0;
-    case library_result::too_many:
+    case outcome::too_many:
         problem().name(setpath).text(" would hold more than 818 entries; nothing was added").err();
         return 1;
     default:
@@ -280,14 +279,13 @@ int run_delete(const std::string& setpath, int count, const char* const* words, 
         nothing("removed from ", setpath);
         return 1;
     }
-    places at = locate_places(setpath);
-    host::directory_lock lock(waiting);
-    const library_outcome r = delete_drivers(at, lock, chosen);
+    host::directory_lock lock(&waiting);
+    const library_outcome r = delete_drivers(setpath, lock, chosen);
     switch (r.what) {
-    case library_result::done:
+    case outcome::done:
         report_changes(r.done);
         return 0;
-    case library_result::missing:
+    case outcome::missing:
         no_entries(chosen, words, by_index, setpath);
         nothing("removed from ", setpath);
         return 1;

@@ -93,18 +93,9 @@ void shown(shown_entry& s, std::int32_t i, const LIBRARY_HEADER& e, const manage
 
 int run_list(const std::string& path, bool as_json)
 {
-    // A replacement stopped halfway (where it goes through a backup) is made whole first, as
-    // every run does.
-    const places at = locate_places(path);
-    host::recover(at.target, at.temporary);
     set_file file;
-    const bool opened = file.read(at.found);
-    failure failed = file.failed();
-    if (opened && !failed && file.length() < 0)
-        failed.set(failure::step::read, path, file.contents().failure());
-    if (failed) {
-        failed.path = path;
-        report(failed);
+    if (!file.open(path, {purpose::look})) {
+        report(file.failed());
         return 1;
     }
     const directory_view v = file.view();
@@ -120,27 +111,29 @@ int run_list(const std::string& path, bool as_json)
         const manager_family* family = family_named(e.shortname);
         // The entry that a check reports: the first it stops at.
         const bool reported =
-            !marked && verdict_on(manager_run::check, nullptr, family) == manager_verdict::report;
+            !marked && verdict_on(run_kind::check, nullptr, family) == manager_verdict::report;
         marked = marked || reported;
         shown(s, i, e, family, reported);
         w.entry(s);
     }
-    struct tally {
+    // Each finding to the writer, counted for the verdict.
+    class tally final : public finding_events {
+    public:
+        explicit tally(listing_writer& to) : w(to) {}
+        void found(const finding& x) override
+        {
+            ++findings;
+            w.found(parts_of(x));
+        }
         listing_writer& w;
         long findings = 0;
-    } count{w};
-    const std::int64_t uncovered = inspect(
-        file,
-        [](void* context, const finding& x) {
-            tally& t = *static_cast<tally*>(context);
-            ++t.findings;
-            t.w.found(parts_of(x));
-        },
-        &count);
-    w.end(uncovered, count.findings);
-    if (uncovered < 0) {
+    } count(w);
+    const check_result checked = inspect(file, count);
+    const bool whole = checked.what == outcome::done;
+    w.end(whole ? checked.uncovered : -1, count.findings);
+    if (!whole) {
         out.flush();
-        problem().name(path).text(": cannot be checked: not enough memory").err();
+        report(checked.failed);
         return 1;
     }
     return count.findings == 0 ? 0 : 1;

@@ -11,35 +11,32 @@ int main(int argc, char** argv)
     using namespace vordant;
     host::start();
     host::arguments(argc, argv);
-    const start kind = classify(argc, argv);
-    switch (kind) {
-    case start::help:
+    const asked a = classify(argc, argv);
+    switch (a.kind) {
+    case run_kind::help:
         print_help();
         host::exit(0);
-    case start::misuse:
+    case run_kind::misuse:
         host::error_out(misuse_of(argc, argv) + "\n");
         host::exit(1);
-    case start::version:
+    case run_kind::version:
         print_version();
         host::exit(0);
-    case start::usage:
+    case run_kind::usage:
         print_usage(true);
         host::exit(1);
-    case start::run:
+    case run_kind::switches:
         break;
     default: {
         // A long option with a set file: third after a second word of the option's own.
-        const bool second =
-            kind == start::list_json || kind == start::extract_entries || kind == start::remove_entries;
-        const int at = second ? 3 : 2;
+        const int at = a.as_json || a.by_index ? 3 : 2;
         const std::string setpath = complete_setpath(argv[at]);
         const int count = argc - at - 1;
         const char* const* words = argv + at + 1;
-        if (kind == start::list || kind == start::list_json) host::exit(run_list(setpath, second));
-        if (kind == start::add) host::exit(run_add(setpath, count, words));
-        if (kind == start::remove || kind == start::remove_entries)
-            host::exit(run_delete(setpath, count, words, second));
-        host::exit(run_extract(setpath, count, words, second));
+        if (a.kind == run_kind::list) host::exit(run_list(setpath, a.as_json));
+        if (a.kind == run_kind::add) host::exit(run_add(setpath, count, words));
+        if (a.kind == run_kind::remove) host::exit(run_delete(setpath, count, words, a.by_index));
+        host::exit(run_extract(setpath, count, words, a.by_index));
     }
     }
     const command_line cl = read_command_line(argc, argv);

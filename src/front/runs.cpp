@@ -24,16 +24,16 @@ int ending(const run& r, const manager_family& family, const manager_result& m)
     case outcome::found:  // a check
         return check_status(m.version);
     case outcome::done:
-        if (r.op == operation::removal) {
+        if (r.kind == run_kind::removal) {
             said.msg(M_REMOVED,
                      {cut_at_blank(std::string_view(m.name.data(), m.name.size())), version_text(m.version)});
-            said.msg(M_REMOVED_FROM, {r.at.set_file});
+            said.msg(M_REMOVED_FROM, {r.set_file});
             return -1;
         }
         [[fallthrough]];
     case outcome::kept: {
         if (m.what == outcome::kept) said.msg(M_NOT_NEWER, {std::string_view(family.shortname, 8)});
-        said.msg(M_SET_FILE, {r.at.set_file});
+        said.msg(M_SET_FILE, {r.set_file});
         said.msg(m.what == outcome::kept ? M_NOT_MODIFIED : M_MODIFIED);
         said.msg(M_CONTAINS, {cut_at_blank(family.shortname), version_text(m.version)});
         said.msg(M_CORRECT_FOR, {release_text(r.rel)});
@@ -46,9 +46,12 @@ int ending(const run& r, const manager_family& family, const manager_result& m)
         break;
     case outcome::no_manager:
     case outcome::other_family:
+    case outcome::too_many:  // the ends of the library runs, which no manager run meets
+    case outcome::missing:
+    case outcome::unfit:
         break;
     }
-    said.msg(M_NO_MANAGER, {r.at.set_file});
+    said.msg(M_NO_MANAGER, {r.set_file});
     return 1;
 }
 
@@ -73,7 +76,7 @@ public:
         if (!r_.said.on()) return true;
         constexpr int ENTER = 0x0D;
         constexpr int ESC = 0x1B;
-        r_.said.msg(M_PRESS_ENTER, {r_.at.set_file});
+        r_.said.msg(M_PRESS_ENTER, {r_.set_file});
         r_.said.msg(M_PRESS_ESC);
         for (;;) {
             const int key = host::read_key();
@@ -87,32 +90,31 @@ private:
 };
 
 // What a run that waits a second for the lock of the set file's directory says under /V.
-void waiting_under_v(const std::string& set_file)
-{
-    say("Waiting for another run that changes the directory of %s...\n\n", {set_file});
-}
+class waiting_under_v final : public host::lock_events {
+public:
+    void waiting(const std::string& set_file) override
+    {
+        say("Waiting for another run that changes the directory of %s...\n\n", {set_file});
+    }
+} under_v;
 
-host::directory_lock lock_for(const run& r)
-{
-    return host::directory_lock(r.said.on() ? waiting_under_v : nullptr);
-}
+host::directory_lock lock_for(const run& r) { return host::directory_lock(r.said.on() ? &under_v : nullptr); }
 
 }  // namespace
 
 int run_check(const run& r)
 {
-    // A replacement that was stopped halfway (where it goes through a backup) is made whole
-    // first, so that no check sees a set file missing.
-    host::recover(r.at.target, r.at.temporary);
-    r.said.msg(M_CHECKING, {r.at.set_file});
+    r.said.msg(M_CHECKING, {r.set_file});
+    // Its opening first makes whole a replacement that was stopped halfway (where it goes
+    // through a backup), so that no check sees a set file missing.
     set_file set;
-    manager_result found;
     at_console events(r);
-    if (set.open(r.at))
-        found = find_manager(set, r.at, {search_for::kind::check}, &events);
-    else
-        found.failed = set.failed();
-    return ending(r, found);
+    if (!set.open(r.set_file, {purpose::check, nullptr, 1})) {
+        manager_result failed;
+        failed.failed = set.failed();
+        return ending(r, failed);
+    }
+    return ending(r, find_manager(set, set.at(), {search_for::kind::check}, &events));
 }
 
 // Runs that change set files in one directory take turns: the first edit takes the lock, and
@@ -121,7 +123,7 @@ int run_removal(run& r)
 {
     host::directory_lock lock = lock_for(r);
     at_console events(r);
-    return ending(r, remove_managers(r.at, lock, &events));
+    return ending(r, remove_managers(r.set_file, lock, &events));
 }
 
 int run_update(run& r)
@@ -131,16 +133,16 @@ int run_update(run& r)
     const manager_family& family = family_of(r.rel);
     for (bool other_removed = false;;) {
         r.said.msg(M_UPDATING, {release_text(r.rel), family.driver_file});
-        manager_result m = update_manager(r.at, lock, r.rel);
+        manager_result m = update_manager(r.set_file, lock, r.rel);
         if (m.what != outcome::other_family) return ending(r, family, m);
         r.said.err(m.other->met_by_other);
-        r.said.err(m.other->met_by_other + 1, {r.at.set_file});
+        r.said.err(m.other->met_by_other + 1, {r.set_file});
         // The other family's manager goes first, and the update runs once more; a second meeting
         // with it (which the held lock rules out) ends the run as a failure.
         m.what = outcome::failed;
         if (other_removed) return ending(r, family, m);
         other_removed = true;
-        manager_result gone = remove_managers(r.at, lock, &events);
+        manager_result gone = remove_managers(r.set_file, lock, &events);
         if (gone.what == outcome::done) continue;
         if (gone.what != outcome::escaped) gone.what = outcome::failed;
         gone.version = m.version;
@@ -151,24 +153,14 @@ int run_update(run& r)
 int dispatch(const command_line& cl)
 {
     run r;
-    r.at = locate_places(cl.setpath);
+    r.set_file = cl.setpath;
     r.rel = cl.chosen;
     r.said = run_rows(cl.verbose);
-    switch (cl.run_mode) {
-    case mode::check:
-        return run_check(r);
-    case mode::removal:
-        r.op = operation::removal;
-        break;
-    case mode::given:
-        r.op = operation::update;
-        break;
-    case mode::automatic:
-        if (!probe(cl, r.rel)) return run_check(r);
-        r.op = operation::update;
-        break;
-    }
-    return r.op == operation::removal ? run_removal(r) : run_update(r);
+    if (cl.kind == run_kind::check) return run_check(r);
+    // An update of no release switch has the release that TBN.DYN's length chooses, or is a check.
+    if (cl.kind == run_kind::update && !cl.release_given && !probe(cl, r.rel)) return run_check(r);
+    r.kind = cl.kind;
+    return r.kind == run_kind::removal ? run_removal(r) : run_update(r);
 }
 
 }  // namespace vordant

@@ -5,19 +5,16 @@
 
 #include "front/cmdline.h"
 #include "images/families.h"
-#include "setfile/places.h"
 #include "text/print.h"
 
 namespace vordant {
 
-enum class operation { check, update, removal };
-
 // A run as a value: passed to what needs it.
 struct run {
-    operation op = operation::check;
-    release rel = release::r2_01;  // the update's release
-    places at;
-    run_rows said{false};  // its rows, printed with /V
+    run_kind kind = run_kind::check;  // check, update or removal
+    release rel = release::r2_01;     // the update's release
+    std::string set_file;             // as typed and completed
+    run_rows said{false};             // its rows, printed with /V
 };
 
 // The runs; each returns the exit status (before its reduction to 8 bits).

@@ -399,7 +399,7 @@ void commit_dir(const std::string&)
 }
 
 // MS-DOS runs one program at a time.
-lock_end lock_directory_of(const std::string&, handle&, lock_notice, const std::string&)
+lock_end lock_directory_of(const std::string&, handle&, lock_events*, const std::string&)
 {
     return lock_end::taken;
 }

@@ -643,7 +643,7 @@ bool may_change(const std::string& dir)
 
 }  // namespace
 
-lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice told, const std::string& shown)
+lock_end lock_directory_of(const std::string& file, handle& lock, lock_events* told, const std::string& shown)
 {
     const std::string dir = parent_of(file);
     const std::string path = (dir == "/" ? dir : dir + "/") + lock_file_name;
@@ -712,7 +712,7 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
             const double waited = seconds_now() - since;
             if (waited >= 1.0 && !said) {
                 said = true;
-                if (told) told(shown);
+                if (told) told->waiting(shown);
             }
             const double pause = waited >= 1.0 ? 0.05 : waited + 0.01 > 1.0 ? 1.0 - waited : 0.01;
             const struct timespec nap = {0, static_cast<long>(pause * 1e9)};

@@ -183,12 +183,13 @@ bool exists(const std::string& path);
 // stand), which puts the log on the disk with every name that was given before.
 void commit_dir(const std::string& path);
 // The lock of the directory that holds `file` (host::directory_lock), and its giving up. A run
-// that has waited a second for it calls `told` with `shown`, once, and waits on. not_own: what
+// that has waited a second for it tells `told` with `shown`, once, and waits on. not_own: what
 // stands under the name of the lock file is no regular file of one name (POSIX). no_turn: the run
 // may not change the directory, so it needs no turn and may make nothing there (its reason the
 // system's).
 enum class lock_end : std::uint8_t { taken, failed, not_own, no_turn };
-lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice told, const std::string& shown);
+lock_end lock_directory_of(const std::string& file, handle& lock, lock_events* told,
+                           const std::string& shown);
 void unlock(handle lock);
 // Gives the lock up as unlock does, but leaves its lock file where it stands.
 void close_lock(handle lock);

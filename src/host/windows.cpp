@@ -786,7 +786,7 @@ void give_up(handle lock, bool remove)
 
 }  // namespace
 
-lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice told, const std::string& shown)
+lock_end lock_directory_of(const std::string& file, handle& lock, lock_events* told, const std::string& shown)
 {
     const std::string path = directory_part(file) + lock_file_name;
     const std::wstring w = wpath(path);
@@ -842,7 +842,7 @@ lock_end lock_directory_of(const std::string& file, handle& lock, lock_notice to
             const DWORD waited = GetTickCount() - since;
             if (waited >= 1000 && !said) {
                 said = true;
-                if (told) told(shown);
+                if (told) told->waiting(shown);
             }
             Sleep(waited >= 1000 ? 50 : std::min<DWORD>(10, 1000 - waited));
             continue;

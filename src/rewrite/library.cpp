@@ -30,56 +30,36 @@ void removed(record_list<library_change>& done, const LIBRARY_HEADER& e)
     done.push_back(c);
 }
 
-// Begins the edit of a library run: the set file read, and fit to be rewritten by one. A file
-// that is no set file is named by its first finding, as one unfit; a directory whose read failed
-// is that failure, with its reason, not a directory cut short.
-bool begun(set_file_edit& edit, std::int16_t room, bool may_be_missing, library_outcome& r)
+// Begins the edit of a library run: the set file read whole, and fit to be rewritten by one. A
+// file that is no set file is named by its first finding, as one unfit; a directory whose read
+// failed is that failure, with its reason, not a directory cut short.
+bool begun(set_file_edit& edit, const std::string& path, std::int16_t room, bool may_be_missing,
+           library_outcome& r)
 {
-    const bool read = edit.begin(room, may_be_missing);
-    if (read && edit.missing()) return true;
-    if (read && edit.set().failed()) {
-        r.what = library_result::failed;
-        r.failed = edit.set().failed();
-        return false;
-    }
-    if (read || edit.failed().what == failure::step::not_set) {
-        switch (fit_to_rewrite(edit.set(), r.first)) {
-        case fitness::fit:
-            if (read) return true;
-            break;
-        case fitness::unfit:
-            r.what = library_result::unfit;
-            return false;
-        case fitness::no_memory:
-            if (read) {
-                r.what = library_result::no_memory;
-                return false;
-            }
-            break;
-        case fitness::failed:
-            r.what = library_result::failed;
-            r.failed = edit.set().failed();
-            r.failed.path = edit.at().set_file;
-            return false;
-        }
-    }
-    r.what = library_result::failed;
-    r.failed = edit.failed();
+    if (edit.begin(path, room, may_be_missing, true)) return true;
+    const failure& f = edit.failed();
+    r.what =
+        f.what == failure::step::check && f.met == failure::detail::none ? outcome::unfit : outcome::failed;
+    r.first = edit.set().first_unfit();
+    r.failed = f;
     return false;
 }
 
-library_result written(set_file_edit& edit, const std::vector<driver_file>* files, library_outcome& r)
+outcome written(set_file_edit& edit, const std::vector<driver_file>* files, library_outcome& r)
 {
-    if (edit.write(0, files) && edit.commit()) return library_result::done;
+    if (edit.write(0, files) && edit.commit()) return outcome::done;
     r.failed = edit.failed();
-    return library_result::failed;
+    return outcome::failed;
 }
 
-library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& files, library_outcome& r)
+outcome plan_add(set_file_edit& edit, const std::vector<driver_file>& files, library_outcome& r)
 {
     record_list<library_change>& done = r.done;
     directory_plan& plan = edit.plan();
-    if (!plan.with_origins()) return library_result::no_memory;
+    if (!plan.with_origins()) {
+        r.failed.set_no_memory(failure::step::plan, edit.at().set_file);
+        return outcome::failed;
+    }
     std::uint16_t origin = 0;
     for (const driver_file& f : files) {
         ++origin;
@@ -90,7 +70,6 @@ library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& fil
         entry.dh = f.header;
         const manager_family* family = family_named(f.shortname);
         const bool manager = family != nullptr;
-        const manager_run run = manager ? manager_run::add_manager : manager_run::add_driver;
         // The first entry of its name takes it; the others of its name go, and so do the entries
         // that the policy has it take out (for a manager, every entry of either family).
         std::int16_t place = -1;
@@ -102,7 +81,7 @@ library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& fil
             if (same && place < 0) {
                 place = i;
                 replaced = e;
-            } else if (same || verdict_on(run, family, e.shortname) == manager_verdict::take_out) {
+            } else if (same || verdict_on(run_kind::add, family, e.shortname) == manager_verdict::take_out) {
                 removed(done, e);
                 plan.take_out(i);
             }
@@ -116,14 +95,14 @@ library_result plan_add(set_file_edit& edit, const std::vector<driver_file>& fil
         } else if (plan.append(entry, origin)) {
             c.what = library_change::kind::added;
         } else {
-            return library_result::too_many;
+            return outcome::too_many;
         }
         done.push_back(c);
     }
     return written(edit, &files, r);
 }
 
-library_result plan_delete(set_file_edit& edit, entry_selection& chosen, library_outcome& r)
+outcome plan_delete(set_file_edit& edit, entry_selection& chosen, library_outcome& r)
 {
     directory_plan& plan = edit.plan();
     for (std::int16_t i = 0; i < plan.count(); ++i) {
@@ -132,26 +111,27 @@ library_result plan_delete(set_file_edit& edit, entry_selection& chosen, library
         removed(r.done, e);
         plan.take_out(i);
     }
-    if (chosen.any_missing()) return library_result::missing;
+    if (chosen.any_missing()) return outcome::missing;
     return written(edit, nullptr, r);
 }
 
 }  // namespace
 
-library_outcome add_drivers(places& at, host::directory_lock& lock, const std::vector<driver_file>& files)
+library_outcome add_drivers(const std::string& path, host::directory_lock& lock,
+                            const std::vector<driver_file>& files)
 {
     library_outcome r;
-    set_file_edit edit(at, lock);
+    set_file_edit edit(lock);
     const auto room = static_cast<std::int16_t>(files.size() > 819 ? 819 : files.size());
-    if (begun(edit, room, true, r)) r.what = plan_add(edit, files, r);
+    if (begun(edit, path, room, true, r)) r.what = plan_add(edit, files, r);
     return r;
 }
 
-library_outcome delete_drivers(places& at, host::directory_lock& lock, entry_selection& chosen)
+library_outcome delete_drivers(const std::string& path, host::directory_lock& lock, entry_selection& chosen)
 {
     library_outcome r;
-    set_file_edit edit(at, lock);
-    if (begun(edit, 0, false, r)) r.what = plan_delete(edit, chosen, r);
+    set_file_edit edit(lock);
+    if (begun(edit, path, 0, false, r)) r.what = plan_delete(edit, chosen, r);
     return r;
 }
 

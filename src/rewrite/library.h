@@ -6,17 +6,20 @@
 //
 // Error handling: unfit names the set file's first finding that a rewrite cannot cope with (a
 // file that is no set file among them); failed carries the failure of the step that failed, with
-// the reason of its own host call; no_memory says that the memory of the plan, or of the check of the set
-// file, cannot be had. In each, and in too_many and missing, the set file is as it was.
+// the reason of its own host call, plan or check with no_memory where the memory of the plan, or
+// of the check of the set file, cannot be had. In each, and in too_many and missing, the set
+// file is as it was.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "rewrite/edit.h"
 #include "setfile/driver_file.h"
 #include "setfile/finding.h"
+#include "setfile/outcome.h"
 #include "setfile/record_list.h"
 #include "setfile/selection.h"
 
@@ -34,25 +37,22 @@ struct library_change {
     std::uint16_t replaced = 0;  // for a manager put in place of one of its name: that one's version
 };
 
-enum class library_result { done, too_many, missing, unfit, no_memory, failed };
-
-struct [[nodiscard]] library_outcome {
-    library_result what = library_result::failed;
+struct [[nodiscard]] library_outcome : result {
     record_list<library_change> done;  // what it did (done) or would have done
     finding first;                     // unfit: the first finding that stands in the way
-    failure failed;                    // failed: what failed, and why
 };
 
-// Puts the driver files in the set file, in their order: each takes the place of the first entry
-// with its short name (later ones with that name go), or is appended; a manager takes the place
-// of every entry of either family (setfile/manager_policy.h). A set file that does not exist is
-// made. Ends in done, too_many (more than 818 entries would stand), unfit, no_memory or failed.
-library_outcome add_drivers(places& at, host::directory_lock& lock, const std::vector<driver_file>& files);
+// Puts the driver files in the set file `path` (as typed and completed), in their order: each takes the place
+// of the first entry with its short name (later ones with that name go), or is appended; a manager takes the
+// place of every entry of either family (setfile/manager_policy.h). A set file that does not exist is made.
+// Ends in done, too_many (more than 818 entries would stand), unfit, no_memory or failed.
+library_outcome add_drivers(const std::string& path, host::directory_lock& lock,
+                            const std::vector<driver_file>& files);
 
 // Takes every entry that `chosen` selects out (setfile/selection.h: by short name, compared
 // without regard to the case of ASCII letters, or by index); an item that selects no entry
 // changes nothing: it is missing from `chosen` afterwards, and the result is missing. Ends in
 // done, missing, unfit, no_memory or failed.
-library_outcome delete_drivers(places& at, host::directory_lock& lock, entry_selection& chosen);
+library_outcome delete_drivers(const std::string& path, host::directory_lock& lock, entry_selection& chosen);
 
 }  // namespace vordant

@@ -142,7 +142,6 @@ bool new_set_file::commit(const places& at)
         return fail(failure::step::replace, at.set_file, {host::reason::kind::read_only});
     if (!temp_.adopt_attributes(at.target)) return fail(failure::step::replace, at.set_file, temp_.failure());
     if (!temp_.contents().flush()) return fail(failure::step::write, at.temporary, temp_.failure());
-    from_.close();
     // Only over the very file that was read: a set file that another program changed meanwhile
     // stays as that program left it.
     if (!temp_.replace(at.target, from_.identity()))

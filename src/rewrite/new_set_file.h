@@ -1,9 +1,9 @@
 // The new set file: built in the temporary file beside the set file, then put in its place.
 //
 // It owns the temporary file (host::temporary_file) from create until commit, and works on the
-// set file being read, which it is given: it reads the bodies through the set file's handle,
-// moves the addresses in its directory copy to their new places and writes the copy as the new
-// directory, and closes the set file before it replaces it. Whatever was not committed is
+// set file being read, which it is given and which its owner (the edit) keeps, opens and closes:
+// it reads the bodies through the set file's handle, moves the addresses in its directory copy to
+// their new places and writes the copy as the new directory. Whatever was not replaced is
 // discarded by the destructor: the temporary file is closed and removed, and the set file is as
 // it was.
 //
@@ -12,6 +12,7 @@
 //   out.create(at, count);   // the version word, the count, `count` provisional entries
 //   out.copy_bodies(at, n);  // the bodies of the first n entries, packed from the directory's end
 //   out.append_body(b, n);   // an update's new body, at end()
+//   set.close();             // its owner closes the set file, which is read no more
 //   out.commit(at);          // the final directory, and the replacement
 // Error handling: a step that fails keeps its failure, with the reason of its own host call, in
 // failed(), and gives false; the caller then drops the object. Nothing is printed. The edit
@@ -52,8 +53,9 @@ public:
     std::int32_t end() const { return end_; }
     // Fails as write.
     [[nodiscard]] bool append_body(const host::far_block& body, std::uint16_t n);
-    // Fails as write (the directory falls short, the flush fails) or replace (the set file is
-    // read-only, or cannot be replaced).
+    // Puts the new set file in the place of the set file, which its owner has closed, where it
+    // is still the file that was read (its identity()). Fails as write (the directory falls short, the flush
+    // fails) or replace (the set file is read-only, or cannot be replaced).
     [[nodiscard]] bool commit(const places& at);
     const failure& failed() const { return failed_; }
 

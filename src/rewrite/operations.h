@@ -15,20 +15,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/directory_lock.h"
 #include "images/families.h"
 #include "setfile/outcome.h"
-#include "setfile/places.h"
 #include "setfile/search.h"
 
 namespace vordant {
 
-// Puts the carried manager for release `r` into the set file.
-manager_result update_manager(places& at, host::directory_lock& lock, release r);
+// Puts the carried manager for release `r` into the set file `path` (as typed and completed).
+manager_result update_manager(const std::string& path, host::directory_lock& lock, release r);
 
 // Takes every manager entry of either family out of the set file, telling `events` (when not
 // null) of each and asking it before each.
-manager_result remove_managers(places& at, host::directory_lock& lock, search_events* events);
+manager_result remove_managers(const std::string& path, host::directory_lock& lock, search_events* events);
 
 }  // namespace vordant

@@ -4,15 +4,18 @@
 
 namespace vordant {
 
-manager_result remove_managers(places& at, host::directory_lock& lock, search_events* events)
+manager_result remove_managers(const std::string& path, host::directory_lock& lock, search_events* events)
 {
-    set_file_edit edit(at, lock);
-    manager_result r;
-    if (!edit.begin(1)) {
+    set_file_edit edit(lock);
+    const bool begun = edit.begin(path, 1);
+    // Made by the search in its place, as every result is.
+    manager_result r =
+        begun ? find_manager(edit.set(), edit.at(), {search_for::kind::removal}, events, &edit.plan())
+              : manager_result{};
+    if (!begun) {
         r.failed = edit.failed();
         return r;
     }
-    r = find_manager(edit.set(), at, {search_for::kind::removal}, events, &edit.plan());
     if (r.what != outcome::found) return r;
     if (edit.write() && edit.commit()) {
         r.what = outcome::done;

@@ -9,15 +9,13 @@ namespace vordant {
 
 namespace {
 
-// The update on an edit that has begun, from its search on: what it ends in is in r, and a
-// failure in `failed`, which is empty where the edit's own failure says what failed.
+// The update on an edit that has begun, after its search found `r`: what it ends in, with the
+// version installed in r, and a failure in `failed`, which is empty where the edit's own failure
+// says what failed.
 outcome update_on(set_file_edit& edit, const manager_family& family, const std::uint8_t* image,
                   manager_result& r, failure& failed)
 {
     const places& at = edit.at();
-    r = find_manager(edit.set(), at, {search_for::kind::update, &family}, nullptr, &edit.plan());
-    if (r.what == outcome::failed || r.what == outcome::other_family) return r.what;
-
     // The new entry goes last; its header comes from the carried image once the bodies that stay
     // are copied. The new set file is built whole before the versions are compared.
     LIBRARY_HEADER entry{};
@@ -56,12 +54,19 @@ outcome update_on(set_file_edit& edit, const manager_family& family, const std::
 
 }  // namespace
 
-manager_result update_manager(places& at, host::directory_lock& lock, release rel)
+manager_result update_manager(const std::string& path, host::directory_lock& lock, release rel)
 {
-    set_file_edit edit(at, lock);
-    manager_result r;
+    set_file_edit edit(lock);
+    const bool begun = edit.begin(path, 1);
+    const manager_family& family = family_of(rel);
+    const std::uint8_t* image = begun ? select_image(rel) : nullptr;
+    // Made by the search in its place, as every result is.
+    manager_result r = begun ? find_manager(edit.set(), edit.at(), {search_for::kind::update, &family},
+                                            nullptr, &edit.plan())
+                             : manager_result{};
     failure failed;
-    r.what = edit.begin(1) ? update_on(edit, family_of(rel), select_image(rel), r, failed) : outcome::failed;
+    if (r.what != outcome::failed && r.what != outcome::other_family)
+        r.what = update_on(edit, family, image, r, failed);
     if (r.what == outcome::failed && !r.failed) r.failed = failed ? failed : edit.failed();
     return r;
 }

@@ -97,7 +97,7 @@ private:
 
 }  // namespace
 
-bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wanted, extraction_log& log)
+result extract_drivers(set_file& set, const std::string& dir, entry_selection& wanted, extraction_log& log)
 {
     const directory_view v = set.view();
     telling told(set, wanted, log);
@@ -145,7 +145,9 @@ bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wan
         told.failed(i, failed, batch);
     }
     told.finish(batch);
-    return told.all() && !wanted.any_missing();
+    result r;
+    if (told.all()) r.what = wanted.any_missing() ? outcome::missing : outcome::done;
+    return r;
 }
 
 }  // namespace vordant

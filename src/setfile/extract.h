@@ -24,6 +24,7 @@
 
 #include "setfile/failure.h"
 #include "setfile/finding.h"
+#include "setfile/outcome.h"
 #include "setfile/selection.h"
 #include "setfile/set_file.h"
 
@@ -45,9 +46,9 @@ protected:
     ~extraction_log() = default;
 };
 
-// The items of `wanted` that select no entry are missing from it afterwards. False when any entry
-// taken was not written, or any item is missing.
-[[nodiscard]] bool extract_drivers(set_file& set, const std::string& dir, entry_selection& wanted,
-                                   extraction_log& log);
+// The items of `wanted` that select no entry are missing from it afterwards. Ends in done; failed
+// when any entry taken was not written (each told to `log` with its failure); else missing when
+// any item is missing.
+result extract_drivers(set_file& set, const std::string& dir, entry_selection& wanted, extraction_log& log);
 
 }  // namespace vordant

@@ -24,6 +24,10 @@ struct [[nodiscard]] failure {
         not_set,  // the file holds no set file's header
         refused,  // a driver file that the run may not read from (the set file, the temporary file),
                   // or a carried image that the update may not install
+        check,    // the integrity check: the set file is one that a rewrite of its entries
+                  // cannot cope with (its first such finding is the set file's), or with no_memory
+                  // cannot be checked
+        plan,     // the plan of a change: with no_memory, its memory cannot be had
     };
     // What the step met, where its words need more than the step: which header word a file that
     // is no set file lacks, memory that cannot be had, a body that lies before the file's start.

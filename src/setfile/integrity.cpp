@@ -8,10 +8,9 @@
 
 namespace vordant {
 
-std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
-                     void* context)
+std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, finding_events& events)
 {
-    const auto note = [&](const finding& f) { report(context, f); };  // each finding to the caller
+    const auto note = [&](const finding& f) { events.found(f); };  // each finding to the caller
     if (!v.has_version)
         note(finding::no_version());
     else if (v.version != SET_VERSION)

@@ -2,7 +2,7 @@
 // listing names (the finding type: setfile/finding.h; the rules of one entry's body:
 // setfile/body_place.h).
 //
-// inspect() walks a directory already read and reports each finding through `report`, in a fixed
+// inspect() walks a directory already read and tells each finding to its events, in a fixed
 // order: the version word, the entry count, a directory cut short, then entry by entry the
 // findings of its body (body_findings_of), then overlapping bodies (in the order of their starts),
 // then more than one manager entry. It returns the bytes that no body, no header
@@ -38,11 +38,16 @@ struct body_span {
     std::int32_t entry;
 };
 
-// Where the findings go: a function and what it is called with.
-using report_fn = void (*)(void* context, const finding& f);
+// What the check tells as it goes: each finding, in its order.
+class finding_events {
+public:
+    virtual void found(const finding& f) = 0;
+
+protected:
+    ~finding_events() = default;
+};
 
 // `spans` has room for an entry of each entry present.
-std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, report_fn report,
-                     void* context);
+std::int64_t inspect(const directory_view& v, host::far_array<body_span>& spans, finding_events& events);
 
 }  // namespace vordant

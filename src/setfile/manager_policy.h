@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "images/families.h"
+#include "setfile/run_kind.h"
 
 namespace vordant {
 
-// The runs that meet manager entries. A check, a removal and an ordinary driver added have no
-// family of their own; an update has its release's, a manager added its own.
-enum class manager_run : std::uint8_t { check, removal, update, add_driver, add_manager };
+// The runs that meet manager entries: the check, the removal, the update and --add. A check, a
+// removal and an ordinary driver added have no family of their own; an update has its release's,
+// a manager added its own.
 
 // What an entry is to a run: an ordinary driver, a manager of the run's own family, or a manager
 // of another family (for a run of no family, every manager).
@@ -24,17 +25,27 @@ enum class manager_verdict : std::uint8_t {
     report,    // the check reports it and looks no further; --list marks it
 };
 
-// The policy: a check reports the first manager; a removal takes out every manager; an update
-// takes out its own family's and refuses the other's; a manager added takes the place of every
-// entry of either family; an ordinary driver added leaves the managers alone.
+// The policy, a row for each run that meets manager entries (policy_row): a check reports the
+// first manager; a removal takes out every manager; an update takes out its own family's and
+// refuses the other's; a manager added takes the place of every entry of either family; an
+// ordinary driver added leaves the managers alone.
 inline constexpr manager_verdict manager_policy[5][3] = {
     // ordinary             own family                 other family
     {manager_verdict::keep, manager_verdict::report, manager_verdict::report},      // check
     {manager_verdict::keep, manager_verdict::take_out, manager_verdict::take_out},  // removal
     {manager_verdict::keep, manager_verdict::take_out, manager_verdict::refuse},    // update
-    {manager_verdict::keep, manager_verdict::keep, manager_verdict::keep},          // add_driver
-    {manager_verdict::keep, manager_verdict::take_out, manager_verdict::take_out},  // add_manager
+    {manager_verdict::keep, manager_verdict::keep, manager_verdict::keep},          // add, a driver
+    {manager_verdict::keep, manager_verdict::take_out, manager_verdict::take_out},  // add, a manager
 };
+static_assert(static_cast<int>(run_kind::check) == 0 && static_cast<int>(run_kind::removal) == 1 &&
+              static_cast<int>(run_kind::update) == 2 && static_cast<int>(run_kind::add) == 3);
+
+// The row of `run` (check, removal, update or add), of family `own`: --add has two, by whether
+// what it adds is a manager.
+constexpr int policy_row(run_kind run, const manager_family* own)
+{
+    return static_cast<int>(run) + (run == run_kind::add && own ? 1 : 0);
+}
 
 // What entry `met` (its family, null for an ordinary driver) is to a run of family `own`.
 constexpr entry_is entry_to(const manager_family* own, const manager_family* met)
@@ -43,13 +54,13 @@ constexpr entry_is entry_to(const manager_family* own, const manager_family* met
 }
 
 // What `run`, of family `own` (null when it has none), does with an entry of family `met`.
-constexpr manager_verdict verdict_on(manager_run run, const manager_family* own, const manager_family* met)
+constexpr manager_verdict verdict_on(run_kind run, const manager_family* own, const manager_family* met)
 {
-    return manager_policy[static_cast<int>(run)][static_cast<int>(entry_to(own, met))];
+    return manager_policy[policy_row(run, own)][static_cast<int>(entry_to(own, met))];
 }
 
 // ... with the entry named `shortname`.
-inline manager_verdict verdict_on(manager_run run, const manager_family* own,
+inline manager_verdict verdict_on(run_kind run, const manager_family* own,
                                   const std::array<char, 8>& shortname)
 {
     return verdict_on(run, own, family_named(shortname));

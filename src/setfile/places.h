@@ -14,6 +14,9 @@ struct places {
     std::string temporary_found;  // ... as the system finds it, for a run that rewrites
 };
 
+// The places of the set file `set_file` that the system finds as `found`: the file a link names,
+// and the temporary file.
+places places_of(const std::string& set_file, const std::string& found);
 // Locates the set file (its case resolved, a link followed), and names the temporary file.
 places locate_places(const std::string& set_file);
 // Locates the temporary file, for a run that rewrites the set file (a check never looks for it).

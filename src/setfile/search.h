@@ -40,7 +40,7 @@ protected:
 // What the search is for: a check, a removal or an update (what each does with a manager entry
 // is the policy of setfile/manager_policy.h).
 struct search_for {
-    using kind = manager_run;  // check, removal or update
+    using kind = run_kind;  // check, removal or update
     kind what;
     const manager_family* family = nullptr;  // an update's own
 };

@@ -1,6 +1,8 @@
-// Reading a set file: its header words and its directory into the copy.
+// The one way into a set file: its places, its lock and its recovery, its header words and its
+// directory into the copy, and the checks of what it is opened for.
 #include "setfile/set_file.h"
 
+#include "base/paths.h"
 #include "host/traits.h"
 
 namespace vordant {
@@ -37,13 +39,6 @@ bool set_file::read_head(const std::string& path)
     return true;
 }
 
-bool set_file::read(const std::string& path)
-{
-    if (!read_head(path)) return false;
-    length();
-    return read_directory(0);
-}
-
 bool set_file::read_directory(std::int16_t room)
 {
     if (!has_count_ || count_ < 0 || count_ > MAX_ENTRIES) return true;
@@ -72,15 +67,49 @@ std::int64_t set_file::measured()
     return n;
 }
 
-bool set_file::open(const places& at, std::int16_t room)
+[[gnu::always_inline]] inline bool set_file::lock_at(host::directory_lock& lock, const places& at,
+                                                     const std::string& path)
 {
-    if (!read_head(at.found)) {
-        failed_.path = at.set_file;
-        return false;
+    if (lock.take(at.target, path)) return true;
+    // Named as the lock file it is, beside the temporary file.
+    failed_.set(failure::step::lock, lock_path(at.temporary), lock.failure());
+    return false;
+}
+
+[[gnu::always_inline]] inline bool set_file::locate(const std::string& path, const opening& how)
+{
+    const bool change = how.why == purpose::change;
+    host::directory_lock* const take = change && !*how.lock ? how.lock : nullptr;  // taken now
+    if (host::locate_reads_directories && take) {
+        // Before the lock, only the directory is located: the set file is looked up under it,
+        // where a run that made one meanwhile, under a name that differs only in case, made the
+        // one that this run reads and replaces. A set file that stands under its name as typed
+        // is known here already, and so is the file that it links to.
+        const std::size_t cut = path.find_last_of("/\\") + 1;
+        const places guess = places_of(path, host::locate(path.substr(0, cut)) + path.substr(cut));
+        if (!lock_at(*take, guess, path)) return false;
+        at_ = locate_places(path);
+        // The name looked up under the lock links into another directory: its lock is the one.
+        if (at_.temporary != guess.temporary) {
+            if (!lock_at(*take, at_, path)) return false;
+            at_ = locate_places(path);
+        }
+    } else {
+        at_ = locate_places(path);
+        if (take && !lock_at(*take, at_, path)) return false;
     }
+    // A replacement that was stopped halfway (where it goes through a backup) is made whole
+    // before the set file is read: by every run, a change under the lock that it takes.
+    if (!change || take) host::recover(at_.target, at_.temporary);
+    if (change) locate_temporary(at_);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool set_file::header_checked()
+{
     if constexpr (host::runs_meet) {
         if (!file_.identity(identity_)) {
-            failed_.set(failure::step::read, at.set_file, file_.failure());
+            failed_.set(failure::step::read, at_.set_file, file_.failure());
             return false;
         }
     }
@@ -90,11 +119,67 @@ bool set_file::open(const places& at, std::int16_t room)
                        : !has_count_                            ? detail::no_count
                        : count_ < 0 || count_ > MAX_ENTRIES     ? detail::bad_count
                                                                 : detail::none;
-    if (met != detail::none) {
-        failed_.set(failure::step::not_set, at.set_file, {}, met);
+    if (met == detail::none) return true;
+    failed_.set(failure::step::not_set, at_.set_file, {}, met);
+    return false;
+}
+
+// Fit to be rewritten by a library run: no finding but overlapping bodies and more than one
+// manager, which a rewrite copes with. A file that is no set file is unfit by its first finding.
+[[gnu::always_inline]] inline bool set_file::fit()
+{
+    // The findings of bodies outside the file need its length; a failure there, or the
+    // header's, stands.
+    const bool header_read = !failed_;
+    if (length() < 0) {
+        failed_.path = at_.set_file;
         return false;
     }
-    return read_directory(room);
+    class first_unfit final : public finding_events {
+    public:
+        explicit first_unfit(finding& f) : first(f) {}
+        void found(const finding& f) override
+        {
+            if (seen || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
+            seen = true;
+            first = f;
+        }
+        finding& first;
+        bool seen = false;
+    } unfit(first_);
+    const check_result checked = inspect(*this, unfit);
+    if (checked.what != outcome::done) {
+        if (header_read) failed_ = checked.failed;
+        return false;
+    }
+    if (unfit.seen) failed_.set(failure::step::check, at_.set_file, {});
+    return !failed_;
+}
+
+bool set_file::open(const std::string& path, const opening& how)
+{
+    if (!locate(path, how)) return false;
+    missing_ = how.may_be_missing && !host::exists(at_.found);
+    if (missing_) return start_empty(path, how.room);
+    if (!read_head(at_.found)) {
+        failed_.path = path;
+        return false;
+    }
+    if (how.why < purpose::check) {
+        // As it stands: the length and the directory, whatever the header words say.
+        length();
+        if (read_directory(0) && !failed_ && how.why == purpose::take_out && !is_set_file())
+            failed_.what = failure::step::not_set;
+        if (failed_) failed_.path = path;
+        return !failed_;
+    }
+    const bool header = header_checked();
+    if (header && !read_directory(how.room)) return false;
+    if (!how.whole) return header;
+    // A directory whose read failed is that failure, with its reason, not a directory cut short.
+    if (header && failed_) return false;
+    if (!header && failed_.what != failure::step::not_set) return false;
+    return fit();
 }
 
 directory_view set_file::view() const
@@ -110,30 +195,17 @@ directory_view set_file::view() const
     return v;
 }
 
-std::int64_t inspect(const set_file& set, report_fn report, void* context)
+check_result inspect(const set_file& set, finding_events& events)
 {
+    check_result r;
     host::far_array<body_span> spans;
-    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false))
-        return -1;
-    return inspect(set.view(), spans, report, context);
-}
-
-fitness fit_to_rewrite(set_file& set, finding& first)
-{
-    if (set.length() < 0) return fitness::failed;  // the findings of bodies outside the file need it
-    struct first_unfit {
-        finding& f;
-        bool found = false;
-        static void note(void* context, const finding& f)
-        {
-            auto& u = *static_cast<first_unfit*>(context);
-            if (u.found || f.kind == finding_kind::overlap || f.kind == finding_kind::many_managers) return;
-            u.found = true;
-            u.f = f;
-        }
-    } unfit{first};
-    if (inspect(set, &first_unfit::note, &unfit) < 0) return fitness::no_memory;
-    return unfit.found ? fitness::unfit : fitness::fit;
+    if (set.entries_read() > 0 && !spans.allocate(static_cast<std::size_t>(set.entries_read()), false)) {
+        r.failed.set_no_memory(failure::step::check, set.at().set_file);
+        return r;
+    }
+    r.what = outcome::done;
+    r.uncovered = inspect(set.view(), spans, events);
+    return r;
 }
 
 }  // namespace vordant

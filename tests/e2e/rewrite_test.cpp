@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "fixture.h"
 #include "sets.h"
 
@@ -138,6 +140,43 @@ TEST(Rewrite, ReplacesTheFileFoundUnderAnotherCase)
     EXPECT_EQ(fixture::read_file(dir / ("tab/" + name)), set_of({A(), carried_Q()}));
     EXPECT_EQ(fixture::list_dir(dir / "tab"), std::vector<std::string>{name});
     EXPECT_EQ(fixture::list_dir(dir.path()), std::vector<std::string>{"tab"});
+}
+
+// A change of a set file found under another case reads its directory once, under the lock: the
+// directory read through getdents64 (twice: the names, then the end), and "/" once more for a
+// switch that could name a path there. A look-up before the lock as well would make six.
+TEST(Rewrite, ReadsTheSetFilesDirectoryOnceUnderTheLock)
+{
+    if (fixture::on_dos || fixture::on_windows) GTEST_SKIP() << "strace is POSIX's";
+    if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace (make check installs it)";
+    struct traced_case {
+        std::vector<std::string> args;
+        int status;
+        bytes after;
+    };
+    const traced_case cases[] = {
+        {{"MAIN.SET", "/2.0"}, 0, set_of({A(), carried_Q()})},
+        {{"MAIN.SET", "/D"}, 255, set_of({A()})},
+        {{"--delete", "MAIN.SET", "A"}, 0, set_of({Q(0x0110)})},
+        {{"--add", "MAIN.SET", "C.DRV"}, 0, {}},  // C's entry has the file's date: not compared
+    };
+    for (const traced_case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        fixture::temp_dir dir, log;
+        fixture::write_file(dir / "main.set", set_of({A(), Q(0x0110)}));
+        fixture::write_file(dir / "C.DRV", drv_of(C()));
+        fixture::run_options traced = in(dir.path());
+        traced.env = {"ASAN_OPTIONS=detect_leaks=0"};  // a sanitizer's leak check cannot run under a tracer
+        std::vector<std::string> args = {
+            "-qq", "-o", log / "calls", "-e", "trace=getdents64", "--", fixture::program()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const fixture::result r = fixture::run_program("/usr/bin/strace", args, traced);
+        EXPECT_EQ(r.status, c.status);
+        if (!c.after.empty()) {
+            EXPECT_EQ(fixture::read_file(dir / "main.set"), c.after);
+        }
+        EXPECT_LE(fixture::read_lines(log / "calls").size(), 4u);
+    }
 }
 
 #ifndef _WIN32

@@ -335,17 +335,16 @@ std::vector<vordant::finding> model_findings(const bytes& in, std::int64_t& free
 std::string check_listing(const bytes& in, const std::string& path)
 {
     vordant::set_file file;
-    if (!file.read(path) || file.failed()) return "listing: cannot read";
+    if (!file.open(path, {vordant::purpose::look})) return "listing: cannot read";
     const vordant::directory_view v = file.view();
     host::far_array<vordant::body_span> spans;
     if (v.present > 0 && !spans.allocate(static_cast<std::size_t>(v.present))) return "listing: no memory";
-    std::vector<vordant::finding> got;
-    const std::int64_t free_bytes = vordant::inspect(
-        v, spans,
-        [](void* to, const vordant::finding& f) {
-            static_cast<std::vector<vordant::finding>*>(to)->push_back(f);
-        },
-        &got);
+    struct kept final : vordant::finding_events {
+        void found(const vordant::finding& f) override { all.push_back(f); }
+        std::vector<vordant::finding> all;
+    } findings;
+    const std::int64_t free_bytes = vordant::inspect(v, spans, findings);
+    const std::vector<vordant::finding>& got = findings.all;
     std::int64_t want_free = 0;
     const std::vector<vordant::finding> want = model_findings(in, want_free);
     if (got.size() != want.size())
@@ -429,10 +428,14 @@ std::string check_library(const bytes& in, const std::string& lname)
     const bool fit = model_entries(in, entries);
     {
         save(lname, in);
+        // Opened as a library run opens it, whole: refused as unfit where the model finds it unfit.
         vordant::set_file listed;
-        vordant::finding first{};
-        if (listed.read(lname) && (vordant::fit_to_rewrite(listed, first) == vordant::fitness::fit) != fit)
-            return "library: fitness differs from the model";
+        host::directory_lock lock;
+        const bool opened = listed.open(lname, {vordant::purpose::change, &lock, 0, false, true});
+        const vordant::failure& f = listed.failed();
+        const bool unfit =
+            f.what == vordant::failure::step::check && f.met != vordant::failure::detail::no_memory;
+        if ((opened || unfit) && opened != fit) return "library: fitness differs from the model";
         if (!fit) return {};
     }
     vordant::places at = vordant::locate_places(lname);
@@ -442,7 +445,7 @@ std::string check_library(const bytes& in, const std::string& lname)
         vordant::entry_selection chosen;
         chosen.add_name(name);
         host::directory_lock lock;
-        if (vordant::delete_drivers(at, lock, chosen).what != vordant::library_result::done)
+        if (vordant::delete_drivers(lname, lock, chosen).what != vordant::outcome::done)
             return "library: the delete failed";
         std::vector<driver> stay;
         for (const driver& d : entries)
@@ -477,14 +480,14 @@ std::string check_library(const bytes& in, const std::string& lname)
         placed = placed || same;
     }
     if (!placed) want.push_back(added);
-    vordant::library_result r = vordant::library_result::failed;
+    vordant::outcome r = vordant::outcome::failed;
     {
         host::directory_lock lock;
-        r = vordant::add_drivers(at, lock, files).what;
+        r = vordant::add_drivers(lname, lock, files).what;
     }
     if (want.size() > 818)
-        return r == vordant::library_result::too_many ? std::string() : "library: 819 entries taken";
-    if (r != vordant::library_result::done || load(lname) != setbuild::build_set(want))
+        return r == vordant::outcome::too_many ? std::string() : "library: 819 entries taken";
+    if (r != vordant::outcome::done || load(lname) != setbuild::build_set(want))
         return "library: the add gave a wrong set file";
     if (!survives_the_trip(want)) return {};
 
@@ -493,10 +496,10 @@ std::string check_library(const bytes& in, const std::string& lname)
     std::filesystem::remove_all(out);
     std::filesystem::create_directory(out);
     vordant::set_file listed;
-    if (!listed.read(lname) || listed.failed()) return "library: cannot list";
+    if (!listed.open(lname, {vordant::purpose::look})) return "library: cannot list";
     quiet_log log;
     vordant::entry_selection every;
-    if (!vordant::extract_drivers(listed, out, every, log) || log.trouble)
+    if (vordant::extract_drivers(listed, out, every, log).what != vordant::outcome::done || log.trouble)
         return "library: extraction failed";
     std::vector<vordant::driver_file> back(want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -505,11 +508,9 @@ std::string check_library(const bytes& in, const std::string& lname)
                                       back[i]) != vordant::driver_check::ok)
             return "library: an extracted driver file does not read back";
     }
-    vordant::places trip = vordant::locate_places(out + "TRIP.SET");
-    vordant::locate_temporary(trip);
     {
         host::directory_lock lock;
-        if (vordant::add_drivers(trip, lock, back).what != vordant::library_result::done)
+        if (vordant::add_drivers(out + "TRIP.SET", lock, back).what != vordant::outcome::done)
             return "library: the trip's add failed";
     }
     if (load(out + "TRIP.SET") != load(lname)) return "library: the round trip gives other bytes";
@@ -526,24 +527,22 @@ std::string fuzz_one(const std::uint8_t* data, std::size_t size)
     const std::string temp = work_dir() + "/__temp__._$_";
     for (int op : {-1, -2, 0, 1, 2}) {
         save(lname, input);
-        vordant::places at = vordant::locate_places(lname);
-        vordant::locate_temporary(at);
         int result;
         std::uint16_t version = 0;
         if (op == -1) {
             vordant::set_file set;
             vordant::manager_result found;
-            if (set.open(at))
-                found = vordant::find_manager(set, at, {vordant::search_for::kind::check}, nullptr);
+            if (set.open(lname, {vordant::purpose::check, nullptr, 1}))
+                found = vordant::find_manager(set, set.at(), {vordant::search_for::kind::check}, nullptr);
             result = found.what == outcome::found ? -2 : -1;
             version = found.version;
         } else if (op == -2) {
             host::directory_lock lock;
-            result = vordant::remove_managers(at, lock, nullptr).what == outcome::done ? 1 : 0;
+            result = vordant::remove_managers(lname, lock, nullptr).what == outcome::done ? 1 : 0;
         } else {
             host::directory_lock lock;
             const vordant::manager_result m =
-                vordant::update_manager(at, lock, static_cast<vordant::release>(op));
+                vordant::update_manager(lname, lock, static_cast<vordant::release>(op));
             const outcome o = m.what;
             version = m.version;
             result = o == outcome::done ? 1 : o == outcome::kept ? -2 : o == outcome::other_family ? -3 : 0;

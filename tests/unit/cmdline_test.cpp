@@ -124,9 +124,15 @@ TEST(SetPath, DeepDirectoryIsKeptWhole)
     EXPECT_EQ(split_path<host::names_are_utf8>(deep + "X").dir.size(), deep.size() - 2);
 }
 
+// The kind of run a command line asks for, and for an update whether a switch gave its release.
+struct asked_run {
+    run_kind kind;
+    bool release_given;
+};
+
 struct line_case {
     std::vector<std::string> args;  // after the set file path
-    mode run_mode;
+    asked_run run;
     release chosen;
     std::string dyndir;
     bool verbose;
@@ -140,13 +146,17 @@ TEST_P(CommandLine, GivesModeReleaseAndDirectory)
     for (const std::string& a : GetParam().args)
         argv.push_back(a.c_str());
     const command_line cl = read_command_line(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(cl.run_mode, GetParam().run_mode);
+    EXPECT_EQ(cl.kind, GetParam().run.kind);
+    if (cl.kind == run_kind::update) {
+        EXPECT_EQ(cl.release_given, GetParam().run.release_given);
+    }
     EXPECT_EQ(cl.chosen, GetParam().chosen);
     EXPECT_EQ(cl.dyndir, GetParam().dyndir);
     EXPECT_EQ(cl.verbose, GetParam().verbose);
 }
 
-constexpr auto AUTO = mode::automatic, CHECK = mode::check, REMOVAL = mode::removal, GIVEN = mode::given;
+constexpr asked_run AUTO{run_kind::update, false}, CHECK{run_kind::check, false},
+    REMOVAL{run_kind::removal, false}, GIVEN{run_kind::update, true};
 constexpr auto R20 = release::r2_0, R201 = release::r2_01, R22 = release::r2_2;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckRel,
 
 struct classify_case {
     std::vector<const char*> words;  // after the program's name
-    start kind;
+    asked kind;
 };
 
 class Classify : public testing::TestWithParam<classify_case> {};
@@ -217,15 +227,23 @@ TEST_P(Classify, CountsTheArgumentsAndKnowsTheLongOptions)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Classify,
-    testing::Values(classify_case{{}, start::usage}, classify_case{{"A"}, start::run},
-                    classify_case{{"A", "/V", "/V", "/V", "/V"}, start::run},
-                    classify_case{{"A", "/V", "/V", "/V", "/V", "/V"}, start::usage},
-                    classify_case{{"--help"}, start::help}, classify_case{{"-h"}, start::help},
-                    classify_case{{"-?"}, start::help}, classify_case{{"/?"}, start::help},
-                    classify_case{{"-h", "/V"}, start::run}, classify_case{{"--version"}, start::version},
-                    classify_case{{"--list", "A"}, start::list},
-                    classify_case{{"--help", "/V"}, start::misuse}, classify_case{{"--list"}, start::misuse},
-                    classify_case{{"--list", "A", "B"}, start::misuse},
-                    classify_case{{"--lists", "A"}, start::misuse}, classify_case{{"--"}, start::misuse}));
+    testing::Values(
+        classify_case{{}, asked{run_kind::usage}}, classify_case{{"A"}, asked{run_kind::switches}},
+        classify_case{{"A", "/V", "/V", "/V", "/V"}, asked{run_kind::switches}},
+        classify_case{{"A", "/V", "/V", "/V", "/V", "/V"}, asked{run_kind::usage}},
+        classify_case{{"--help"}, asked{run_kind::help}}, classify_case{{"-h"}, asked{run_kind::help}},
+        classify_case{{"-?"}, asked{run_kind::help}}, classify_case{{"/?"}, asked{run_kind::help}},
+        classify_case{{"-h", "/V"}, asked{run_kind::switches}},
+        classify_case{{"--version"}, asked{run_kind::version}},
+        classify_case{{"--list", "A"}, asked{run_kind::list}},
+        classify_case{{"--list", "--json", "A"}, asked{run_kind::list, true}},
+        classify_case{{"--extract", "--entries", "A", "0"}, asked{run_kind::extract, false, true}},
+        classify_case{{"--delete", "--entries", "A", "0"}, asked{run_kind::remove, false, true}},
+        classify_case{{"--delete", "A", "B"}, asked{run_kind::remove}},
+        classify_case{{"--help", "/V"}, asked{run_kind::misuse}},
+        classify_case{{"--list"}, asked{run_kind::misuse}},
+        classify_case{{"--list", "A", "B"}, asked{run_kind::misuse}},
+        classify_case{{"--lists", "A"}, asked{run_kind::misuse}},
+        classify_case{{"--"}, asked{run_kind::misuse}}));
 
 }  // namespace

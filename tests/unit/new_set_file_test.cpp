@@ -18,9 +18,15 @@ protected:
     void open(const bytes& file)
     {
         fixture::write_file(dir / S, file);
-        at = locate_places(dir / S);
+        ASSERT_TRUE(set.open(dir / S, {purpose::check, nullptr, 1}));
+        at = set.at();
         locate_temporary(at);
-        ASSERT_TRUE(set.open(at));
+    }
+    // The commit of an edit: the set file closed, then replaced.
+    bool commit(new_set_file& out)
+    {
+        set.close();
+        return out.commit(at);
     }
     std::vector<std::string> files() const { return fixture::list_dir(dir.path()); }
     fixture::temp_dir dir;
@@ -38,7 +44,7 @@ TEST_F(NewSetFile, CommitPacksTheBodiesAnewAndReplacesTheSetFile)
         ASSERT_TRUE(out.copy_bodies(at, 3));
         EXPECT_EQ(out.end(), 4 + 80 * 3 + 300 + 1000 + 17);
         EXPECT_EQ(files(), (std::vector<std::string>{S, T}));  // the set file stays until the commit
-        ASSERT_TRUE(out.commit(at));
+        ASSERT_TRUE(commit(out));
     }
     EXPECT_EQ(fixture::read_file(dir / S), set_of({A(), B(), C()}));
     EXPECT_EQ(files(), std::vector<std::string>{S});
@@ -58,7 +64,7 @@ TEST_F(NewSetFile, AnAppendedBodyGoesAtTheEnd)
         host::far_block body = host::alloc_far(c.body.size(), false);
         host::far_store(body, 0, c.body.data(), c.body.size());
         ASSERT_TRUE(out.append_body(body, static_cast<std::uint16_t>(c.body.size())));
-        ASSERT_TRUE(out.commit(at));
+        ASSERT_TRUE(commit(out));
     }
     EXPECT_EQ(fixture::read_file(dir / S), set_of({A(), B(), C()}));
 }
@@ -86,7 +92,7 @@ TEST_F(NewSetFile, AFailedCommitLeavesTheSetFileAndRemovesTheTemporaryFile)
         new_set_file out(set);
         ASSERT_TRUE(out.create(at, 2));
         ASSERT_TRUE(out.copy_bodies(at, 2));
-        EXPECT_FALSE(out.commit(at));  // a read-only set file is never replaced
+        EXPECT_FALSE(commit(out));  // a read-only set file is never replaced
         EXPECT_EQ(files(), (std::vector<std::string>{S, T}));
     }
     EXPECT_EQ(files(), std::vector<std::string>{S});

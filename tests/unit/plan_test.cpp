@@ -18,8 +18,8 @@ protected:
     void open(const std::vector<driver>& drivers, std::int16_t room)
     {
         fixture::write_file(dir / S, set_of(drivers));
-        at = locate_places(dir / S);
-        ASSERT_TRUE(set.open(at, room));
+        ASSERT_TRUE(set.open(dir / S, {purpose::check, nullptr, room}));
+        at = set.at();
         plan.start();
         ASSERT_TRUE(plan.with_origins());
     }

@@ -65,17 +65,17 @@ TEST(ManagerPolicy, WhatEachRunDoesWithEachEntry)
     using v = manager_verdict;
     const manager_family* const entries[] = {nullptr, &quildor, &pelldor};
     const struct {
-        manager_run run;
+        run_kind run;
         const manager_family* family;
         v ordinary, a_quildor, a_pelldor;
     } cases[] = {
-        {manager_run::check, nullptr, v::keep, v::report, v::report},
-        {manager_run::removal, nullptr, v::keep, v::take_out, v::take_out},
-        {manager_run::update, &quildor, v::keep, v::take_out, v::refuse},
-        {manager_run::update, &pelldor, v::keep, v::refuse, v::take_out},
-        {manager_run::add_driver, nullptr, v::keep, v::keep, v::keep},
-        {manager_run::add_manager, &quildor, v::keep, v::take_out, v::take_out},
-        {manager_run::add_manager, &pelldor, v::keep, v::take_out, v::take_out},
+        {run_kind::check, nullptr, v::keep, v::report, v::report},
+        {run_kind::removal, nullptr, v::keep, v::take_out, v::take_out},
+        {run_kind::update, &quildor, v::keep, v::take_out, v::refuse},
+        {run_kind::update, &pelldor, v::keep, v::refuse, v::take_out},
+        {run_kind::add, nullptr, v::keep, v::keep, v::keep},
+        {run_kind::add, &quildor, v::keep, v::take_out, v::take_out},
+        {run_kind::add, &pelldor, v::keep, v::take_out, v::take_out},
     };
     for (const auto& c : cases) {
         const v want[] = {c.ordinary, c.a_quildor, c.a_pelldor};
@@ -95,10 +95,10 @@ TEST(ManagerPolicy, AnEntryIsAManagerByItsNameInTheFamilyTable)
             n[static_cast<std::size_t>(i)] = s[i];
         return n;
     };
-    EXPECT_EQ(verdict_on(manager_run::update, &quildor, name("quildor ")), manager_verdict::take_out);
-    EXPECT_EQ(verdict_on(manager_run::update, &quildor, name("PellDor ")), manager_verdict::refuse);
-    EXPECT_EQ(verdict_on(manager_run::update, &quildor, name("QUILDORS")), manager_verdict::keep);
-    EXPECT_EQ(verdict_on(manager_run::check, nullptr, name("PELLDOR ")), manager_verdict::report);
+    EXPECT_EQ(verdict_on(run_kind::update, &quildor, name("quildor ")), manager_verdict::take_out);
+    EXPECT_EQ(verdict_on(run_kind::update, &quildor, name("PellDor ")), manager_verdict::refuse);
+    EXPECT_EQ(verdict_on(run_kind::update, &quildor, name("QUILDORS")), manager_verdict::keep);
+    EXPECT_EQ(verdict_on(run_kind::check, nullptr, name("PELLDOR ")), manager_verdict::report);
 }
 
 // The findings of one entry's body, as the listing gives them all and the extraction refuses a

@@ -43,8 +43,8 @@ protected:
         fixture::write_file(path, file);
         plan.reset();
         set = set_file();
-        at = locate_places(path);
-        if (!set.open(at)) return {};
+        if (!set.open(path, {vordant::purpose::check, nullptr, 1})) return {};
+        at = set.at();
         plan = std::make_unique<directory_plan>(set);
         plan->start();
         const manager_result r =
