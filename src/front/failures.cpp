@@ -58,7 +58,7 @@ void failure_rows(const run_rows& said, const failure& f, const manager_family& 
     if (r.second != none) said.err(r.second);
 }
 
-void report(const failure& f)
+line failure_line(const failure& f)
 {
     static const char* const what[] = {
         ": cannot be read: ",     ": cannot be opened: ",         ": cannot be read: ",
@@ -71,7 +71,9 @@ void report(const failure& f)
     line l = problem();
     l.name(f.path).text(what[static_cast<std::size_t>(f.what)]);
     if (f.what != failure::step::not_set) l.text(host::reason_text(f.why));
-    l.err();
+    return l;
 }
+
+void report(const failure& f) { failure_line(f).err(); }
 
 }  // namespace vordant

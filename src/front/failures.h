@@ -4,6 +4,7 @@
 
 #include "images/families.h"
 #include "setfile/failure.h"
+#include "text/line.h"
 #include "text/print.h"
 
 namespace vordant {
@@ -12,7 +13,8 @@ namespace vordant {
 // row names a carried image that is too old.
 void failure_rows(const run_rows& said, const failure& f, const manager_family& family);
 
-// The line of a long option's failure.
+// The line of a long option's failure, and that line printed to standard error.
+line failure_line(const failure& f);
 void report(const failure& f);
 
 }  // namespace vordant

@@ -1,0 +1,25 @@
+// A directory of the caller's own below the system's temporary directory: where a set file that
+// a program holds in memory is kept as a file while the library works on it (src/api/).
+//
+// Calling sequence: make_scratch_directory; write_new_file for each file; remove_scratch_directory
+// when done. Error handling: each call that fails says so and leaves its reason in `why`; what it
+// made is removed again. Not built for MS-DOS, which has no library.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+// A new directory, which only its owner may read or change: its path without a trailing
+// separator, or empty.
+std::string make_scratch_directory(reason& why);
+// A new file `path` of the n bytes at `data`, where nothing stands under the name: false when it
+// cannot be made or written whole (then it is gone).
+[[nodiscard]] bool write_new_file(const std::string& path, const void* data, std::size_t n, reason& why);
+// Removes every file in the directory, then the directory (silent: what cannot go stays).
+void remove_scratch_directory(const std::string& dir);
+
+}  // namespace host
