@@ -17,7 +17,7 @@ help:
 	@echo 'make build          builds build/vordant (the default target)'
 	@echo 'make demo           builds, then updates a copy of the example with /V and checks it'
 	@echo 'make check          builds and runs every test of the program on this host'
-	@echo 'make install        installs the program, its man page and docs below PREFIX'
+	@echo 'make install        installs the program, its man page, docs and library below PREFIX'
 	@echo '                    (now $(PREFIX)); DESTDIR=DIR stages them below DIR'
 	@echo 'make uninstall      removes what make install installed'
 	@echo 'make check-install  installs into a scratch DESTDIR, runs it there, and removes it'
@@ -102,17 +102,20 @@ uninstall:
 	rm -f build-release/installed.txt
 
 # make install into a scratch DESTDIR: the files where they belong, the program and its man
-# page found there; then make uninstall leaves no file behind.
+# page found there, the library through pkg-config; then make uninstall leaves no file behind.
 check-install:
-	@$(NEED) man=man-db
+	@$(NEED) man=man-db pkg-config=pkgconf
 	rm -rf build-release/stage
 	$(MAKE) install DESTDIR=$(CURDIR)/build-release/stage PREFIX=/usr
 	cd build-release/stage && find . -type f | sort
 	for f in usr/bin/vordant usr/share/man/man1/vordant.1.gz usr/share/doc/vordant/README.md \
 	  usr/share/doc/vordant/LICENSE usr/share/doc/vordant/doc/hosts.md \
 	  usr/share/doc/vordant/examples/TABULON.SET \
-	  usr/share/doc/vordant/examples/TBN.DYN; do test -f build-release/stage/$$f || { echo "missing: $$f"; exit 1; }; done
+	  usr/share/doc/vordant/examples/TBN.DYN usr/include/vordant.h usr/lib/libvordant.so.1 \
+	  usr/lib/libvordant.a usr/lib/pkgconfig/vordant.pc; do test -f build-release/stage/$$f || { echo "missing: $$f"; exit 1; }; done
 	build-release/stage/usr/bin/vordant --version
+	PKG_CONFIG_SYSROOT_DIR=$(CURDIR)/build-release/stage PKG_CONFIG_LIBDIR=$(CURDIR)/build-release/stage/usr/lib/pkgconfig \
+	  pkg-config --cflags --libs vordant
 	MANPATH=$(CURDIR)/build-release/stage/usr/share/man man -w vordant
 	$(MAKE) uninstall
 	test -z "$$(find build-release/stage -type f)"

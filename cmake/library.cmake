@@ -31,12 +31,14 @@ if(WIN32)
   # vordant.dll beside vordant.exe, its import library libvordant.dll.a, and vordant.def, from
   # which other tool chains make theirs; the C++ runtime linked in, so that the DLL stands alone.
   set_target_properties(vordant_shared PROPERTIES OUTPUT_NAME vordant PREFIX "")
-  target_link_options(vordant_shared PRIVATE -static -Wl,--output-def,${CMAKE_BINARY_DIR}/vordant.def)
+  target_link_options(vordant_shared PRIVATE -static -s -Wl,--output-def,${CMAKE_BINARY_DIR}/vordant.def)
 else()
   set_target_properties(vordant_shared PROPERTIES OUTPUT_NAME vordant VERSION ${PROJECT_VERSION}.0
                                                   SOVERSION ${VORDANT_SOVERSION})
-  target_link_options(vordant_shared PRIVATE
-    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/src/api/vordant.map" -Wl,--no-undefined)
+  target_link_options(vordant_shared PRIVATE "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/src/api/vordant.map")
+  if(NOT VORDANT_SANITIZE)  # the sanitizers' runtime is the program's, not the library's
+    target_link_options(vordant_shared PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET vordant_shared APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/api/vordant.map")
 endif()
 if(TARGET dist)

@@ -19,8 +19,11 @@
  * ends the process.
  *
  * Threads: a handle is used by one thread at a time; different handles may be used by different
- * threads at once. Runs that change set files of one directory take turns through the lock of
- * that directory, as runs of the command do, whether they are in one process or in several.
+ * threads at once, and nothing of one handle is another's. The calls themselves take turns inside
+ * the library (the files that the host layer holds open are the process's, as in a run of the
+ * command), so one that waits, as a change waits for the lock of its set file's directory while
+ * another process holds it, holds back those of other threads. Runs that change set files of one
+ * directory take turns through the lock of that directory, as runs of the command do.
  *
  * Pointers: every pointer that a call returns (a text, an entry's fields, the bytes of an entry
  * or of a set file in memory) belongs to the handle and stays valid until the next call on that

@@ -15,7 +15,7 @@
 #include "front/listing.h"
 #include "front/runs.h"
 #include "host/host.h"
-#include "host/scratch.h"
+#include "host/library.h"
 #include "images/families.h"
 #include "rewrite/library.h"
 #include "rewrite/operations.h"
@@ -371,12 +371,13 @@ int manager_status(vordant_set& h, const manager_result& m)
     }
 }
 
-// Runs a call: what it ended in starts afresh, and memory that the C++ library cannot have ends
-// it on the scale rather than crossing into C.
+// Runs a call, with the turn at the host: what it ended in starts afresh, and memory that the C++ library
+// cannot have ends it on the scale rather than crossing into C.
 template <class Call>
 int guarded(vordant_set* h, Call call)
 {
     if (!h) return VORDANT_MISUSE;
+    const host::library_turn turn;
     clear(*h);
     try {
         return call(*h);
@@ -453,6 +454,7 @@ int vordant_bytes(vordant_set* h, const void** bytes, size_t* size)
 void vordant_close(vordant_set* h)
 {
     if (!h) return;
+    const host::library_turn turn;
     host::remove_scratch_directory(h->scratch);
     std::unique_ptr<vordant_set> gone(h);
 }

@@ -1,13 +1,14 @@
-// The scratch directory of a set file held in memory, on POSIX hosts.
+// What the library needs of the host (host/library.h), on POSIX hosts.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
-#include "host/scratch.h"
+#include "host/library.h"
 
 namespace host {
 
@@ -15,7 +16,12 @@ namespace {
 
 reason from_errno() { return {reason::kind::system, static_cast<std::uint32_t>(errno)}; }
 
+pthread_mutex_t turn = PTHREAD_MUTEX_INITIALIZER;
+
 }  // namespace
+
+library_turn::library_turn() { pthread_mutex_lock(&turn); }
+library_turn::~library_turn() { pthread_mutex_unlock(&turn); }
 
 std::string make_scratch_directory(reason& why)
 {

@@ -1,9 +1,9 @@
-// The scratch directory of a set file held in memory, on Windows.
+// What the library needs of the host (host/library.h), on Windows.
 #include <windows.h>
 
 #include <string>
 
-#include "host/scratch.h"
+#include "host/library.h"
 
 namespace host {
 
@@ -28,7 +28,18 @@ std::string narrow(const std::wstring& w)
     return s;
 }
 
+// The turn: a word that one thread at a time sets (no lock object of the system needs making
+// first, and Windows XP has them all).
+volatile LONG turn = 0;
+
 }  // namespace
+
+library_turn::library_turn()
+{
+    while (InterlockedCompareExchange(&turn, 1, 0) != 0)
+        Sleep(1);
+}
+library_turn::~library_turn() { InterlockedExchange(&turn, 0); }
 
 std::string make_scratch_directory(reason& why)
 {
@@ -42,7 +53,7 @@ std::string make_scratch_directory(reason& why)
     static volatile LONG made = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring dir = std::wstring(tmp, n) + L"vordant-" + std::to_wstring(GetCurrentProcessId()) +
-                                 L"-" + std::to_wstring(GetTickCount64()) + L"-" +
+                                 L"-" + std::to_wstring(GetTickCount()) + L"-" +
                                  std::to_wstring(InterlockedIncrement(&made));
         if (CreateDirectoryW(dir.c_str(), nullptr)) return narrow(dir);
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
