@@ -179,7 +179,9 @@ VORDANT_API const char* vordant_error_reason(const vordant_set* h);
 /* What the command line would have written to standard error for the same run, every line with
  * its newline ("vordant: TABULON.SET: cannot be opened: No such file or directory\n"); "" when the
  * last call succeeded and the command would have written nothing there. The lines of entries that
- * an extraction could not write are here too, though the call goes on with the others. */
+ * an extraction could not write are here too, though the call goes on with the others. The
+ * update, the removal and the check, which the command runs silently without /V, give the line
+ * that its long options give for the same failure. */
 VORDANT_API const char* vordant_error_line(const vordant_set* h);
 
 /* ---- Entries and findings ---- */

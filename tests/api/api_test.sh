@@ -12,7 +12,11 @@ mkdir "$work/api" "$work/cli" "$work/api/x"
 cp "$examples/TABULON.SET" "$work/api/"
 cp "$examples/TABULON.SET" "$work/cli/"
 cd "$work/api"
-"$api_test"
+# The handles of set files in memory keep them below TMPDIR, and leave nothing there once closed.
+mkdir "$work/tmp"
+TMPDIR="$work/tmp" "$api_test"
+left=$(ls -A "$work/tmp")
+[ -z "$left" ] || { echo "left below TMPDIR: $left"; exit 1; }
 
 same() {
   cmp "$1" "$2" || { echo "the library and the command line differ: $1 $2"; diff "$1" "$2" | head -20; exit 1; }
