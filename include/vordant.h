@@ -261,7 +261,7 @@ VORDANT_API int vordant_extract(vordant_set* h, const char* dir, int count, cons
 /* One entry's driver, its header and its body, in memory: *bytes points to *size bytes owned by
  * the handle (valid until the next call on it). Returns VORDANT_OK, VORDANT_MISUSE (index out of
  * range), VORDANT_UNFIT (its body does not lie in the file, or its drvsize is below 64),
- * VORDANT_FAILED (read) or VORDANT_NO_MEMORY. */
+ * VORDANT_NOT_SET, VORDANT_FAILED (read) or VORDANT_NO_MEMORY. */
 VORDANT_API int vordant_extract_entry(vordant_set* h, int index, const void** bytes, size_t* size);
 
 /* ---- Changes: each one edit under the lock of the set file's directory ---- */
