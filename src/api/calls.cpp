@@ -13,6 +13,7 @@
 #include "front/cmdline.h"
 #include "front/failures.h"
 #include "front/finding_words.h"
+#include "front/library_runs.h"
 #include "front/status.h"
 #include "host/directory_lock.h"
 #include "host/file.h"
@@ -200,40 +201,25 @@ int changed(vordant_set& h, int status)
 }
 
 // "nothing was added to SETFILE", or removed from it.
-void nothing(vordant_set& h, const char* done)
-{
-    keep_line(h, std::move(problem().text("nothing was ").text(done).name(h.path)));
-}
+void nothing(vordant_set& h, const char* done) { keep_line(h, nothing_line(done, h.path)); }
 
-// The status of a set file that a library run may not rewrite: no set file, or a finding that
-// stands in the way.
-int unfit(vordant_set& h, const finding& first, const char* then)
-{
-    keep_line(h, std::move(problem().name(h.path).text(": ").text(finding_words(first).so_far()).text(then)));
-    const bool no_header = first.kind == finding_kind::wrong_version || first.kind == finding_kind::bad_count;
-    return end(h, no_header ? VORDANT_NOT_SET : VORDANT_UNFIT);
-}
-
-// Why a library run did nothing, as the front says it, then that nothing was done.
+// Why a library run did nothing, as the front says it, then that nothing was done: the status of
+// a set file unfit to be rewritten says whether it is one at all.
 int not_done(vordant_set& h, const library_outcome& r, const char* done)
 {
-    using step = failure::step;
-    const failure& f = r.failed;
+    line why = not_done_line(r, h.path);
     int status = VORDANT_NO_MEMORY;
-    if (r.what == outcome::unfit)
-        status = unfit(h, r.first, "; it is not rewritten");
-    else if (f.met == failure::detail::no_memory && (f.what == step::check || f.what == step::plan))
-        keep_line(h, std::move(problem().name(h.path).text(": not enough memory")));
+    if (r.what == outcome::unfit) {
+        const finding_kind k = r.first.kind;
+        status = k == finding_kind::wrong_version || k == finding_kind::bad_count ? VORDANT_NOT_SET
+                                                                                  : VORDANT_UNFIT;
+    }
+    if (why.size() > 0)
+        keep_line(h, std::move(why));
     else
-        status = failed(h, f);
+        status = failed(h, r.failed);
     nothing(h, done);
     return end(h, status);
-}
-
-// A word that can select no entry, as the front names it.
-void no_entry(vordant_set& h, const std::string& word, const char* why)
-{
-    keep_line(h, std::move(problem().text("no entry ").name(word).text(" in ").name(h.path).text(why)));
 }
 
 // Names as the command line's words select entries; false (each bad word named) when one can
@@ -247,7 +233,7 @@ bool select_names(vordant_set& h, int count, const char* const* names, entry_sel
             chosen.add_name(n);
             continue;
         }
-        no_entry(h, names[i], ": a short name has 1 to 8 characters, without a dot or a path");
+        keep_line(h, no_entry_line(names[i], h.path, false));
         all = false;
     }
     return all;
@@ -258,40 +244,25 @@ void no_entries(vordant_set& h, const entry_selection& chosen, const int* indice
 {
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         if (!chosen.missing(k)) continue;
-        no_entry(h, indices ? std::to_string(indices[k]) : shown_name(chosen.name(k)), "");
+        const std::string given = indices ? std::to_string(indices[k]) : std::string();
+        keep_line(h, missing_line(chosen, k, indices ? given.c_str() : nullptr, h.path));
     }
 }
 
-// The words of a driver file that cannot go in, as --add says them.
+// A driver file that cannot go in, as --add says it.
 int refused(vordant_set& h, const char* given, const driver_file& f, driver_check why)
 {
-    static const char* const words[] = {
-        "",
-        ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)",
-        ": cannot be opened: ",
-        ": cannot be read: ",
-        " is shorter than a driver's 64-byte header",
-        " is longer than a driver's 65535 bytes",
-        ": its drvsize ",
-        " is the set file itself",
-        " is the set file's temporary file, which the run makes anew",
-    };
-    static_assert(std::size(words) == static_cast<std::size_t>(driver_check::is_temporary) + 1);
-    line l = problem();
-    l.name(given).text(words[static_cast<std::size_t>(why)]);
+    const bool unread = why == driver_check::cannot_open || why == driver_check::cannot_read;
     h.error_path = given;
     h.step = VORDANT_STEP_REFUSED;
-    if (why == driver_check::cannot_open || why == driver_check::cannot_read) {
+    if (unread) {
         h.step = why == driver_check::cannot_open ? VORDANT_STEP_OPEN : VORDANT_STEP_READ;
         h.system = f.why.what == host::reason::kind::system ? static_cast<long>(f.why.code) : 0;
         h.reason = host::reason_text(f.why);
-        l.text(h.reason);
     }
-    if (why == driver_check::size_mismatch) l.num(f.header.drvsize).text(" is not its length");
-    keep_line(h, std::move(l));
+    keep_line(h, refused_line(given, f, why));
     nothing(h, "added to ");
-    return end(h, why == driver_check::cannot_open || why == driver_check::cannot_read ? VORDANT_FAILED
-                                                                                       : VORDANT_REFUSED);
+    return end(h, unread ? VORDANT_FAILED : VORDANT_REFUSED);
 }
 
 // What an extraction met, entry by entry, as the front's lines of standard error.
@@ -305,20 +276,17 @@ public:
             h_.step = VORDANT_STEP_NAME;
             h_.error_path = file;
         }
-        not_extracted(problem().name(file).text(" exists already"), e, VORDANT_FAILED);
+        keep_line(h_, exists_line(file, e));
+        end(h_, VORDANT_FAILED);
     }
     void unsound(const LIBRARY_HEADER& e, const finding& f) override
     {
-        not_extracted(problem().text(finding_words(f).so_far()), e, VORDANT_UNFIT);
+        keep_line(h_, unsound_line(e, f));
+        end(h_, VORDANT_UNFIT);
     }
     void failed(const LIBRARY_HEADER&, const failure& f) override { ::failed(h_, f); }
 
 private:
-    void not_extracted(line l, const LIBRARY_HEADER& e, int status)
-    {
-        keep_line(h_, std::move(l.text(": ").text(shown_name(e.shortname)).text(" not extracted")));
-        end(h_, status);
-    }
     vordant_set& h_;
 };
 
@@ -519,8 +487,7 @@ int vordant_extract(vordant_set* h, const char* dir, int count, const char* cons
         if (wanted.any_missing()) end(s, VORDANT_NOT_FOUND);
         no_entries(s, wanted, nullptr);
         if (set.entries_read() < set.count()) {
-            keep_line(s, std::move(problem().name(s.path).text(": ").text(
-                             finding_words(finding::cut_short(set.entries_read(), set.count())).so_far())));
+            keep_line(s, unfit_line(s.path, finding::cut_short(set.entries_read(), set.count()), ""));
             end(s, VORDANT_UNFIT);
         }
         return all ? s.status : end(s, VORDANT_FAILED);
@@ -540,11 +507,7 @@ int vordant_extract_entry(vordant_set* h, int index, const void** bytes, size_t*
         const LIBRARY_HEADER e = set.directory().get(static_cast<std::size_t>(index));
         const body_findings found = body_findings_of(e, index, v.length);
         if (found.count > 0) {
-            keep_line(s, std::move(problem()
-                                       .text(finding_words(found.found[0]).so_far())
-                                       .text(": ")
-                                       .text(shown_name(e.shortname))
-                                       .text(" not extracted")));
+            keep_line(s, unsound_line(e, found.found[0]));
             return end(s, VORDANT_UNFIT);
         }
         const std::size_t len = body_length(e);
@@ -579,8 +542,7 @@ int vordant_add(vordant_set* h, int count, const char* const* paths)
         case outcome::done:
             return changed(s, VORDANT_OK);
         case outcome::too_many:
-            keep_line(s, std::move(problem().name(s.path).text(
-                             " would hold more than 818 entries; nothing was added")));
+            keep_line(s, too_many_line(s.path));
             return end(s, VORDANT_TOO_MANY);
         default:
             return not_done(s, r, "added to ");
@@ -635,8 +597,7 @@ int vordant_delete_index(vordant_set* h, int count, const int* indices)
                 chosen.add_index(std::min(indices[i], static_cast<int>(MAX_ENTRIES) + 1));
                 continue;
             }
-            no_entry(s, std::to_string(indices[i]),
-                     ": an index is a number, 0 for the first entry, as --list numbers them");
+            keep_line(s, no_entry_line(std::to_string(indices[i]), s.path, true));
             all = false;
         }
         if (!all) {
@@ -653,18 +614,7 @@ int vordant_update(vordant_set* h, int release_code)
         release rel;
         if (to_release(release_code, rel) != VORDANT_OK) return s.status = VORDANT_MISUSE;
         host::directory_lock lock;
-        // As the command line's update: the other family's manager goes first, and the update
-        // runs once more.
-        manager_result m = update_manager(s.path, lock, rel);
-        if (m.what == outcome::other_family) {
-            manager_result gone = remove_managers(s.path, lock, nullptr);
-            if (gone.what != outcome::done) {
-                if (gone.what != outcome::failed) gone.what = outcome::failed;
-                return changed(s, manager_status(s, gone));
-            }
-            m = update_manager(s.path, lock, rel);
-            if (m.what == outcome::other_family) m.what = outcome::failed;
-        }
+        const manager_result m = update_for_release(s.path, lock, rel, nullptr);
         return changed(s, manager_status(s, m));
     });
 }
