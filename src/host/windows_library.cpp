@@ -4,29 +4,13 @@
 #include <string>
 
 #include "host/library.h"
+#include "host/windows_text.h"
 
 namespace host {
 
 namespace {
 
 reason last_error() { return {reason::kind::system, static_cast<std::uint32_t>(GetLastError())}; }
-
-std::wstring widen(const std::string& utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const std::wstring& w)
-{
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 // The turn: a word that one thread at a time sets (no lock object of the system needs making
 // first, and Windows XP has them all).
@@ -55,7 +39,7 @@ std::string make_scratch_directory(reason& why)
         const std::wstring dir = std::wstring(tmp, n) + L"vordant-" + std::to_wstring(GetCurrentProcessId()) +
                                  L"-" + std::to_wstring(GetTickCount()) + L"-" +
                                  std::to_wstring(InterlockedIncrement(&made));
-        if (CreateDirectoryW(dir.c_str(), nullptr)) return narrow(dir);
+        if (CreateDirectoryW(dir.c_str(), nullptr)) return sys::narrow(dir);
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     why = last_error();
@@ -64,7 +48,7 @@ std::string make_scratch_directory(reason& why)
 
 bool write_new_file(const std::string& path, const void* data, std::size_t n, reason& why)
 {
-    const std::wstring w = widen(path);
+    const std::wstring w = sys::widen(path);
     HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         why = last_error();
@@ -92,7 +76,7 @@ bool write_new_file(const std::string& path, const void* data, std::size_t n, re
 void remove_scratch_directory(const std::string& dir)
 {
     if (dir.empty()) return;
-    const std::wstring w = widen(dir);
+    const std::wstring w = sys::widen(dir);
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileW((w + L"\\*").c_str(), &found);
     if (h != INVALID_HANDLE_VALUE) {
