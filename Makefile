@@ -7,7 +7,7 @@ BUILD_TOOLS = cmake=cmake g++=g++ make=make
 GTEST = /usr/include/gtest/gtest.h=libgtest-dev
 DOC_TOOLS = groff=groff-base mandoc=mandoc clang-format=clang-format
 
-.PHONY: all help build demo check install uninstall check-install web check-web-unit check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize check-side-by-side images examples format clean
+.PHONY: abi-baseline fuzz-api all help build demo check install uninstall check-install web check-web-unit check-web bench-web sizes package check-package check-windows dist-windows dos dist-dos check-dos faults-dos bench bench-dos profile-dos faults crashes fuzz check-sanitize check-side-by-side images examples format clean
 
 all: build
 
@@ -17,7 +17,7 @@ help:
 	@echo 'make build          builds build/vordant (the default target)'
 	@echo 'make demo           builds, then updates a copy of the example with /V and checks it'
 	@echo 'make check          builds and runs every test of the program on this host'
-	@echo 'make install        installs the program, its man page and docs below PREFIX'
+	@echo 'make install        installs the program, its man page, docs and library below PREFIX'
 	@echo '                    (now $(PREFIX)); DESTDIR=DIR stages them below DIR'
 	@echo 'make uninstall      removes what make install installed'
 	@echo 'make check-install  installs into a scratch DESTDIR, runs it there, and removes it'
@@ -41,12 +41,14 @@ help:
 	@echo 'make check-sanitize runs the tests built with the address and UB sanitizers'
 	@echo 'make check-side-by-side  two runs at once of the tests that meet places outside the tree'
 	@echo 'make fuzz           fuzzes the set file reader (FUZZ_SECONDS, FUZZ_JOBS)'
+	@echo 'make fuzz-api       fuzzes the C interface from a set file in memory on (likewise)'
 	@echo 'make bench          times rewrites and checks against a plain copy'
 	@echo 'make bench-dos      times the MS-DOS program in DOSBox at two clock speeds'
 	@echo 'make profile-dos    counts the MS-DOS program instructions of one run'
 	@echo 'make images         regenerates the stand-in manager images'
 	@echo 'make examples       regenerates the example and the fuzz seeds'
 	@echo 'make format         formats the sources with clang-format'
+	@echo 'make abi-baseline   rewrites tests/api/libvordant.abi from the built library (an ABI change meant)'
 	@echo 'make clean          removes every build directory'
 
 build/CMakeCache.txt:
@@ -66,13 +68,20 @@ demo: build
 	@cd build/demo && ../vordant TABULON.SET /C /V; echo "exit status $$?"
 
 # The tests need GoogleTest, the man page's lint groff and mandoc, the format check clang-format,
-# and strace, whose fault injector fails system calls: installed when missing, then the build is
-# configured again to find them.
+# and strace, whose fault injector fails system calls; the library's tests abigail-tools, pkg-config
+# and python3: installed when missing, then the build is configured again to find them.
+LIBRARY_TOOLS = abidw=abigail-tools pkg-config=pkgconf python3=python3 cc=gcc
 check: build/CMakeCache.txt
-	@$(NEED) $(GTEST) $(DOC_TOOLS) strace=strace
+	@$(NEED) $(GTEST) $(DOC_TOOLS) $(LIBRARY_TOOLS) strace=strace
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+# The ABI baseline that make check compares libvordant with: rewritten only for a change of the
+# ABI that is meant (a new call; a changed one goes with a new SONAME).
+abi-baseline: build
+	@$(NEED) abidw=abigail-tools
+	sh tests/api/abi_test.sh --write build/libvordant.so.1 tests/api/libvordant.abi .
 
 # The program as it is installed, stripped, and its Debian package (build-release/vordant_*.deb).
 build-release/CMakeCache.txt:
@@ -94,17 +103,20 @@ uninstall:
 	rm -f build-release/installed.txt
 
 # make install into a scratch DESTDIR: the files where they belong, the program and its man
-# page found there; then make uninstall leaves no file behind.
+# page found there, the library through pkg-config; then make uninstall leaves no file behind.
 check-install:
-	@$(NEED) man=man-db
+	@$(NEED) man=man-db pkg-config=pkgconf
 	rm -rf build-release/stage
 	$(MAKE) install DESTDIR=$(CURDIR)/build-release/stage PREFIX=/usr
 	cd build-release/stage && find . -type f | sort
 	for f in usr/bin/vordant usr/share/man/man1/vordant.1.gz usr/share/doc/vordant/README.md \
 	  usr/share/doc/vordant/LICENSE usr/share/doc/vordant/doc/hosts.md \
 	  usr/share/doc/vordant/examples/TABULON.SET \
-	  usr/share/doc/vordant/examples/TBN.DYN; do test -f build-release/stage/$$f || { echo "missing: $$f"; exit 1; }; done
+	  usr/share/doc/vordant/examples/TBN.DYN usr/include/vordant.h usr/lib/libvordant.so.1 \
+	  usr/lib/libvordant.a usr/lib/pkgconfig/vordant.pc; do test -f build-release/stage/$$f || { echo "missing: $$f"; exit 1; }; done
 	build-release/stage/usr/bin/vordant --version
+	PKG_CONFIG_SYSROOT_DIR=$(CURDIR)/build-release/stage PKG_CONFIG_LIBDIR=$(CURDIR)/build-release/stage/usr/lib/pkgconfig \
+	  pkg-config --cflags --libs vordant
 	MANPATH=$(CURDIR)/build-release/stage/usr/share/man man -w vordant
 	$(MAKE) uninstall
 	test -z "$$(find build-release/stage -type f)"
@@ -350,8 +362,10 @@ check-side-by-side: build/CMakeCache.txt
 # process first (-runs=0), where a crash stops make.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
+FUZZ_TARGET ?= fuzz_setfile
+FUZZ_CORPUS ?= build-fuzz/corpus
 FUZZ_ARGS = -max_len=8192 -dict=tests/fuzz/setfile.dict -artifact_prefix=build-fuzz/crashes/ \
-  build-fuzz/corpus tests/fuzz/corpus
+  $(FUZZ_CORPUS) tests/fuzz/corpus
 build-fuzz/CMakeCache.txt:
 	@$(NEED) $(BUILD_TOOLS) clang++=clang \
 	  '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-dev'
@@ -360,17 +374,21 @@ build-fuzz/CMakeCache.txt:
 # The fuzzing processes keep the files of their runs in a root of this run's own, VORDANT_FUZZ_DIR
 # (in /dev/shm where there is one, as the rewrites sync every file), which the recipe removes.
 fuzz: build-fuzz/CMakeCache.txt
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_setfile
-	mkdir -p build-fuzz/corpus build-fuzz/crashes
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGET)
+	mkdir -p $(FUZZ_CORPUS) build-fuzz/crashes
 	root=$$(mktemp -d /dev/shm/vordant-fuzzing-XXXXXX 2>/dev/null || mktemp -d -t vordant-fuzzing-XXXXXX) && \
 	trap 'rm -rf "$$root"' EXIT && trap 'exit 130' HUP INT TERM && \
 	export VORDANT_FUZZ_DIR="$$root" && \
 	if [ "$(FUZZ_JOBS)" -gt 1 ]; then \
-	  build-fuzz/fuzz_setfile -runs=0 $(FUZZ_ARGS) && \
-	  build-fuzz/fuzz_setfile -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_ARGS); \
+	  build-fuzz/$(FUZZ_TARGET) -runs=0 $(FUZZ_ARGS) && \
+	  build-fuzz/$(FUZZ_TARGET) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_ARGS); \
 	else \
-	  build-fuzz/fuzz_setfile -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_ARGS); \
+	  build-fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_ARGS); \
 	fi
+
+# The same for the C interface: each input a set file opened from memory, then every call.
+fuzz-api:
+	$(MAKE) fuzz FUZZ_TARGET=fuzz_api FUZZ_CORPUS=build-fuzz/corpus-api
 
 # Regenerates the committed stand-in images and the example from their generators.
 images: build

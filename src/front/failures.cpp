@@ -60,20 +60,6 @@ void failure_rows(const run_rows& said, const failure& f, const manager_family& 
     if (r.second != none) said.err(r.second);
 }
 
-void report(const failure& f)
-{
-    static const char* const what[] = {
-        ": cannot be read: ",     ": cannot be opened: ",         ": cannot be read: ",
-        ": cannot be locked: ",  // the lock file, as the lock of its directory
-        ": cannot be made: ",     ": cannot be written: ",        ": its bodies cannot be copied: ",
-        ": cannot be replaced: ", ": cannot be given its name: ", ": is not a set file",
-        ": may not be read: ",    ": cannot be checked: ",        ": cannot be changed: ",
-    };
-    static_assert(sizeof what / sizeof what[0] == static_cast<std::size_t>(failure::step::plan) + 1);
-    line l = problem();
-    l.name(f.path).text(what[static_cast<std::size_t>(f.what)]);
-    if (f.what != failure::step::not_set) l.text(host::reason_text(f.why));
-    l.err();
-}
+void report(const failure& f) { failure_line(f).err(); }
 
 }  // namespace vordant

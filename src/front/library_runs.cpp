@@ -25,6 +25,97 @@
 
 namespace vordant {
 
+// The librarian's lines, made here and printed by the runs below (the C interface keeps them).
+
+line nothing_line(std::string_view done, const std::string& setpath)
+{
+    line l = problem();
+    l.text("nothing was ").text(done).name(setpath);
+    return l;
+}
+
+line no_entry_line(std::string_view word, const std::string& setpath, bool by_index)
+{
+    line l = problem();
+    l.text("no entry ").name(word).text(" in ").name(setpath);
+    l.text(by_index ? ": an index is a number, 0 for the first entry, as --list numbers them"
+                    : ": a short name has 1 to 8 characters, without a dot or a path");
+    return l;
+}
+
+line missing_line(const entry_selection& chosen, std::size_t k, const char* given, const std::string& setpath)
+{
+    line l = problem();
+    l.text("no entry ");
+    if (given)
+        l.name(given);
+    else
+        l.text(shown_name(chosen.name(k)));
+    l.text(" in ").name(setpath);
+    return l;
+}
+
+line unfit_line(const std::string& setpath, const finding& f, std::string_view then)
+{
+    line l = problem();
+    l.name(setpath).text(": ").text(finding_words(f).so_far()).text(then);
+    return l;
+}
+
+line not_done_line(const library_outcome& r, const std::string& setpath)
+{
+    using step = failure::step;
+    const failure& f = r.failed;
+    if (r.what == outcome::unfit) return unfit_line(setpath, r.first, "; it is not rewritten");
+    if (f.met != failure::detail::no_memory || (f.what != step::check && f.what != step::plan)) return line();
+    line l = problem();
+    l.name(setpath).text(": not enough memory");
+    return l;
+}
+
+line too_many_line(const std::string& setpath)
+{
+    line l = problem();
+    l.name(setpath).text(" would hold more than 818 entries; nothing was added");
+    return l;
+}
+
+line refused_line(const char* given, const driver_file& f, driver_check why)
+{
+    static const char* const words[] = {
+        "",
+        ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)",
+        ": cannot be opened: ",
+        ": cannot be read: ",
+        " is shorter than a driver's 64-byte header",
+        " is longer than a driver's 65535 bytes",
+        ": its drvsize ",
+        " is the set file itself",
+        " is the set file's temporary file, which the run makes anew",
+    };
+    static_assert(std::size(words) == static_cast<std::size_t>(driver_check::is_temporary) + 1);
+    line l = problem();
+    l.name(given).text(words[static_cast<std::size_t>(why)]);
+    if (why == driver_check::cannot_open || why == driver_check::cannot_read)
+        l.text(host::reason_text(f.why));
+    if (why == driver_check::size_mismatch) l.num(f.header.drvsize).text(" is not its length");
+    return l;
+}
+
+line exists_line(const std::string& file, const LIBRARY_HEADER& e)
+{
+    line l = problem();
+    l.name(file).text(" exists already: ").text(shown_name(e.shortname)).text(" not extracted");
+    return l;
+}
+
+line unsound_line(const LIBRARY_HEADER& e, const finding& f)
+{
+    line l = problem();
+    l.text(finding_words(f).so_far()).text(": ").text(shown_name(e.shortname)).text(" not extracted");
+    return l;
+}
+
 namespace {
 
 // "NAME, 1264 bytes"
@@ -50,10 +141,7 @@ public:
 } waiting;
 
 // "nothing was added to SETFILE", or removed from it.
-void nothing(std::string_view done, const std::string& setpath)
-{
-    problem().text("nothing was ").text(done).name(setpath).err();
-}
+void nothing(std::string_view done, const std::string& setpath) { nothing_line(done, setpath).err(); }
 
 // The entries that the words of the command line select: short names, or indices as --list
 // numbers the entries (`by_index`). A word that can select no entry is named, and false returned.
@@ -63,7 +151,6 @@ bool selection_of(int count, const char* const* words, const std::string& setpat
     bool all = true;
     for (int i = 0; i < count; ++i) {
         std::array<char, 8> n;
-        const char* why = ": a short name has 1 to 8 characters, without a dot or a path";
         if (by_index) {
             // Decimal digits alone; a number past the last index that a set file may hold stays
             // past it.
@@ -77,35 +164,24 @@ bool selection_of(int count, const char* const* words, const std::string& setpat
                 chosen.add_index(index);
                 continue;
             }
-            why = ": an index is a number, 0 for the first entry, as --list numbers them";
         } else if (short_name(words[i], short_name_from::entry_name, n)) {
             chosen.add_name(n);
             continue;
         }
-        problem().text("no entry ").name(words[i]).text(" in ").name(setpath).text(why).err();
+        no_entry_line(words[i], setpath, by_index).err();
         all = false;
     }
     return all;
 }
 
-// "SETFILE: finding", and what follows from it.
-void unfit_line(const std::string& setpath, const finding& f, std::string_view then)
-{
-    problem().name(setpath).text(": ").text(finding_words(f).so_far()).text(then).err();
-}
-
-// Why a library run did nothing, then the line that nothing was done: a set file that is unfit
-// to be rewritten is named with its first finding. Status 1.
+// Why a library run did nothing, then the line that nothing was done. Status 1.
 int not_done(const library_outcome& r, const std::string& set, std::string_view done)
 {
-    using step = failure::step;
-    const failure& f = r.failed;
-    if (r.what == outcome::unfit)
-        unfit_line(set, r.first, "; it is not rewritten");
-    else if (f.met == failure::detail::no_memory && (f.what == step::check || f.what == step::plan))
-        problem().name(set).text(": not enough memory").err();
+    line why = not_done_line(r, set);
+    if (why.size() > 0)
+        why.err();
     else
-        report(f);
+        report(r.failed);
     nothing(done, set);
     return 1;
 }
@@ -151,11 +227,13 @@ public:
     }
     void exists(const LIBRARY_HEADER& e, const std::string& file) override
     {
-        not_extracted(problem().name(file).text(" exists already"), e);
+        flush();
+        exists_line(file, e).err();
     }
     void unsound(const LIBRARY_HEADER& e, const finding& f) override
     {
-        not_extracted(problem().text(finding_words(f).so_far()), e);
+        flush();
+        unsound_line(e, f).err();
     }
     void failed(const LIBRARY_HEADER&, const failure& f) override
     {
@@ -169,11 +247,6 @@ public:
     }
 
 private:
-    void not_extracted(line l, const LIBRARY_HEADER& e)
-    {
-        flush();
-        l.text(": ").text(shown_name(e.shortname)).text(" not extracted").err();
-    }
     std::string pending_;
 };
 
@@ -182,39 +255,8 @@ private:
 void no_entries(const entry_selection& chosen, const char* const* words, bool by_index,
                 const std::string& setpath)
 {
-    for (std::size_t k = 0; k < chosen.size(); ++k) {
-        if (!chosen.missing(k)) continue;
-        line l = problem();
-        l.text("no entry ");
-        if (by_index)
-            l.name(words[k]);
-        else
-            l.text(shown_name(chosen.name(k)));
-        l.text(" in ").name(setpath).err();
-    }
-}
-
-// The words of a driver file that cannot go in, by its check.
-void refused(const char* given, const driver_file& f, driver_check why)
-{
-    static const char* const words[] = {
-        "",
-        ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)",
-        ": cannot be opened: ",
-        ": cannot be read: ",
-        " is shorter than a driver's 64-byte header",
-        " is longer than a driver's 65535 bytes",
-        ": its drvsize ",
-        " is the set file itself",
-        " is the set file's temporary file, which the run makes anew",
-    };
-    static_assert(std::size(words) == static_cast<std::size_t>(driver_check::is_temporary) + 1);
-    line l = problem();
-    l.name(given).text(words[static_cast<std::size_t>(why)]);
-    if (why == driver_check::cannot_open || why == driver_check::cannot_read)
-        l.text(host::reason_text(f.why));
-    if (why == driver_check::size_mismatch) l.num(f.header.drvsize).text(" is not its length");
-    l.err();
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        if (chosen.missing(k)) missing_line(chosen, k, by_index ? words[k] : nullptr, setpath).err();
 }
 
 }  // namespace
@@ -235,7 +277,7 @@ int run_extract(const std::string& setpath, int count, const char* const* words,
     no_entries(wanted, words, by_index, setpath);
     // The entries that the file does not hold whole are not extracted.
     if (set.entries_read() < set.count()) {
-        unfit_line(setpath, finding::cut_short(set.entries_read(), set.count()), "");
+        unfit_line(setpath, finding::cut_short(set.entries_read(), set.count()), "").err();
         all = false;
     }
     return all ? 0 : 1;
@@ -254,7 +296,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         driver_file& f = files[static_cast<std::size_t>(i)];
         const driver_check why = read_driver_file(words[i], at, f);
         if (why == driver_check::ok) continue;
-        refused(words[i], f, why);
+        refused_line(words[i], f, why).err();
         nothing("added to ", setpath);
         return 1;
     }
@@ -265,7 +307,7 @@ int run_add(const std::string& setpath, int count, const char* const* words)
         report_changes(r.done);
         return 0;
     case outcome::too_many:
-        problem().name(setpath).text(" would hold more than 818 entries; nothing was added").err();
+        too_many_line(setpath).err();
         return 1;
     default:
         return not_done(r, setpath, "added to ");

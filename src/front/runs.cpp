@@ -62,9 +62,18 @@ int ending(const run& r, const manager_result& m) { return ending(r, family_of(r
 // What the search finds, with /V: each manager entry, and before a removal takes one out, the
 // question: Enter takes it out; ESC, end of input or a read failure stops the run. Without /V,
 // nothing is said and every manager entry goes.
-class at_console final : public search_events {
+class at_console final : public update_events {
 public:
     explicit at_console(const run& r) : r_(r) {}
+    void updating() override
+    {
+        r_.said.msg(M_UPDATING, {release_text(r_.rel), family_of(r_.rel).driver_file});
+    }
+    void met_other(const manager_family& other) override
+    {
+        r_.said.err(other.met_by_other);
+        r_.said.err(other.met_by_other + 1, {r_.set_file});
+    }
     void found(const LIBRARY_HEADER& e, const manager_family& family) override
     {
         r_.said.msg(M_FOUND, {std::string_view(e.shortname.data(), e.shortname.size()),
@@ -130,24 +139,7 @@ int run_update(run& r)
 {
     host::directory_lock lock = lock_for(r);
     at_console events(r);
-    const manager_family& family = family_of(r.rel);
-    for (bool other_removed = false;;) {
-        r.said.msg(M_UPDATING, {release_text(r.rel), family.driver_file});
-        manager_result m = update_manager(r.set_file, lock, r.rel);
-        if (m.what != outcome::other_family) return ending(r, family, m);
-        r.said.err(m.other->met_by_other);
-        r.said.err(m.other->met_by_other + 1, {r.set_file});
-        // The other family's manager goes first, and the update runs once more; a second meeting
-        // with it (which the held lock rules out) ends the run as a failure.
-        m.what = outcome::failed;
-        if (other_removed) return ending(r, family, m);
-        other_removed = true;
-        manager_result gone = remove_managers(r.set_file, lock, &events);
-        if (gone.what == outcome::done) continue;
-        if (gone.what != outcome::escaped) gone.what = outcome::failed;
-        gone.version = m.version;
-        return ending(r, family, gone);
-    }
+    return ending(r, family_of(r.rel), update_for_release(r.set_file, lock, r.rel, &events));
 }
 
 int dispatch(const command_line& cl)

@@ -13,12 +13,9 @@
 #include "host/console_text.h"
 #include "host/seam.h"
 #include "host/system.h"
+#include "host/windows_text.h"
 
 namespace host::sys {
-namespace {
-
-HANDLE win(handle h) { return reinterpret_cast<HANDLE>(h); }
-handle ours(HANDLE h) { return reinterpret_cast<handle>(h); }
 
 std::wstring widen(const std::string& utf8)
 {
@@ -36,6 +33,11 @@ std::string narrow(const std::wstring& w)
     WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
     return s;
 }
+
+namespace {
+
+HANDLE win(handle h) { return reinterpret_cast<HANDLE>(h); }
+handle ours(HANDLE h) { return reinterpret_cast<handle>(h); }
 
 // A path of the program (UTF-8) as the wide file API takes it: past 200 characters, in full and in
 // the \\?\ form, which has no length limit (MAX_PATH would refuse such a set file, or its

@@ -31,4 +31,24 @@ manager_result update_manager(const std::string& path, host::directory_lock& loc
 // null) of each and asking it before each.
 manager_result remove_managers(const std::string& path, host::directory_lock& lock, search_events* events);
 
+// What an update of a run tells as it goes, beyond the removal's events: each attempt, before it
+// begins, and a meeting with the other family's manager.
+class update_events : public search_events {
+public:
+    virtual void updating() = 0;
+    virtual void met_other(const manager_family& other) = 0;
+
+protected:
+    ~update_events() = default;
+};
+
+// The update as every run makes it, the command line's and the library's: update_manager; where
+// it meets the other family's manager, that one goes first (remove_managers, which tells and asks
+// `events`) and the update runs once more. Ends as update_manager does; escaped at the removal's
+// question; failed where the removal fails or finds none, or the update meets the other family
+// again (which the held lock rules out). Without `events`, nothing is told and every manager of
+// the other family goes.
+manager_result update_for_release(const std::string& path, host::directory_lock& lock, release r,
+                                  update_events* events);
+
 }  // namespace vordant

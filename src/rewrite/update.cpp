@@ -71,4 +71,25 @@ manager_result update_manager(const std::string& path, host::directory_lock& loc
     return r;
 }
 
+manager_result update_for_release(const std::string& path, host::directory_lock& lock, release rel,
+                                  update_events* events)
+{
+    // One result, made in the caller's place by each update in turn: what the removal between
+    // them ended in goes into it.
+    for (bool other_removed = false;;) {
+        if (events) events->updating();
+        manager_result m = update_manager(path, lock, rel);
+        if (m.what != outcome::other_family) return m;
+        if (events) events->met_other(*m.other);
+        m.what = outcome::failed;
+        if (other_removed) return m;
+        other_removed = true;
+        const manager_result gone = remove_managers(path, lock, events);
+        if (gone.what == outcome::done) continue;
+        if (gone.what == outcome::escaped) m.what = outcome::escaped;
+        m.failed = gone.failed;
+        return m;
+    }
+}
+
 }  // namespace vordant

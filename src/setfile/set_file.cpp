@@ -3,6 +3,8 @@
 #include "setfile/set_file.h"
 
 #include "base/paths.h"
+#include "host/names.h"
+#include "host/recovery.h"
 #include "host/traits.h"
 
 namespace vordant {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/directory_lock.h"
 #include "host/far_memory.h"
 #include "host/file.h"
 #include "setfile/failure.h"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows zip of make dist-windows, unpacked as a user unpacks it: its files, its texts in CR LF,
 # and install.bat run by Wine's cmd.exe from the unpacked folder, on the example set file.
-# Usage: dist_test.sh WINE ZIP EXAMPLES_DIR
+# Then a program built with the zip's header and import library, run with its DLL, lists the
+# example and updates a copy to the bytes that the zip's vordant.exe makes.
+# Usage: dist_test.sh WINE ZIP EXAMPLES_DIR CC OBJDUMP SOURCE_DIR
 set -uo pipefail
-wine=$1 zip=$2 examples=$3
+wine=$1 zip=$2 examples=$3 cc=$4 objdump=$5 src=$6
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 [ -f "$zip" ] || { echo "FAIL: $zip is missing: make dist-windows makes it"; exit 1; }
@@ -14,7 +16,8 @@ unzip -q "$zip" -d "$dir" || exit 1
 top=$(basename "$zip" -windows.zip)
 files=$(cd "$dir" && find . -type f | sort | tr '\n' ' ')
 want="./$top/LICENSE.TXT ./$top/README.TXT ./$top/examples/TABULON.SET ./$top/examples/TBN.DYN "
-want+="./$top/install.bat ./$top/vordant.exe ./$top/vordant32.exe "
+want+="./$top/install.bat ./$top/sdk/include/vordant.h ./$top/sdk/lib/libvordant.dll.a "
+want+="./$top/sdk/lib/vordant.def ./$top/vordant.dll ./$top/vordant.exe ./$top/vordant32.exe "
 [ "$files" = "$want" ] || fail "the files are: $files"
 
 # The texts: ASCII, every line ended by CR LF, at most 80 columns (the batch file's too).
@@ -80,5 +83,27 @@ got=$(grep -E '^(run|branch|next)[:,]' <<<"$out" | sed -E 's/^(branch: [a-z]+) .
 [ "$got" = "$expected" ] || fail "install.bat from the unpacked folder printed:"$'\n'"$out"
 [ "$(ls)" = "$(printf '%s\n' TABULON.SET TBN.DYN)" ] || fail "left beside the set file: $(ls | tr '\n' ' ')"
 rm -rf "$fresh"
-[ $status -eq 0 ] && echo "the Windows zip: files, texts and install.bat as expected"
+
+# The DLL exports the calls of the header alone, and a program built against the zip's sdk/ runs.
+exports=$("$objdump" -p "$dir/$top/vordant.dll" | awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+  on && NF == 0 { on = 0 } on { print $NF }')
+[ -n "$exports" ] || fail "vordant.dll exports nothing"
+others=$(printf '%s\n' "$exports" | grep -v '^vordant_')
+[ -z "$others" ] || fail "vordant.dll exports more than vordant_*: $others"
+lib=$(mktemp -d)
+cp "$dir/$top/vordant.dll" "$examples/TABULON.SET" "$lib/"
+cp "$examples/TABULON.SET" "$lib/CLI.SET"
+cp "$examples/TABULON.SET" "$lib/DLL.SET"
+if "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$dir/$top/sdk/include" "$src/tests/api/installed.c" \
+     -L"$dir/$top/sdk/lib" -lvordant -o "$lib/installed.exe"; then
+  (cd "$lib" && "$wine" "$dir/$top/vordant.exe" CLI.SET /2.01 > /dev/null
+   "$wine" ./installed.exe TABULON.SET DLL.SET | tr -d '\r' > listing.txt) 2>/dev/null
+  [ "$(awk '{ print $2 }' "$lib/listing.txt" | tr '\n' ' ')" = "SCREEN PRINTER QUILDOR PLOTTER MOUSE " ] ||
+    fail "the program built against the DLL listed: $(cat "$lib/listing.txt")"
+  cmp -s "$lib/DLL.SET" "$lib/CLI.SET" || fail "the DLL's update differs from vordant.exe's"
+else
+  fail "a program does not build against the zip's sdk/"
+fi
+rm -rf "$lib"
+[ $status -eq 0 ] && echo "the Windows zip: files, texts, install.bat and the DLL as expected"
 exit $status
