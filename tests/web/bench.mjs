@@ -8,7 +8,7 @@
 // page's worker measures; and the page's memory, in a round of its own.
 // Usage: node bench.mjs PAGE_DIR VORDANT MKSET OUT_DIR
 import { execFileSync, spawnSync } from 'node:child_process';
-import { memoryOf } from './bench_memory.mjs';
+import { inSight, memoryOf } from './bench_memory.mjs';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -26,28 +26,18 @@ execFileSync(vordant, ['--extract', 'LARGEST.SET', 'DRV00005'], { cwd: dir });
 const rounds = Number(process.env.ROUNDS || 5);  // ROUNDS=0: the memory round alone
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
-// A control of the table clicked as a user clicks it: once it is in sight and drawn (the rows
-// out of sight are not drawn, so a click in the same frame as the scroll would meet the bare row).
-async function inSight(p, selector) {
-  await p.$eval(selector, (e) => new Promise((done) => {
-    e.scrollIntoView({ block: 'center' });
-    requestAnimationFrame(() => requestAnimationFrame(done));
-  }));
-  await p.click(selector);
-}
-
 // The actions, each as the native program runs it and as a user does it on the page, with its
 // goal: a change within 1.5 times the native run and 50 ms.
 const change = (n) => 1.5 * n + 50;
 const actions = [
   { what: 'extract all', args: ['--extract', '../LARGEST.SET'], sub: 'out', goal: (n) => 2 * n + 100,
-    page: (p) => p.click('#extract-all') },
+    page: (p) => inSight(p, '#extract-all') },
   { what: 'delete one', args: ['--delete', 'LARGEST.SET', 'DRV00007'], goal: change,
-    page: async (p) => { await inSight(p, '#entries tbody tr:nth-child(8) input[type=checkbox]'); await p.click('#delete'); } },
+    page: async (p) => { await inSight(p, '#entries tbody tr:nth-child(8) input[type=checkbox]'); await inSight(p, '#delete'); } },
   { what: 'add one', args: ['--add', 'LARGEST.SET', 'DRV00005.DRV'], goal: change,
     page: async (p) => (await p.$('#add-files')).uploadFile(driver) },
   { what: 'update', args: ['LARGEST.SET', '/2.0', '/V'], input: '\r', goal: change,
-    page: async (p) => { await p.select('#release', '/2.0'); await p.click('#update'); } },
+    page: async (p) => { await p.select('#release', '/2.0'); await inSight(p, '#update'); } },
 ];
 
 function nativeRound(round) {

@@ -13,6 +13,17 @@
 // 20 ms. The browser is never made to collect its garbage: what it has not collected counts.
 import fs from 'node:fs';
 
+// A control clicked as a user clicks it: once it is in sight and drawn (the table's rows out of
+// sight are not drawn, so a click in the same frame as a scroll can meet a bare row or miss a
+// control that the scroll moved, and the step then waits for an answer that never comes).
+export async function inSight(p, selector) {
+  await p.$eval(selector, (e) => new Promise((done) => {
+    e.scrollIntoView({ block: 'center' });
+    requestAnimationFrame(() => requestAnimationFrame(done));
+  }));
+  await p.click(selector);
+}
+
 // The browser's process and all its descendants.
 function processes(root) {
   const children = new Map();
@@ -76,14 +87,14 @@ export async function memoryOf(browser, { pageDir, set, driver, answerable }) {
   })();
   const steps = [
     ['open', async () => (await page.$('#open-file')).uploadFile(set)],
-    ['extract all', () => page.click('#extract-all')],
+    ['extract all', () => inSight(page, '#extract-all')],
     ['delete one', async () => {
       await page.$eval('#entries tbody tr:nth-child(8) input[type=checkbox]', (t) => t.click());
-      await page.click('#delete');
+      await inSight(page, '#delete');
     }],
     ['add one', async () => (await page.$('#add-files')).uploadFile(driver)],
-    ['update', async () => { await page.select('#release', '/2.0'); await page.click('#update'); }],
-    ['download the set file', () => page.click('#download')],
+    ['update', async () => { await page.select('#release', '/2.0'); await inSight(page, '#update'); }],
+    ['download the set file', () => inSight(page, '#download')],
   ];
   const out = [];
   for (const [what, act] of steps) {
