@@ -129,7 +129,8 @@ void text_field(char* to, std::size_t room, const char* from, std::size_t n)
     copy_field(to, room, from + skip, n - skip);
 }
 
-vordant_entry entry_of(std::int32_t i, const LIBRARY_HEADER& e, bool reported)
+// The entry `e`, at index `i`; `family` the one its name bears (null for an ordinary driver).
+vordant_entry entry_of(std::int32_t i, const LIBRARY_HEADER& e, const manager_family* family, bool reported)
 {
     vordant_entry out{};
     out.index = i;
@@ -142,7 +143,7 @@ vordant_entry entry_of(std::int32_t i, const LIBRARY_HEADER& e, bool reported)
     text_field(out.class_name, sizeof out.class_name, e.dh.class_.data(), e.dh.class_.size());
     text_field(out.long_name, sizeof out.long_name, reinterpret_cast<const char*>(e.dh.longname.data()),
                e.dh.longname.size());
-    out.is_manager = family_named(e.shortname) != nullptr;
+    out.is_manager = family != nullptr;
     out.version = out.is_manager ? e.dh.quildor_version : 0;
     out.reported = reported;
     return out;
@@ -158,13 +159,11 @@ int read_set(vordant_set& h)
     set_file file;
     if (!file.open(h.path, {purpose::look})) return failed(h, file.failed());
     const directory_view v = file.view();
-    bool marked = false;
+    check_report mark;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = file.directory().get(static_cast<std::size_t>(i));
-        const bool reported =
-            !marked && verdict_on(run_kind::check, nullptr, e.shortname) == manager_verdict::report;
-        marked = marked || reported;
-        h.entries.push_back(entry_of(i, e, reported));
+        const manager_family* family = family_named(e.shortname);
+        h.entries.push_back(entry_of(i, e, family, mark.reported(family)));
     }
     // Each finding kept, with its words.
     class kept final : public finding_events {
@@ -527,17 +526,17 @@ int vordant_add(vordant_set* h, int count, const char* const* paths)
 {
     return guarded(h, [count, paths](vordant_set& s) {
         if (count < 1 || !paths) return s.status = VORDANT_MISUSE;
-        places at = locate_places(s.path);
-        locate_temporary(at);
-        std::vector<driver_file> files(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            if (!paths[i]) return s.status = VORDANT_MISUSE;
-            driver_file& f = files[static_cast<std::size_t>(i)];
-            const driver_check why = read_driver_file(paths[i], at, f);
-            if (why != driver_check::ok) return refused(s, paths[i], f, why);
-        }
+        // The paths before the first null one are read as --add reads them; the null one is a
+        // misuse, once those before it can all go in.
+        int named = 0;
+        while (named < count && paths[named])
+            ++named;
+        const drivers_to_add d = read_driver_files(s.path, named, paths);
+        if (d.why != driver_check::ok)
+            return refused(s, paths[d.refused], d.files[static_cast<std::size_t>(d.refused)], d.why);
+        if (named < count) return s.status = VORDANT_MISUSE;
         host::directory_lock lock;
-        const library_outcome r = add_drivers(s.path, lock, files);
+        const library_outcome r = add_drivers(s.path, lock, d.files);
         switch (r.what) {
         case outcome::done:
             return changed(s, VORDANT_OK);

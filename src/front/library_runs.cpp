@@ -6,7 +6,6 @@
 #include <array>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "front/failures.h"
 #include "front/finding_words.h"
@@ -19,7 +18,6 @@
 #include "rewrite/library.h"
 #include "setfile/driver_file.h"
 #include "setfile/extract.h"
-#include "setfile/places.h"
 #include "setfile/selection.h"
 #include "text/line.h"
 
@@ -285,23 +283,16 @@ int run_extract(const std::string& setpath, int count, const char* const* words,
 
 int run_add(const std::string& setpath, int count, const char* const* words)
 {
-    // Every driver file is checked against the places of the set file, before the lock: its
-    // edit looks them up again under the lock.
-    places at = locate_places(setpath);
-    locate_temporary(at);
     // Every driver file is read whole and checked before anything is written: the bytes checked
     // are the bytes stored.
-    std::vector<driver_file> files(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        driver_file& f = files[static_cast<std::size_t>(i)];
-        const driver_check why = read_driver_file(words[i], at, f);
-        if (why == driver_check::ok) continue;
-        refused_line(words[i], f, why).err();
+    const drivers_to_add d = read_driver_files(setpath, count, words);
+    if (d.why != driver_check::ok) {
+        refused_line(words[d.refused], d.files[static_cast<std::size_t>(d.refused)], d.why).err();
         nothing("added to ", setpath);
         return 1;
     }
     host::directory_lock lock(&waiting);
-    const library_outcome r = add_drivers(setpath, lock, files);
+    const library_outcome r = add_drivers(setpath, lock, d.files);
     switch (r.what) {
     case outcome::done:
         report_changes(r.done);

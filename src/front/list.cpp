@@ -104,16 +104,12 @@ int run_list(const std::string& path, bool as_json)
     json_writer json(out);
     listing_writer& w = as_json ? static_cast<listing_writer&>(json) : text;
     w.head(path, v);
-    bool marked = false;
+    check_report mark;
     shown_entry s;
     for (std::int32_t i = 0; i < v.present; ++i) {
         const LIBRARY_HEADER e = file.directory().get(static_cast<std::size_t>(i));
         const manager_family* family = family_named(e.shortname);
-        // The entry that a check reports: the first it stops at.
-        const bool reported =
-            !marked && verdict_on(run_kind::check, nullptr, family) == manager_verdict::report;
-        marked = marked || reported;
-        shown(s, i, e, family, reported);
+        shown(s, i, e, family, mark.reported(family));
         w.entry(s);
     }
     // Each finding to the writer, counted for the verdict.

@@ -134,4 +134,16 @@ driver_check read_driver_file(const std::string& given, const places& at, driver
     return driver_check::ok;
 }
 
+drivers_to_add read_driver_files(const std::string& setpath, int count, const char* const* given)
+{
+    places at = locate_places(setpath);
+    locate_temporary(at);
+    drivers_to_add d{std::vector<driver_file>(static_cast<std::size_t>(count))};
+    for (; d.refused < count; ++d.refused) {
+        d.why = read_driver_file(given[d.refused], at, d.files[static_cast<std::size_t>(d.refused)]);
+        if (d.why != driver_check::ok) break;
+    }
+    return d;
+}
+
 }  // namespace vordant

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/far_memory.h"
 #include "host/reason.h"
@@ -63,5 +64,17 @@ enum class [[nodiscard]] driver_check{
 // Reads the driver file `given` and checks it, before anything is written; `at` are the places
 // of the set file that it goes into.
 driver_check read_driver_file(const std::string& given, const places& at, driver_file& into);
+
+// The driver files that --add (and the C interface's add) puts in the set file `setpath`, `count`
+// of them, `given` as the caller names them: each read whole and checked (read_driver_file), in
+// their order, against the set file's places, before the lock is taken and before anything is
+// written; the add's edit looks the places up again under the lock. It stops at the first that
+// cannot go in.
+struct [[nodiscard]] drivers_to_add {
+    std::vector<driver_file> files;       // one for each name given
+    int refused = 0;                      // the index of that first one; the count when none
+    driver_check why = driver_check::ok;  // ok: every one can go in
+};
+drivers_to_add read_driver_files(const std::string& setpath, int count, const char* const* given);
 
 }  // namespace vordant

@@ -59,6 +59,23 @@ constexpr manager_verdict verdict_on(run_kind run, const manager_family* own, co
     return manager_policy[policy_row(run, own)][static_cast<int>(entry_to(own, met))];
 }
 
+// The entry that a check reports, which --list and the C interface mark among the entries they
+// meet in directory order: the first of them that the check stops at (its verdict report).
+class check_report {
+public:
+    // True when the entry met next, of family `met` (null for an ordinary driver), is that entry.
+    // (Inline: the MS-DOS program keeps it within the listing's walk.)
+    [[gnu::always_inline]] constexpr bool reported(const manager_family* met)
+    {
+        const bool it = !marked_ && verdict_on(run_kind::check, nullptr, met) == manager_verdict::report;
+        marked_ = marked_ || it;
+        return it;
+    }
+
+private:
+    bool marked_ = false;
+};
+
 // ... with the entry named `shortname`.
 inline manager_verdict verdict_on(run_kind run, const manager_family* own,
                                   const std::array<char, 8>& shortname)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "images/families.h"
 #include "setfile/body_place.h"
@@ -99,6 +100,29 @@ TEST(ManagerPolicy, AnEntryIsAManagerByItsNameInTheFamilyTable)
     EXPECT_EQ(verdict_on(run_kind::update, &quildor, name("PellDor ")), manager_verdict::refuse);
     EXPECT_EQ(verdict_on(run_kind::update, &quildor, name("QUILDORS")), manager_verdict::keep);
     EXPECT_EQ(verdict_on(run_kind::check, nullptr, name("PELLDOR ")), manager_verdict::report);
+}
+
+// The entry that a check reports, as --list and the C interface mark it: the first manager of
+// either family, and no other after it.
+TEST(ManagerPolicy, TheEntryThatACheckReportsIsTheFirstManagerAlone)
+{
+    const manager_family* const o = nullptr;
+    const struct {
+        std::vector<const manager_family*> entries;
+        std::vector<bool> want;
+    } cases[] = {
+        {{}, {}},
+        {{o, o}, {false, false}},
+        {{o, &quildor, &pelldor, &quildor}, {false, true, false, false}},
+        {{&pelldor, o, &quildor}, {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        check_report mark;
+        std::vector<bool> got;
+        for (const manager_family* f : c.entries)
+            got.push_back(mark.reported(f));
+        EXPECT_EQ(got, c.want) << c.entries.size() << " entries";
+    }
 }
 
 // The findings of one entry's body, as the listing gives them all and the extraction refuses a
