@@ -23,95 +23,16 @@
 
 namespace vordant {
 
-// The librarian's lines, made here and printed by the runs below (the C interface keeps them).
-
-line nothing_line(std::string_view done, const std::string& setpath)
-{
-    line l = problem();
-    l.text("nothing was ").text(done).name(setpath);
-    return l;
-}
-
-line no_entry_line(std::string_view word, const std::string& setpath, bool by_index)
-{
-    line l = problem();
-    l.text("no entry ").name(word).text(" in ").name(setpath);
-    l.text(by_index ? ": an index is a number, 0 for the first entry, as --list numbers them"
-                    : ": a short name has 1 to 8 characters, without a dot or a path");
-    return l;
-}
-
-line missing_line(const entry_selection& chosen, std::size_t k, const char* given, const std::string& setpath)
-{
-    line l = problem();
-    l.text("no entry ");
-    if (given)
-        l.name(given);
-    else
-        l.text(shown_name(chosen.name(k)));
-    l.text(" in ").name(setpath);
-    return l;
-}
-
-line unfit_line(const std::string& setpath, const finding& f, std::string_view then)
+line unfit_line(const std::string& setpath, const finding& f, const char* then)
 {
     line l = problem();
     l.name(setpath).text(": ").text(finding_words(f).so_far()).text(then);
     return l;
 }
 
-line not_done_line(const library_outcome& r, const std::string& setpath)
+void not_extracted(line& l, const LIBRARY_HEADER& e)
 {
-    using step = failure::step;
-    const failure& f = r.failed;
-    if (r.what == outcome::unfit) return unfit_line(setpath, r.first, "; it is not rewritten");
-    if (f.met != failure::detail::no_memory || (f.what != step::check && f.what != step::plan)) return line();
-    line l = problem();
-    l.name(setpath).text(": not enough memory");
-    return l;
-}
-
-line too_many_line(const std::string& setpath)
-{
-    line l = problem();
-    l.name(setpath).text(" would hold more than 818 entries; nothing was added");
-    return l;
-}
-
-line refused_line(const char* given, const driver_file& f, driver_check why)
-{
-    static const char* const words[] = {
-        "",
-        ": its name makes no short name (1 to 8 letters, digits or !#$%&'()-@^_`{}~)",
-        ": cannot be opened: ",
-        ": cannot be read: ",
-        " is shorter than a driver's 64-byte header",
-        " is longer than a driver's 65535 bytes",
-        ": its drvsize ",
-        " is the set file itself",
-        " is the set file's temporary file, which the run makes anew",
-    };
-    static_assert(std::size(words) == static_cast<std::size_t>(driver_check::is_temporary) + 1);
-    line l = problem();
-    l.name(given).text(words[static_cast<std::size_t>(why)]);
-    if (why == driver_check::cannot_open || why == driver_check::cannot_read)
-        l.text(host::reason_text(f.why));
-    if (why == driver_check::size_mismatch) l.num(f.header.drvsize).text(" is not its length");
-    return l;
-}
-
-line exists_line(const std::string& file, const LIBRARY_HEADER& e)
-{
-    line l = problem();
-    l.name(file).text(" exists already: ").text(shown_name(e.shortname)).text(" not extracted");
-    return l;
-}
-
-line unsound_line(const LIBRARY_HEADER& e, const finding& f)
-{
-    line l = problem();
-    l.text(finding_words(f).so_far()).text(": ").text(shown_name(e.shortname)).text(" not extracted");
-    return l;
+    l.text(": ").text(shown_name(e.shortname)).text(" not extracted");
 }
 
 namespace {
@@ -139,7 +60,7 @@ public:
 } waiting;
 
 // "nothing was added to SETFILE", or removed from it.
-void nothing(std::string_view done, const std::string& setpath) { nothing_line(done, setpath).err(); }
+void nothing(const char* done, const std::string& setpath) { nothing_line(done, setpath).err(); }
 
 // The entries that the words of the command line select: short names, or indices as --list
 // numbers the entries (`by_index`). A word that can select no entry is named, and false returned.
@@ -173,7 +94,7 @@ bool selection_of(int count, const char* const* words, const std::string& setpat
 }
 
 // Why a library run did nothing, then the line that nothing was done. Status 1.
-int not_done(const library_outcome& r, const std::string& set, std::string_view done)
+int not_done(const library_outcome& r, const std::string& set, const char* done)
 {
     line why = not_done_line(r, set);
     if (why.size() > 0)
